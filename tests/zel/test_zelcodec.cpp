@@ -1,0 +1,251 @@
+// CRC-32, AES and the two message layers.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zel/zelaes.h"
+#include "zel/zelcrc.h"
+#include "zel/zellayers.h"
+#include "zel/zelutil.h"
+
+namespace {
+
+std::vector<uint8_t> Hex(const char* text)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; text[i] && text[i + 1]; i += 2) {
+        unsigned v = 0;
+        std::sscanf(text + i, "%2x", &v);
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    return out;
+}
+
+std::vector<uint8_t> Bytes(const ZelBuffer& b)
+{
+    return std::vector<uint8_t>(b.GetAt(0), b.GetAt(0) + b.GetSize());
+}
+
+int32_t Word(const ZelBuffer& b, int32_t offset)
+{
+    int32_t v;
+    std::memcpy(&v, b.GetAt(offset), 4);
+    return v;
+}
+
+void Fill(ZelBuffer& b, const std::vector<uint8_t>& bytes)
+{
+    b.Clear();
+    b.Append(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+const uint8_t kTestKey[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+
+}  // namespace
+
+TEST(ZelCrc, StandardCheckValueAndZlibAgreement)
+{
+    EXPECT_EQ(ComputeCrc32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(ComputeCrc32("", 0), 0u);
+    std::vector<uint8_t> data(5000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+    EXPECT_EQ(ComputeCrc32(data.data(), 5000), static_cast<uint32_t>(crc32(0, data.data(), 5000)));
+    EXPECT_EQ(ReflectBits(0x1, 8), 0x80u);
+    EXPECT_EQ(ReflectBits(0x04C11DB7u, 32), 0xEDB88320u);
+}
+
+TEST(ZelAes, Fips197Vectors)
+{
+    struct Case { const char* key; const char* plain; const char* cipher; int bits; };
+    const Case cases[] = {
+        {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32", 128},
+        {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a", 128},
+        {"000102030405060708090a0b0c0d0e0f1011121314151617", "00112233445566778899aabbccddeeff",
+         "dda97ca4864cdfe06eaf70a0ec0d7191", 192},
+        {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "00112233445566778899aabbccddeeff",
+         "8ea2b7ca516745bfeafc49904b496089", 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        ZelAes aes;
+        std::vector<uint8_t> key = Hex(c.key), plain = Hex(c.plain), cipher = Hex(c.cipher);
+        ASSERT_EQ(aes.SetKey(key.data(), c.bits), 1);
+        uint8_t out[16], back[16];
+        aes.EncryptBlock(plain.data(), out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 16), cipher);
+        aes.DecryptBlock(out, back);
+        EXPECT_EQ(std::vector<uint8_t>(back, back + 16), plain);
+    }
+    ZelAes aes;
+    EXPECT_EQ(aes.SetKey(kTestKey, 100), 0);
+    EXPECT_EQ(aes.SetKey(nullptr, 128), 0);
+    int32_t len = -1;
+    EXPECT_EQ(aes.EncryptEcb(kTestKey, 16, nullptr, &len), 0);  // no key: refused
+}
+
+TEST(ZelAes, EcbZeroPaddingAndLengths)
+{
+    ZelAes aes;
+    ASSERT_EQ(aes.SetKey(kTestKey, 128), 1);
+    const struct { int32_t in, out; } lengths[] = {{0, 16}, {1, 16}, {15, 16}, {16, 32}, {28, 32}, {32, 48}};
+    for (auto l : lengths) {
+        std::vector<uint8_t> data(l.in, 0xA5);
+        int32_t reported = 0;
+        ASSERT_EQ(aes.EncryptEcb(data.data(), l.in, nullptr, &reported), 1);
+        EXPECT_EQ(reported, l.out);
+        std::vector<uint8_t> sealed(reported + 3, 0xEE);  // guard bytes after the reported length
+        ASSERT_EQ(aes.EncryptEcb(data.data(), l.in, sealed.data(), &reported), 1);
+        EXPECT_EQ(sealed[reported], 0xEE);
+        // The last block is the tail padded with zero bytes.
+        uint8_t tail[16] = {};
+        if (l.in % 16) std::memcpy(tail, data.data() + (l.in - l.in % 16), l.in % 16);
+        uint8_t expect[16];
+        aes.EncryptBlock(tail, expect);
+        EXPECT_EQ(std::memcmp(sealed.data() + reported - 16, expect, 16), 0);
+        std::vector<uint8_t> plain(ZelAes::EcbOutputLength(reported));
+        ASSERT_EQ(aes.DecryptEcb(sealed.data(), reported, plain.data(), nullptr), 1);
+        if (l.in) {
+            EXPECT_EQ(std::memcmp(plain.data(), data.data(), l.in), 0);
+        }
+    }
+    uint8_t partial[20] = {};
+    std::vector<uint8_t> out(32);
+    EXPECT_EQ(aes.DecryptEcb(partial, 20, out.data(), nullptr), 0);  // not a whole number of blocks
+}
+
+TEST(ZelLayers, UnflaggedLayersWrapTheRecordTwice)
+{
+    std::vector<uint8_t> record(30);
+    for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i);
+    ZelBuffer b;
+    Fill(b, record);
+    ZelPacketCodec codec(nullptr, 0, 0, 0);
+    ASSERT_EQ(codec.Process(b, 1), 1);
+    ASSERT_EQ(b.GetSize(), 70);
+    const int32_t outer[5] = {0, 50, 0, 0, 50}, inner[5] = {0, 30, 0, 0, 30};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Word(b, 4 * i), outer[i]);
+        EXPECT_EQ(Word(b, 20 + 4 * i), inner[i]);
+    }
+    EXPECT_EQ(std::memcmp(b.GetAt(40), record.data(), 30), 0);
+    ASSERT_EQ(codec.Process(b, 2), 1);
+    EXPECT_EQ(Bytes(b), record);
+    EXPECT_EQ(codec.Process(b, 3), 0);
+}
+
+TEST(ZelLayers, EncryptionRecordsAndReceiverFollowsFlags)
+{
+    for (int32_t n : {28, 32}) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> data(n, 0x5A);
+        ZelBuffer b;
+        Fill(b, data);
+        ZelPacketCodec sender(kTestKey, 128, 0x100, 0);
+        ASSERT_EQ(sender.EncryptLayer(b, 1), 1);
+        const int32_t m = n - n % 16 + 16;
+        EXPECT_EQ(Word(b, 0), 0x100);
+        EXPECT_EQ(Word(b, 4), n);
+        EXPECT_EQ(Word(b, 16), m);
+        EXPECT_EQ(b.GetSize(), 20 + m);
+        // The receiver keeps n bytes whatever its own encryption flags are.
+        ZelPacketCodec receiver(kTestKey, 128, 0, 0);
+        std::vector<uint8_t> sealed = Bytes(b);
+        ASSERT_EQ(receiver.EncryptLayer(b, 2), 1);
+        EXPECT_EQ(Bytes(b), data);
+        // A payload length that disagrees with the bytes present is rejected.
+        sealed.push_back(0);
+        Fill(b, sealed);
+        EXPECT_EQ(receiver.EncryptLayer(b, 2), 0);
+        sealed.pop_back();
+        // A data length above the payload is rejected.
+        sealed[4] = static_cast<uint8_t>(m + 1);
+        Fill(b, sealed);
+        EXPECT_EQ(receiver.EncryptLayer(b, 2), 0);
+    }
+    // 32 bytes gain a whole block that decrypts to zeros.
+    std::vector<uint8_t> data(32, 0x11);
+    ZelBuffer b;
+    Fill(b, data);
+    ZelPacketCodec sender(kTestKey, 128, 0x100, 0);
+    ASSERT_EQ(sender.EncryptLayer(b, 1), 1);
+    ZelAes aes;
+    aes.SetKey(kTestKey, 128);
+    uint8_t last[16];
+    aes.DecryptBlock(b.GetAt(20 + 32), last);
+    EXPECT_EQ(std::vector<uint8_t>(last, last + 16), std::vector<uint8_t>(16, 0));
+    // Encryption flags without the AES bit have no transform.
+    ZelPacketCodec odd(kTestKey, 128, 0x200, 0);
+    Fill(b, data);
+    EXPECT_EQ(odd.EncryptLayer(b, 1), 0);
+}
+
+TEST(ZelLayers, CompressionSyncFlushedAndFinishedStreams)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "tile meld chi peng pao ti sao kan long ";
+    std::vector<uint8_t> data(text.begin(), text.end());
+    ZelBuffer b;
+    Fill(b, data);
+    ZelPacketCodec sender(nullptr, 0, 0, 0x400);
+    ASSERT_EQ(sender.CompressLayer(b, 1), 1);
+    EXPECT_EQ(Word(b, 0), 0x400);
+    EXPECT_EQ(Word(b, 4), static_cast<int32_t>(data.size()));
+    const int32_t packed = Word(b, 16);
+    EXPECT_EQ(b.GetSize(), 20 + packed);
+    EXPECT_LT(packed, static_cast<int32_t>(data.size()) / 4);
+    // Sync-flushed and never finished: ends with the empty stored block 00 00 FF FF.
+    const uint8_t* end = b.GetAt(20 + packed - 4);
+    EXPECT_EQ(std::vector<uint8_t>(end, end + 4), (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0xFF}));
+    // A receiver without compression flags still inflates a flagged record.
+    ZelPacketCodec receiver(nullptr, 0, 0, 0);
+    ASSERT_EQ(receiver.CompressLayer(b, 2), 1);
+    EXPECT_EQ(Bytes(b), data);
+
+    // A finished stream (zlib's own compress) inflates to the same bytes.
+    uLongf destLen = compressBound(data.size());
+    std::vector<uint8_t> finished(destLen);
+    ASSERT_EQ(compress(finished.data(), &destLen, data.data(), data.size()), Z_OK);
+    finished.resize(destLen);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(InflateToArray(finished.data(), static_cast<int32_t>(finished.size()), out), 1);
+    EXPECT_EQ(out, data);
+
+    // A flags-0 record passes through even when the receiver compresses.
+    Fill(b, data);
+    ZelPacketCodec plain(nullptr, 0, 0, 0);
+    plain.CompressLayer(b, 1);
+    ZelPacketCodec zipper(nullptr, 0, 0, 0x400);
+    ASSERT_EQ(zipper.CompressLayer(b, 2), 1);
+    EXPECT_EQ(Bytes(b), data);
+
+    // Garbage in a flagged record fails.
+    std::vector<uint8_t> junk = {0x00, 0x04, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 2, 3, 4};
+    Fill(b, junk);
+    EXPECT_EQ(receiver.CompressLayer(b, 2), 0);
+}
+
+TEST(ZelLayers, StreamsRefuseTheWrongDirection)
+{
+    const uint8_t bytes[3] = {1, 2, 3};
+    ZelMemoryReadStream reader(bytes, 3);
+    uint32_t done = 9;
+    EXPECT_EQ(reader.Write(bytes, 1, &done), ZEL_E_ACCESSDENIED);
+    uint8_t got[8];
+    EXPECT_EQ(reader.Read(got, 8, &done), ZEL_S_OK);
+    EXPECT_EQ(done, 3u);
+    EXPECT_EQ(reader.Read(got, 8, nullptr), ZEL_S_FALSE);
+    std::vector<uint8_t> array;
+    ZelArrayWriteStream writer(array, 4);
+    EXPECT_EQ(writer.Read(got, 1, &done), ZEL_E_ACCESSDENIED);
+    EXPECT_EQ(writer.Write(bytes, 3, &done), ZEL_S_OK);
+    EXPECT_NE(writer.Write(bytes, 3, &done), ZEL_S_OK);  // beyond its limit
+    const uint8_t iid[16] = {0x30, 0x3a, 0x73, 0x0c, 0x1c, 0x2a, 0xce, 0x11, 0xad, 0xe5, 0x00, 0xaa, 0x00, 0x44, 0x77, 0x3d};
+    void* out = nullptr;
+    EXPECT_EQ(reader.QueryInterface(iid, &out), ZEL_S_OK);
+    EXPECT_EQ(out, static_cast<ZelSequentialStream*>(&reader));
+    uint8_t other[16] = {};
+    EXPECT_EQ(reader.QueryInterface(other, &out), ZEL_E_NOINTERFACE);
+}
