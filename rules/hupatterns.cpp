@@ -1,0 +1,651 @@
+// Hu tests and wait patterns.
+#include "rules/hupatterns.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+struct Take {
+    int32_t index;
+    int32_t count;
+};
+
+// The arguments of one test, and what the patterns derive from them.
+struct Ctx {
+    const int32_t* t;
+    CardId card, w1, w2;
+    uint32_t flags, allowed, req;
+    HuResult* r;
+    bool W, K, D, cardWild;
+    int32_t i;         // the played card's index (0 when it has none in the table)
+    int32_t ei, ev;    // the index and value the sequence patterns use
+    int32_t wi1, wi2;
+
+    Ctx(const int32_t* table, CardId c, CardId a, CardId b, uint32_t f, uint32_t al,
+        HuResult* res, uint32_t rq)
+        : t(table), card(c), w1(a), w2(b), flags(f), allowed(al), req(rq), r(res)
+    {
+        W = (flags & kRuleWilds) != 0;
+        K = (flags & kRuleWildOwnFace) != 0;
+        D = (req & (kHuFromDiscard | kHuFromQuad)) != 0;
+        cardWild = IsWildCard(card, w1, w2, flags) != 0;
+        i = card >= 0 ? GetCardIndex(card, flags) : 0;
+        if (!IsCardTableIndex(i)) i = 0;
+        ei = i;
+        ev = i ? GetCardValue(card, flags) : 0;
+        wi1 = wi2 = 0;
+        GetWildIndexes(w1, w2, flags, &wi1, &wi2);
+        if (!IsCardTableIndex(wi1)) wi1 = 0;
+        if (!IsCardTableIndex(wi2)) wi2 = 0;
+        if (i && (flags & kRuleSubstitute) && wi1 && IsSubstituteCard(card, w1, w2, flags)) {
+            ei = wi1;
+            ev = GetCardValue(w1, flags);
+        }
+    }
+    int32_t Held(int32_t index) const { return IsTableIndex(index) ? t[index] : 0; }
+    int32_t TableWilds() const
+    {
+        int32_t extra = 0;
+        int32_t n = CountWildsInTable(t, w1, w2, flags, &extra);
+        return n + extra;
+    }
+    bool Honour(int32_t index) const { return IsHonourIndex(index, w1, w2, flags) != 0; }
+    bool Flower(int32_t index) const { return IsFlowerIndex(index, w1, w2, flags) != 0; }
+};
+
+// Copies the table and takes the cards out; false when the table lacks one of them.
+bool TakeOut(const Ctx& c, const Take* takes, int32_t n, int32_t* copy)
+{
+    std::memcpy(copy, c.t, sizeof(int32_t) * kCardTableSize);
+    for (int32_t k = 0; k < n; ++k) {
+        if (!IsCardTableIndex(takes[k].index) || copy[takes[k].index] < takes[k].count)
+            return false;
+        copy[takes[k].index] -= takes[k].count;
+    }
+    return true;
+}
+
+// The completed group made of held cards: taken out, the rest must win with no played card.
+template <typename Record>
+int32_t NaturalTry(const Ctx& c, std::initializer_list<Take> takes, Record record)
+{
+    CardCountTable copy;
+    if (!TakeOut(c, takes.begin(), static_cast<int32_t>(takes.size()), copy)) return 0;
+    if (!CheckHu(copy, -1, c.w1, c.w2, c.flags, c.allowed, c.r, c.req)) return 0;
+    record();
+    return 8;
+}
+
+// The completed group filled by n wild cards of the table: the held cards of the group and the
+// table's wild cards are taken out, n wild cards used, and the rest must decompose.
+template <typename Record>
+int32_t WildTry(const Ctx& c, std::initializer_list<Take> takes, int32_t n, Record record)
+{
+    CardCountTable copy;
+    if (!TakeOut(c, takes.begin(), static_cast<int32_t>(takes.size()), copy)) return 0;
+    int32_t w2c = 0, played = 0;
+    int32_t w1c = TakeOutWilds(copy, -1, c.w1, c.w2, &played, c.flags, 0, &w2c);
+    int32_t s1, s2;
+    if (UseWilds(&s1, &s2, &w1c, &w2c, n) < n) return 0;
+    if (!DecomposeHand(copy, w1c, w2c, c.w1, c.w2, 0, c.flags, c.allowed, c.r, c.req)) return 0;
+    record(s1 - w1c, s2 - w2c);
+    return 8;
+}
+
+HuResult* OrScratch(HuResult* r, HuResult* scratch) { return r ? r : scratch; }
+
+// Ends a pattern: sets its wait bit on success and leaves no stale record on failure.
+int32_t Finish(HuResult* r, int32_t ok, int32_t waitBit)
+{
+    if (ok) {
+        r->m_WaitBits |= waitBit;
+        return 8;
+    }
+    ClearHuResult(r);
+    return 0;
+}
+
+// The table copy with its wild cards taken out as jokers, for the by-wild variants.
+struct Jokers {
+    CardCountTable t;
+    int32_t p1 = 0, p2 = 0;
+    explicit Jokers(const Ctx& c)
+    {
+        std::memcpy(t, c.t, sizeof t);
+        int32_t played = 0;
+        p1 = TakeOutWilds(t, -1, c.w1, c.w2, &played, c.flags, 0, &p2);
+    }
+    int32_t Decompose(const Ctx& c, int32_t q1, int32_t q2) const
+    {
+        return DecomposeHand(t, q1, q2, c.w1, c.w2, 0, c.flags, c.allowed, c.r, c.req);
+    }
+};
+
+}  // namespace
+
+// -- the basic tests ----------------------------------------------------------------------------------
+
+int32_t CheckHuWithJokers(HU_TEST_ARGS)
+{
+    if (!table) return 0;
+    CardCountTable copy;
+    std::memcpy(copy, table, sizeof copy);
+    int32_t played = 0, w2c = 0;
+    int32_t w1c = TakeOutWilds(copy, card, wild1, wild2, &played, flags, 0, &w2c);
+    return DecomposeHand(copy, w1c, w2c, wild1, wild2, played, flags, allowedShapes, result,
+                         huRequest);
+}
+
+int32_t CheckHuNatural(HU_TEST_ARGS)
+{
+    if (!table) return 0;
+    CardCountTable copy;
+    std::memcpy(copy, table, sizeof copy);
+    int32_t played = 0, w2c = 0;
+    TakeOutWilds(copy, card, wild1, wild2, &played, flags, 1, &w2c);
+    return DecomposeHand(copy, 0, 0, -1, -1, played, flags, allowedShapes, result, huRequest);
+}
+
+int32_t CheckHu(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    result = OrScratch(result, &scratch);
+    if (!table) return 0;
+    if (((flags & kRuleNoDiscardHu) && (huRequest & kHuFromDiscard)) ||
+        ((flags & kRuleNoQuadHu) && (huRequest & kHuFromQuad))) {
+        ClearHuResult(result);
+        return 0;
+    }
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!c.W) {
+        CardCountTable copy;
+        std::memcpy(copy, table, sizeof copy);
+        int32_t played = 0, w2c = 0;
+        TakeOutWilds(copy, card, wild1, wild2, &played, flags, 0, &w2c);
+        return DecomposeHand(copy, 0, 0, wild1, wild2, played, flags, allowedShapes, result,
+                             huRequest);
+    }
+    if (c.cardWild) {
+        if (c.K) {
+            int32_t ok = CheckHuNatural(table, card, wild1, wild2, flags, allowedShapes, result,
+                                        huRequest);
+            if (ok || c.D) return ok;
+        } else if (c.D) {
+            ClearHuResult(result);
+            return 0;   // a wild card from another seat plays only as its own face
+        }
+    } else if (c.K && c.TableWilds() >= 1) {
+        if (CheckHuNatural(table, card, wild1, wild2, flags, allowedShapes, result, huRequest))
+            return 8;
+    }
+    return CheckHuWithJokers(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+}
+
+// -- by-wild variants ---------------------------------------------------------------------------------
+
+int32_t HuSingleWaitByWild(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
+    if (!table) return 0;
+    Jokers j(c);
+    for (int32_t k = 1; k < kCardTableSize; ++k) {
+        if (j.t[k] < 1) continue;
+        --j.t[k];
+        int32_t ok = j.Decompose(c, j.p1, j.p2);
+        ++j.t[k];
+        if (ok) {
+            AppendGroup(c.r, kGroupPair, k, 0, 0, c.wi1, c.wi2, 0, 0);
+            return 8;
+        }
+    }
+    if (SumInts(j.t, kCardTableSize) == 0 && j.p1 + j.p2 == 1) {
+        ClearHuResult(c.r);
+        AppendGroup(c.r, kGroupPair, 0, j.p1, j.p2, c.wi1, c.wi2, 0, 0);
+        return 8;
+    }
+    ClearHuResult(c.r);
+    return 0;
+}
+
+int32_t HuPairWaitByWild(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
+    if (!table) return 0;
+    Jokers j(c);
+    for (int32_t k = 1; k < kCardTableSize; ++k) {
+        if (j.t[k] < 2) continue;
+        j.t[k] -= 2;
+        int32_t ok = j.Decompose(c, j.p1, j.p2);
+        j.t[k] += 2;
+        if (ok) {
+            AppendGroup(c.r, kGroupTriplet, k, 0, 0, c.wi1, c.wi2, 0, 0);
+            return 8;
+        }
+    }
+    if (j.p1 + j.p2 >= 1) {
+        int32_t q1 = j.p1, q2 = j.p2, s1, s2;
+        UseWilds(&s1, &s2, &q1, &q2, 1);
+        for (int32_t k = 1; k < kCardTableSize; ++k) {
+            if (j.t[k] < 1) continue;
+            --j.t[k];
+            int32_t ok = j.Decompose(c, q1, q2);
+            ++j.t[k];
+            if (ok) {
+                AppendGroup(c.r, kGroupTriplet, k, s1 - q1, s2 - q2, c.wi1, c.wi2, 0, 0);
+                return 8;
+            }
+        }
+    }
+    ClearHuResult(c.r);
+    return 0;
+}
+
+int32_t HuMiddleWaitByWild(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
+    if (!table) return 0;
+    Jokers j(c);
+    for (int32_t base = 0; base <= 20; base += 10) {
+        for (int32_t v = 1; v <= 7; ++v) {
+            const int32_t lo = base + v, hi = base + v + 2;
+            if (j.t[lo] < 1 || j.t[hi] < 1) continue;
+            --j.t[lo];
+            --j.t[hi];
+            int32_t ok = j.Decompose(c, j.p1, j.p2);
+            ++j.t[lo];
+            ++j.t[hi];
+            if (ok) {
+                AppendGroupRaw(c.r, kGroupSequence, lo, -c.i, hi, 0);
+                return 8;
+            }
+        }
+    }
+    ClearHuResult(c.r);
+    return 0;
+}
+
+int32_t HuEdgeWaitByWild(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
+    if (!table) return 0;
+    Jokers j(c);
+    for (int32_t base = 0; base <= 20; base += 10) {
+        for (int32_t low : {1, 8}) {
+            const int32_t a = base + low, b = base + low + 1;
+            if (j.t[a] < 1 || j.t[b] < 1) continue;
+            --j.t[a];
+            --j.t[b];
+            int32_t ok = j.Decompose(c, j.p1, j.p2);
+            ++j.t[a];
+            ++j.t[b];
+            if (ok) {
+                if (low == 1) AppendGroupRaw(c.r, kGroupSequence, a, b, -c.i, 0);
+                else AppendGroupRaw(c.r, kGroupSequence, -c.i, a, b, 0);
+                return 8;
+            }
+        }
+    }
+    ClearHuResult(c.r);
+    return 0;
+}
+
+int32_t HuTwoSidedWaitByWild(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
+    if (!table || !(flags & kRuleHonourSequences)) {
+        ClearHuResult(c.r);
+        return 0;
+    }
+    static const int32_t kPairs[][2] = {{31, 32}, {31, 33}, {31, 34}, {32, 33}, {32, 34},
+                                        {33, 34}, {35, 36}, {35, 37}, {36, 37}};
+    Jokers j(c);
+    for (const auto& p : kPairs) {
+        if (j.t[p[0]] < 1 || j.t[p[1]] < 1) continue;
+        --j.t[p[0]];
+        --j.t[p[1]];
+        int32_t ok = j.Decompose(c, j.p1, j.p2);
+        ++j.t[p[0]];
+        ++j.t[p[1]];
+        if (ok) {
+            AppendGroupRaw(c.r, kGroupSequence, p[0], p[1], c.i, 0);
+            return 8;
+        }
+    }
+    ClearHuResult(c.r);
+    return 0;
+}
+
+// -- wait patterns ------------------------------------------------------------------------------------
+
+int32_t HuSingleWait(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    result = OrScratch(result, &scratch);
+    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!c.i) return Finish(result, 0, 0);
+    const int32_t i = c.i;
+    auto pair = [&]() { AppendGroup(result, kGroupPair, i, 0, 0, c.wi1, c.wi2, 0, 0); };
+    int32_t ok = 0;
+    if (!c.W) {
+        ok = NaturalTry(c, {{i, 1}}, pair);
+    } else if (c.cardWild) {
+        if (c.K && c.Held(i) >= 1) ok = NaturalTry(c, {{i, 1}}, pair);
+        if (!ok && (huRequest & kHuSelfDrawn))
+            ok = HuSingleWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
+                                    huRequest);
+    } else if (c.Held(i) == 0) {
+        const bool refused =
+            ((flags & kRuleWildSingleSelfOnly) && !(huRequest & kHuSelfDrawn)) ||
+            ((flags & kRuleNoWildSingleOnQuad) && (huRequest & kHuFromQuad));
+        if (!refused)
+            ok = WildTry(c, {}, 1, [&](int32_t u1, int32_t u2) {
+                AppendGroup(result, kGroupPair, i, u1, u2, c.wi1, c.wi2, 0, 0);
+            });
+    } else {
+        ok = NaturalTry(c, {{i, 1}}, pair);
+    }
+    return Finish(result, ok, kWaitSingle);
+}
+
+int32_t HuWildPairWait(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    result = OrScratch(result, &scratch);
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!table || !c.W || c.D || !c.i) return Finish(result, 0, 0);
+    if (!HuSingleWait(table, card, wild1, wild2, flags, allowedShapes, result, huRequest))
+        return 0;
+    const int32_t i = c.i;
+    int32_t ok = WildTry(c, {}, 1, [&](int32_t u1, int32_t u2) {
+        AppendGroup(result, kGroupPair, i, u1, u2, c.wi1, c.wi2, 0, 0);
+    });
+    return Finish(result, ok, kWaitWildPair);
+}
+
+int32_t HuPairWait(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    result = OrScratch(result, &scratch);
+    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!c.i) return Finish(result, 0, 0);
+    const int32_t i = c.i;
+    auto triplet = [&]() { AppendGroup(result, kGroupTriplet, i, 0, 0, c.wi1, c.wi2, 0, 0); };
+    auto wildTriplet = [&](int32_t u1, int32_t u2) {
+        AppendGroup(result, kGroupTriplet, i, u1, u2, c.wi1, c.wi2, 0, 0);
+    };
+    int32_t ok = 0;
+    if (!c.W) {
+        ok = NaturalTry(c, {{i, 2}}, triplet);
+    } else if (c.cardWild) {
+        if (c.K && c.Held(i) >= 2) ok = NaturalTry(c, {{i, 2}}, triplet);
+        if (!ok && (huRequest & kHuSelfDrawn))
+            ok = HuPairWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
+                                  huRequest);
+    } else if (c.Held(i) >= 2) {
+        ok = NaturalTry(c, {{i, 2}}, triplet);
+    } else if (c.Held(i) == 1) {
+        ok = WildTry(c, {{i, 1}}, 1, wildTriplet);
+    } else if (!((flags & kRuleWildPairSelfOnly) && !(huRequest & kHuSelfDrawn))) {
+        ok = WildTry(c, {}, 2, wildTriplet);
+    }
+    return Finish(result, ok, kWaitPair);
+}
+
+int32_t HuMiddleWait(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    result = OrScratch(result, &scratch);
+    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    const int32_t i = c.ei;
+    // A middle card has a neighbour on both sides within its suit.
+    if (!i || c.Honour(i) || c.Flower(i) || c.ev <= 1 || c.ev >= 9) return Finish(result, 0, 0);
+    auto seq = [&]() { AppendGroup(result, kGroupSequence, i - 1, 0, 0, c.wi1, c.wi2, 0, 0); };
+    int32_t ok = 0;
+    if (!c.W) {
+        ok = NaturalTry(c, {{i - 1, 1}, {i + 1, 1}}, seq);
+    } else if (c.cardWild) {
+        if (c.K) ok = NaturalTry(c, {{i - 1, 1}, {i + 1, 1}}, seq);
+        if (!ok && (huRequest & kHuSelfDrawn))
+            ok = HuMiddleWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
+                                    huRequest);
+    } else {
+        ok = NaturalTry(c, {{i - 1, 1}, {i + 1, 1}}, seq);
+        if (!ok && !((flags & kRuleWildMiddleSelfOnly) && !(huRequest & kHuSelfDrawn))) {
+            if (c.Held(i - 1) >= 1)
+                ok = WildTry(c, {{i - 1, 1}}, 1, [&](int32_t u1, int32_t u2) {
+                    AppendGroup(result, kGroupSequence, i - 1, u1, u2, c.wi1, c.wi2, 2, 0);
+                });
+            if (!ok && c.Held(i + 1) >= 1)
+                ok = WildTry(c, {{i + 1, 1}}, 1, [&](int32_t u1, int32_t u2) {
+                    AppendGroup(result, kGroupSequence, i, u1, u2, c.wi1, c.wi2, 0, 0);
+                });
+        }
+    }
+    return Finish(result, ok, kWaitMiddle);
+}
+
+int32_t IsThreeAboveWild(int32_t cls, int32_t value, CardId wild1, CardId wild2, uint32_t flags)
+{
+    if (!(flags & kRuleWilds) || !(flags & kRuleSubstitute) || wild1 < 0) return 0;
+    if (MakeCardIndex(cls, value) != GetSubstituteIndex(wild1, wild2, flags)) return 0;
+    return GetCardValue(wild1, flags) == 3 ? 1 : 0;
+}
+
+int32_t IsThreeBelowWild(int32_t cls, int32_t value, CardId wild1, CardId wild2, uint32_t flags)
+{
+    if (!(flags & kRuleWilds) || !(flags & kRuleSubstitute) || wild1 < 0) return 0;
+    if (MakeCardIndex(cls, value) != GetSubstituteIndex(wild1, wild2, flags)) return 0;
+    return GetCardValue(wild1, flags) == 7 ? 1 : 0;
+}
+
+int32_t HuEdgeWait(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    result = OrScratch(result, &scratch);
+    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    const int32_t i = c.ei;
+    if (!i || c.Honour(i) || c.Flower(i)) return Finish(result, 0, 0);
+    const int32_t cls = GetCardClass(card, flags), value = GetCardValue(card, flags);
+    const bool three = c.ev == 3 || (c.W && IsThreeAboveWild(cls, value, wild1, wild2, flags));
+    const bool seven = c.ev == 7 || (c.W && IsThreeBelowWild(cls, value, wild1, wild2, flags));
+    auto natural = [&]() {
+        int32_t ok = 0;
+        if (three)
+            ok = NaturalTry(c, {{i - 2, 1}, {i - 1, 1}}, [&]() {
+                AppendGroup(result, kGroupSequence, i - 2, 0, 0, c.wi1, c.wi2, 0, 0);
+            });
+        if (!ok && seven)
+            ok = NaturalTry(c, {{i + 1, 1}, {i + 2, 1}}, [&]() {
+                AppendGroup(result, kGroupSequence, i, 0, 0, c.wi1, c.wi2, 0, 0);
+            });
+        return ok;
+    };
+    int32_t ok = 0;
+    if (c.W && c.cardWild) {
+        if (c.K) ok = natural();
+        if (!ok && (huRequest & kHuSelfDrawn))
+            ok = HuEdgeWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
+                                  huRequest);
+    } else {
+        ok = natural();
+    }
+    return Finish(result, ok, kWaitEdge);
+}
+
+int32_t MarkHonourPartners(const int32_t* table, int32_t index, int32_t wildMayBeAdded,
+                           int32_t* marked, int32_t* markedCount)
+{
+    const bool wind = IsWindIndex(index) != 0;
+    const int32_t first = wind ? 31 : 35, last = wind ? 34 : 37;
+    int32_t n = 0;
+    for (int32_t k = first; k <= last; ++k)
+        if (k != index && table[k] > 0 && n < 3) marked[n++] = k;
+    *markedCount = n;
+    return (n + (wildMayBeAdded ? 1 : 0)) >= 2 ? 1 : 0;
+}
+
+int32_t HuTwoSidedWait(HU_TEST_ARGS)
+{
+    HuResult scratch;
+    result = OrScratch(result, &scratch);
+    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
+    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    const int32_t i = c.ei;
+    if (!i || c.Flower(i)) return Finish(result, 0, 0);
+    const bool wildCase = c.W && !c.cardWild;
+    int32_t ok = 0;
+
+    if (c.Honour(i)) {
+        if (!(flags & kRuleHonourSequences)) return Finish(result, 0, 0);
+        auto naturalHonours = [&](int32_t* marked, int32_t n) {
+            for (int32_t a = 0; a < n; ++a)
+                for (int32_t b = a + 1; b < n; ++b) {
+                    const int32_t x = marked[a], y = marked[b];
+                    if (NaturalTry(c, {{x, 1}, {y, 1}}, [&]() {
+                            AppendGroupRaw(result, kGroupSequence, x, y, i, 0);
+                        }))
+                        return 8;
+                }
+            return 0;
+        };
+        int32_t marked[3], n = 0;
+        const bool wildMay = wildCase && c.TableWilds() >= 1;
+        if (c.W && c.cardWild) {
+            MarkHonourPartners(table, i, 0, marked, &n);
+            if (c.K) ok = naturalHonours(marked, n);
+            if (!ok && (huRequest & kHuSelfDrawn))
+                ok = HuTwoSidedWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
+                                          huRequest);
+            return Finish(result, ok, kWaitTwoSided);
+        }
+        if (!MarkHonourPartners(table, i, wildMay, marked, &n)) return Finish(result, 0, 0);
+        ok = naturalHonours(marked, n);
+        if (!ok && n < 2 && wildMay) {
+            for (int32_t a = 0; a < n && !ok; ++a) {
+                const int32_t x = marked[a];
+                ok = WildTry(c, {{x, 1}}, 1, [&](int32_t u1, int32_t u2) {
+                    const int32_t wild = TakeOneWild(&u1, &u2, c.wi1, c.wi2);
+                    AppendGroupRaw(result, kGroupSequence, x, -wild, i, 0);
+                });
+            }
+        }
+        return Finish(result, ok, kWaitTwoSided);
+    }
+
+    const int32_t v = c.ev;
+    auto natural = [&]() {
+        int32_t r = 0;
+        if (v >= 4)
+            r = NaturalTry(c, {{i - 2, 1}, {i - 1, 1}}, [&]() {
+                AppendGroup(result, kGroupSequence, i - 2, 0, 0, c.wi1, c.wi2, 0, 0);
+            });
+        if (!r && v <= 6)
+            r = NaturalTry(c, {{i + 1, 1}, {i + 2, 1}}, [&]() {
+                AppendGroup(result, kGroupSequence, i, 0, 0, c.wi1, c.wi2, 0, 0);
+            });
+        return r;
+    };
+    if (c.W && c.cardWild) {
+        if (c.K) ok = natural();
+        if (!ok && (huRequest & kHuSelfDrawn))
+            ok = HuTwoSidedWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
+                                      huRequest);
+        return Finish(result, ok, kWaitTwoSided);
+    }
+    ok = natural();
+    if (!ok && wildCase) {
+        auto wildSeq = [&](int32_t low, int32_t variant) {
+            return [&, low, variant](int32_t u1, int32_t u2) {
+                AppendGroup(result, kGroupSequence, low, u1, u2, c.wi1, c.wi2, variant, 0);
+            };
+        };
+        if (v >= 4) {
+            if (c.Held(i - 2) >= 1) ok = WildTry(c, {{i - 2, 1}}, 1, wildSeq(i - 2, 1));
+            if (!ok && c.Held(i - 1) >= 1) ok = WildTry(c, {{i - 1, 1}}, 1, wildSeq(i - 1, 0));
+        }
+        if (!ok && v <= 6) {
+            if (c.Held(i + 1) >= 1) ok = WildTry(c, {{i + 1, 1}}, 1, wildSeq(i, 2));
+            if (!ok && c.Held(i + 2) >= 1) ok = WildTry(c, {{i + 2, 1}}, 1, wildSeq(i, 1));
+        }
+    }
+    return Finish(result, ok, kWaitTwoSided);
+}
+
+// -- shape patterns ----------------------------------------------------------------------------------
+
+namespace {
+
+int32_t ShapeTest(HU_TEST_ARGS, uint32_t shape)
+{
+    HuResult scratch;
+    result = OrScratch(result, &scratch);
+    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest | shape))
+        return 0;
+    result->m_ShapeBits |= static_cast<int32_t>(shape);
+    return 8;
+}
+
+}  // namespace
+
+int32_t HuSevenPairsShape(HU_TEST_ARGS)
+{
+    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
+                     kShapeSevenPairs);
+}
+
+int32_t HuUnrelatedShape(HU_TEST_ARGS)
+{
+    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
+                     kShapeUnrelated);
+}
+
+int32_t HuSevenHonoursShape(HU_TEST_ARGS)
+{
+    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
+                     kShapeSevenHonours);
+}
+
+int32_t HuAllHonoursShape(HU_TEST_ARGS, int32_t shapeOption)
+{
+    if (shapeOption != 0 && !(shapeOption & 0x1)) {
+        if (result) ClearHuResult(result);
+        return 0;
+    }
+    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
+                     kShapeAllHonours);
+}
+
+int32_t HuAll258Shape(HU_TEST_ARGS, int32_t shapeOption)
+{
+    if (shapeOption != 0 && !(shapeOption & 0x2)) {
+        if (result) ClearHuResult(result);
+        return 0;
+    }
+    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
+                     kShapeAll258);
+}
+
+int32_t CheckHuPatterns(HU_TEST_ARGS, int32_t shapeOption)
+{
+    typedef int32_t (*Pattern)(HU_TEST_ARGS);
+    static const Pattern kPatterns[] = {HuWildPairWait,   HuSingleWait,      HuPairWait,
+                                        HuMiddleWait,     HuEdgeWait,        HuTwoSidedWait,
+                                        HuSevenPairsShape, HuUnrelatedShape, HuSevenHonoursShape};
+    for (Pattern p : kPatterns)
+        if (p(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 8;
+    if (HuAllHonoursShape(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
+                          shapeOption))
+        return 8;
+    return HuAll258Shape(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
+                         shapeOption);
+}
