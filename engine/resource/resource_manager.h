@@ -59,6 +59,10 @@ public:
     ImageRecord* GetImageByName(const char* name);
     // The entry under this id without loading it, or null.
     ResourceEntry* FindEntry(uint32_t id);
+    // Frame `index` (modulo the frame count; a count of 0 counts as one frame) of an image as
+    // {id, 0, row, frame width, frame height, pixels}; all zero when the id is not registered.
+    ImageFrame GetImageFrame(uint32_t id, int32_t index);
+    ImageFrame GetImageFrameByName(const char* name, int32_t index);
     void ReleaseResource(uint32_t id);
     void RemoveResource(uint32_t id);
     void SetBaseFolder(const char* path);
@@ -89,6 +93,15 @@ public:
     uint32_t FreeMemRes(void* block);
     uint32_t GetMemResBytes() const;
     uint32_t GetMemResCount() const { return static_cast<uint32_t>(m_memBlocks.size()); }
+    // An empty MemArray {null, 0, 0, step} in a 16-byte NewMemRes block (null when out of memory).
+    MemArray* NewMemArray(int32_t growStep);
+    // Grows a NewMemRes block of capacity elements to capacity + step elements (step 0: twice the
+    // capacity), zero-filled, with the old elements copied; the old block is released with
+    // FreeMemRes and capacity updated. Returns the new block (null when out of memory: the old
+    // block and capacity are then kept).
+    void* GrowMemArray(void* old, uint32_t elementSize, int32_t* capacity, int32_t step);
+    // Appends one element to a MemArray, growing it by its step; false when out of memory.
+    bool AppendMemArray(MemArray* array, const void* element, uint32_t elementSize);
 
     // -- timers, users, statistics ------------------------------------------------------------
     uint32_t AllocTimerId();
