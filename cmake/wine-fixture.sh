@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Set-up and tear-down of the Wine test run of one build.
+#   wine-fixture.sh start <build dir>: an Xvfb of the run's own, the prefix (made once), and a
+#                                       persistent wineserver started with that display.
+#   wine-fixture.sh stop <build dir>:  ends the wineserver of the prefix and the Xvfb.
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/wine-env.sh"
+cmd=$1
+dovi_wine_env "$2"
+mkdir -p "$DOVI_WINE_STATE"
+
+stop_all() {
+  "$DOVI_WINESERVER" -k >/dev/null 2>&1 || true
+  if [ -f "$DOVI_WINE_STATE/xvfb.pid" ]; then
+    kill "$(cat "$DOVI_WINE_STATE/xvfb.pid")" >/dev/null 2>&1 || true
+    rm -f "$DOVI_WINE_STATE/xvfb.pid" "$DOVI_WINE_STATE/display"
+  fi
+}
+
+case "$cmd" in
+start)
+  stop_all
+  # Xvfb picks a free display itself and writes its number to the descriptor we give it.
+  exec 3> "$DOVI_WINE_STATE/display.tmp"
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac >"$DOVI_WINE_STATE/xvfb.log" 2>&1 </dev/null &
+  echo $! > "$DOVI_WINE_STATE/xvfb.pid"
+  exec 3>&-
+  for _ in $(seq 100); do
+    [ -s "$DOVI_WINE_STATE/display.tmp" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$DOVI_WINE_STATE/display.tmp" ]; then echo "Xvfb did not start" >&2; cat "$DOVI_WINE_STATE/xvfb.log" >&2; exit 1; fi
+  tr -d '\n ' < "$DOVI_WINE_STATE/display.tmp" > "$DOVI_WINE_STATE/display"
+  export DISPLAY=":$(cat "$DOVI_WINE_STATE/display")"
+
+  if [ ! -f "$WINEPREFIX/.dovi-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    "$DOVI_WINE" wineboot -i >"$DOVI_WINE_STATE/wineboot.log" 2>&1 || { echo "wineboot failed" >&2; cat "$DOVI_WINE_STATE/wineboot.log" >&2; exit 1; }
+    "$DOVI_WINESERVER" -w
+    # Without a window manager every DestroyWindow would otherwise wait; no audio device here.
+    "$DOVI_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    "$DOVI_WINE" reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d "" /f >/dev/null 2>&1
+    "$DOVI_WINESERVER" -w
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    touch "$WINEPREFIX/.dovi-ready"
+  fi
+  # The persistent server must not keep ctest's output pipe open.
+  setsid "$DOVI_WINESERVER" -p >/dev/null 2>&1 </dev/null
+  # Boot the session here, detached: the services it starts live as long as the server and
+  # must not hold any test's output pipe open.
+  setsid "$DOVI_WINE" wineboot >/dev/null 2>&1 </dev/null
+  echo "wine ready: prefix $WINEPREFIX, display $DISPLAY"
+  ;;
+stop)
+  stop_all
+  echo "wine stopped"
+  ;;
+*)
+  echo "usage: $0 start|stop <build dir>" >&2; exit 2 ;;
+esac
