@@ -1,0 +1,58 @@
+# dovi: `make test` builds both builds and runs every test; `make demo` plays a round under Wine.
+# Both install what is missing first (Debian 12).
+JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+CMAKE_FLAGS ?=
+
+.PHONY: all setup native windows fuzz-build bench-build test demo bench fuzz clean
+
+all: native windows
+
+setup:
+	@mkdir -p build
+	@./cmake/setup.sh
+
+build/native/CMakeCache.txt: | setup
+	@cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >build/native-configure.log 2>&1 || (cat build/native-configure.log; exit 1)
+
+build/windows/CMakeCache.txt: | setup
+	@cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw32.cmake -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >build/windows-configure.log 2>&1 || (cat build/windows-configure.log; exit 1)
+
+build/fuzz/CMakeCache.txt: | setup
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -DDOVI_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >build/fuzz-configure.log 2>&1 || (cat build/fuzz-configure.log; exit 1)
+
+build/bench/CMakeCache.txt: | setup
+	@cmake -S . -B build/bench -DDOVI_BENCH=ON -DCMAKE_BUILD_TYPE=Release >build/bench-configure.log 2>&1 || (cat build/bench-configure.log; exit 1)
+
+native: build/native/CMakeCache.txt
+	@echo "== building native"
+	@cmake --build build/native -j$(JOBS) >build/native-build.log 2>&1 || (grep -E 'error|Error' -A3 build/native-build.log | head -n 80; exit 1)
+
+windows: build/windows/CMakeCache.txt
+	@echo "== building windows"
+	@cmake --build build/windows -j$(JOBS) >build/windows-build.log 2>&1 || (grep -E 'error|Error' -A3 build/windows-build.log | head -n 80; exit 1)
+
+fuzz-build: build/fuzz/CMakeCache.txt
+	@echo "== building fuzz targets"
+	@cmake --build build/fuzz -j$(JOBS) >build/fuzz-build.log 2>&1 || (grep -E 'error|Error' -A3 build/fuzz-build.log | head -n 80; exit 1)
+
+bench-build: build/bench/CMakeCache.txt
+	@echo "== building benchmarks"
+	@cmake --build build/bench -j$(JOBS) >build/bench-build.log 2>&1 || (grep -E 'error|Error' -A3 build/bench-build.log | head -n 80; exit 1)
+
+test: native windows fuzz-build
+	@./cmake/run-tests.sh
+
+demo: native windows
+	@./testbed/demo.sh
+
+# make bench: every benchmark, natively and optimised.
+bench: bench-build
+	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+# make fuzz FUZZ_SECONDS=600: every fuzz target for that long.
+FUZZ_SECONDS ?= 300
+fuzz: fuzz-build
+	@DOVI_FUZZ_SECONDS=$(FUZZ_SECONDS) ./cmake/run-tests.sh --fuzz-only
+
+clean:
+	rm -rf build
