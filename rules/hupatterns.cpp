@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "zel/zellog.h"
+
 namespace {
 
 struct Take {
@@ -154,6 +156,11 @@ int32_t CheckHu(HU_TEST_ARGS)
     if (!table) return 0;
     if (((flags & kRuleNoDiscardHu) && (huRequest & kHuFromDiscard)) ||
         ((flags & kRuleNoQuadHu) && (huRequest & kHuFromQuad))) {
+        ClearHuResult(result);
+        return 0;
+    }
+    if (card >= 0 && !IsCardTableIndex(GetCardIndex(card, flags))) {
+        ZelLog::Printf("CheckHu: card %d is no card of the model", static_cast<int>(card));
         ClearHuResult(result);
         return 0;
     }
