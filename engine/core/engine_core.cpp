@@ -8,7 +8,7 @@
 
 #include "engine/core/core_log.h"
 #include "engine/core/engine_object.h"
-#include "engine/util/paths.h"
+#include "engine/util/fileutil.h"
 
 EngineCore::EngineCore() {
   m_screen.reset(NewEngineScreen());

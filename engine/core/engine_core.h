@@ -85,7 +85,16 @@ class EngineCore {
   int32_t GetPendingCount() const { return static_cast<int32_t>(m_pending.size()); }
 
   // ---- messages ----
-  int32_t PostMessage(int32_t target, int32_t type, void* data, int32_t mode);
+  // (<windows.h> renames PostMessage in the files that include it; the second name serves them.)
+  int32_t PostMessage(int32_t target, int32_t type, void* data, int32_t mode) {
+    return PostEngineMessage(target, type, data, mode);
+  }
+#if defined(_WIN32) && !defined(PostMessage)
+  int32_t PostMessageA(int32_t target, int32_t type, void* data, int32_t mode) {
+    return PostEngineMessage(target, type, data, mode);
+  }
+#endif
+  int32_t PostEngineMessage(int32_t target, int32_t type, void* data, int32_t mode);
   int32_t PostMessageRecord(const EngineMessage* message, int32_t mode);
   int32_t PostSystemMessage(int32_t type, void* data);
   EngineMessage PopMessage();
@@ -104,7 +113,7 @@ class EngineCore {
   int32_t FrameStep();
   int32_t GetActionStep() const { return m_actionStep; }
   void SetActionStep(int32_t ms) { m_actionStep = ms; }
-  uint32_t GetCurrentTime() const { return m_currentTime; }
+  uint32_t GetCoreTime() const { return m_currentTime; }
   int32_t IsItemAnimating(int32_t itemId) const;
   int32_t SuspendApply(int32_t applyId, int32_t waitId);
   int32_t ResumeApply(int32_t applyId);

@@ -24,7 +24,7 @@ int32_t EngineCore::DeliverNow(int32_t target, int32_t type, void* data) {
 
 void EngineCore::EnqueueMessage(const EngineMessage& message) { m_messages.push_back(message); }
 
-int32_t EngineCore::PostMessage(int32_t target, int32_t type, void* data, int32_t mode) {
+int32_t EngineCore::PostEngineMessage(int32_t target, int32_t type, void* data, int32_t mode) {
   if (type == 0) return 0;
   if (target != 0 && mode == 0) return DeliverNow(target, type, data);
   EngineMessage message{type, data, target};

@@ -41,7 +41,7 @@ int32_t EngineObject::GetItemId() const { return m_record ? m_record->itemId : 0
 
 // ---- Messages ----
 
-int32_t EngineObject::PostMessage(int32_t type, void* data, int32_t target, int32_t mode) {
+int32_t EngineObject::PostEngineMessage(int32_t type, void* data, int32_t target, int32_t mode) {
   if (!m_core) return 0;
   return m_core->PostMessage(target, type, data, mode);
 }

@@ -6,11 +6,19 @@
 
 #include "engine/core/engine_message.h"
 #include "engine/core/timed_action.h"
+#include "engine/resource/image_record.h"
 
 class EngineCore;
 class GraphicItem;
 class ScreenLink;
+class ResourceManager;
+class FontManager;
+class ScriptSystem;
+class QuadPalette;
 struct ControlRecord;
+
+// A tracked memory block's free function (as the resource manager takes it).
+using EngineMemFreeFn = void (*)(void* block);
 
 // Status value of engine operations that succeed.
 constexpr int32_t kEngineOk = 999999;
@@ -53,8 +61,17 @@ class EngineObject : public EngineRoot {
   int32_t GetControlId() const;
   int32_t GetItemId() const;
 
-  // Messages.
-  int32_t PostMessage(int32_t type, void* data, int32_t target, int32_t mode);
+  // Messages. (<windows.h> renames PostMessage to PostMessageA in the files that include it;
+  // the second name serves those files.)
+  int32_t PostMessage(int32_t type, void* data, int32_t target, int32_t mode) {
+    return PostEngineMessage(type, data, target, mode);
+  }
+#if defined(_WIN32) && !defined(PostMessage)
+  int32_t PostMessageA(int32_t type, void* data, int32_t target, int32_t mode) {
+    return PostEngineMessage(type, data, target, mode);
+  }
+#endif
+  int32_t PostEngineMessage(int32_t type, void* data, int32_t target, int32_t mode);
   void PostMessageRecord(EngineMessage* message, int32_t mode);
   int32_t SendToParent(int32_t type, void* data);
 
@@ -81,6 +98,37 @@ class EngineObject : public EngineRoot {
   // Items.
   GraphicItem* CreateEmptyItem(int32_t layer, const char* name);
 
+  // Resources: thin calls on the resource manager.
+  ResourceManager* GetResourceManager() const;
+  FontManager* GetFontManager() const;
+  ScriptSystem* GetScriptSystem() const;
+  void* GetResourceData(uint32_t resourceId) const;
+  // The base folder of relative registrations becomes module folder + folder + "\".
+  void SetResourceDir(const char* folder);
+  // Registers an image (name null: the file's stem); a colour key other than 0xFF00FF makes
+  // that colour transparent. Returns the resource id, 0 on failure.
+  uint32_t RegisterImage(const char* file, int32_t loadNow, const char* name, uint32_t colourKey,
+                         int32_t relative);
+  // Registers and loads the image only when no image of that name is registered yet.
+  uint32_t EnsureImage(const char* file, const char* name, int32_t spare, int32_t relative);
+  // Registers every .pps file of module folder + folder under its stem.
+  void RegisterImageFolder(const char* folder, int32_t loadNow);
+  QuadPalette* LoadPalette(const char* file, int32_t relative);
+  // An empty name becomes the file's stem. (See PostMessage for the second name.)
+  intptr_t LoadCursor(const char* file, const char* name, int32_t relative) {
+    return LoadCursorResource(file, name, relative);
+  }
+#if defined(_WIN32) && !defined(LoadCursor)
+  intptr_t LoadCursorA(const char* file, const char* name, int32_t relative) {
+    return LoadCursorResource(file, name, relative);
+  }
+#endif
+  intptr_t LoadCursorResource(const char* file, const char* name, int32_t relative);
+  ImageFrame* GetImageFrame(ImageFrame* out, uint32_t imageId, int32_t index);
+  ImageFrame* GetImageFrameByName(ImageFrame* out, const char* name, int32_t index);
+  void* NewMemRes(uint32_t size, EngineMemFreeFn freeFn, uint32_t flags);
+  MemArray* NewMemArray(int32_t growStep);
+
  protected:
   // The step interval for an interval argument of 0 or less.
   uint32_t IntervalOrStep(int32_t interval) const;
@@ -88,6 +136,12 @@ class EngineObject : public EngineRoot {
   int32_t QueueApply(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
                      int32_t eventId, uint32_t flags, int32_t holdId, int32_t level);
 };
+
+// Grows a tracked block of `capacity` elements by `step` (0: doubles it); see ResourceManager.
+void* GrowMemArray(void* old, uint32_t elementSize, int32_t* capacity, int32_t step);
+
+// Applies a colour key to a loaded image: pixels of that colour become transparent.
+void ApplyImageColourKey(ImageRecord* image, uint32_t colourKey);
 
 // The base of every control; the control operations follow EngineObject's.
 class ControlBase : public EngineObject {

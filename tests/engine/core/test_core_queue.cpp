@@ -511,7 +511,7 @@ TEST_F(QueueTest, FrameStepFollowsTheActionStep) {
   EXPECT_EQ(m_core.FrameStep(), 0);
   g_now = 60;
   EXPECT_EQ(m_core.FrameStep(), 1);
-  EXPECT_EQ(m_core.GetCurrentTime(), 60u);
+  EXPECT_EQ(m_core.GetCoreTime(), 60u);
 }
 
 TEST(TimerStepRule, DueAfterTheIntervalAcrossTheWrap) {
