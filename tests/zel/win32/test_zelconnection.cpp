@@ -1,0 +1,560 @@
+// The connection against a loopback peer in the same process (a thread with blocking sockets that
+// speaks the protocol through the portable codec): greeting, requests and replies, pushed
+// notifications, time-outs, closing, attach, and the notices.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zel/win32/zelconnection.h"
+#include "zel/zellog.h"
+
+namespace {
+
+const uint8_t kTestKey[16] = {0xA0, 0x01, 0xB2, 0x13, 0xC4, 0x25, 0xD6, 0x37, 0xE8, 0x49, 0xFA, 0x5B, 0x0C, 0x6D, 0x1E, 0x7F};
+const char kGreeting[] = "Greetings, loopback.";  // 20 characters + zero byte
+
+struct PeerRequest {
+    int32_t code = 0;
+    int32_t sequence = 0;
+    int32_t wantReply = 0;
+    std::string data;
+};
+
+// The server side of one connection: accepts, reads the greeting, then decodes requests and hands
+// them to a handler that may answer.
+class LoopbackPeer : public ZelFrameHooks, public ZelFrameSteps {
+public:
+    using Handler = std::function<void(LoopbackPeer&, const PeerRequest&)>;
+
+    explicit LoopbackPeer(Handler handler, const uint8_t* key = kTestKey) : m_handler(std::move(handler)), m_key(key)
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        SOCKADDR_IN a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<SOCKADDR*>(&a), sizeof(a));
+        int len = sizeof(a);
+        getsockname(m_listen, reinterpret_cast<SOCKADDR*>(&a), &len);
+        port = ntohs(a.sin_port);
+        listen(m_listen, 2);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~LoopbackPeer() override
+    {
+        closesocket(m_listen);
+        Drop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Drop()
+    {
+        SOCKET s = m_conn.exchange(INVALID_SOCKET);
+        if (s != INVALID_SOCKET) {
+            shutdown(s, SD_BOTH);
+            closesocket(s);
+        }
+    }
+
+    void SendBytes(const void* bytes, int length)
+    {
+        const char* p = static_cast<const char*>(bytes);
+        while (length > 0) {
+            int n = send(m_conn.load(), p, length, 0);
+            if (n <= 0)
+                return;
+            p += n;
+            length -= n;
+        }
+    }
+
+    // Frames of one message of the given type (1 notification, 2 reply).
+    std::vector<uint8_t> Frames(int32_t type, int32_t sequence, int32_t code, const std::string& data, int32_t maxChunk = 4000)
+    {
+        ZelRequest r = {};
+        r.header[1] = code;
+        r.length = static_cast<int32_t>(data.size());
+        r.data = const_cast<char*>(data.data());
+        ZelBuffer chunks, wire;
+        EXPECT_GE(ZelEncodeMessage(r, m_key, 128, m_key ? 0x100 : 0, 0, maxChunk, chunks), 1);
+        ZelFrameHeader h = {};
+        h.type = type;
+        h.sequence = sequence;
+        h.context = 0x55;
+        ZelBuildMessageFrames(chunks, h, m_serial, true, wire);
+        return std::vector<uint8_t>(wire.GetAt(0), wire.GetAt(0) + wire.GetSize());
+    }
+    void Send(int32_t type, int32_t sequence, int32_t code, const std::string& data, int32_t maxChunk = 4000)
+    {
+        std::vector<uint8_t> f = Frames(type, sequence, code, data, maxChunk);
+        SendBytes(f.data(), static_cast<int>(f.size()));
+    }
+    void Reply(const PeerRequest& q, int32_t result, const std::string& data, int32_t maxChunk = 4000)
+    {
+        Send(2, q.sequence, result, data, maxChunk);
+    }
+    void Notify(int32_t code, const std::string& data) { Send(1, ++m_pushSeq, code, data); }
+
+    std::string Greeting()
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        return m_greeting;
+    }
+    std::vector<PeerRequest> Requests()
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        return m_requests;
+    }
+    bool WaitConnected(int ms = 5000)
+    {
+        for (int i = 0; i < ms / 10 && m_conn.load() == INVALID_SOCKET; ++i) Sleep(10);
+        return m_conn.load() != INVALID_SOCKET;
+    }
+
+    int port = 0;
+    std::atomic<bool> readClosed{false};
+
+    // ZelFrameHooks / ZelFrameSteps
+    void LockAssembly() override {}
+    void UnlockAssembly() override {}
+    void GetReplyState(int32_t* a, int32_t* c) override { *a = 0; *c = 0; }
+    void ResetReply(int32_t) override {}
+    void AppendChunk(ZelBuffer& buffer, const uint8_t* frame) override
+    {
+        ZelFrameHeader h;
+        ZelLoadFrameHeader(frame, ZEL_FRAME_HEADER, h);
+        if (h.chunkIndex == 1)
+            m_wantReply = h.wantReply;
+        ZelAppendChunk(buffer, frame, 0, 0);
+    }
+    int DeliverRequest(const uint8_t* bytes, int32_t length) override
+    {
+        ZelConnHeader* ch;
+        ZelRequest* rec;
+        if (!DecodeMessage(bytes, length, &ch, &rec, m_key, 128, 0, 0, 4000))
+            return 0;
+        PeerRequest q;
+        q.code = rec->header[1];
+        q.sequence = ch->sequence;
+        q.wantReply = m_wantReply;
+        q.data.assign(rec->data ? rec->data : "", rec->length);
+        FreeZelDelivery(ch, rec);
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            m_requests.push_back(q);
+        }
+        m_handler(*this, q);
+        return 1;
+    }
+    int DeliverReply(const uint8_t*, int32_t) override { return 0; }
+    int Validate(uint8_t* frame, int32_t n) override { return ZelValidateFrame(frame, n, 4000); }
+    int Process(uint8_t* frame, int32_t n) override { return ZelProcessFrame(frame, n, m_assembly, *this); }
+
+private:
+    void Run()
+    {
+        SOCKET s = accept(m_listen, nullptr, nullptr);
+        if (s == INVALID_SOCKET)
+            return;
+        m_conn = s;
+        std::vector<uint8_t> pending;
+        bool greeted = false;
+        char buf[4096];
+        for (;;) {
+            int n = recv(s, buf, sizeof(buf), 0);
+            if (n <= 0)
+                break;
+            if (!greeted) {
+                pending.insert(pending.end(), buf, buf + n);
+                if (pending.size() < 4)
+                    continue;
+                int32_t len = ZelGetInt(pending.data());
+                if (pending.size() < static_cast<size_t>(len) + 4)
+                    continue;
+                {
+                    std::lock_guard<std::mutex> l(m_lock);
+                    m_greeting.assign(reinterpret_cast<char*>(pending.data()) + 4, len);
+                }
+                m_assembly.receive.Append(pending.data() + 4 + len, static_cast<int32_t>(pending.size() - 4 - len));
+                greeted = true;
+            } else {
+                m_assembly.receive.Append(buf, n);
+            }
+            ZelCutFrames(m_assembly.receive, *this, 4000);
+        }
+        readClosed = true;
+    }
+
+    Handler m_handler;
+    const uint8_t* m_key;
+    SOCKET m_listen = INVALID_SOCKET;
+    std::atomic<SOCKET> m_conn{INVALID_SOCKET};
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::string m_greeting;
+    std::vector<PeerRequest> m_requests;
+    ZelPeerAssembly m_assembly;
+    int32_t m_serial = 0;
+    int32_t m_pushSeq = 0;
+    int32_t m_wantReply = 0;
+};
+
+struct Delivery {
+    HWND hwnd = nullptr;
+    ZelConnHeader header = {};
+    int32_t code = 0;
+    std::string data;
+};
+
+// Waits for the next 0x7E9 message of this thread (thread messages and this thread's windows).
+bool WaitDelivery(Delivery& out, DWORD ms = 5000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == ZEL_WM_DELIVERY) {
+                ZelConnHeader* h = reinterpret_cast<ZelConnHeader*>(msg.wParam);
+                ZelRequest* r = reinterpret_cast<ZelRequest*>(msg.lParam);
+                out.hwnd = msg.hwnd;
+                out.header = *h;
+                out.code = r->header[1];
+                out.data.assign(r->data ? r->data : "", r->length);
+                FreeZelRequestData(r);
+                std::free(r);
+                std::free(h);
+                return true;
+            }
+            DispatchMessageA(&msg);
+        }
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= ms)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
+    }
+}
+
+void DrainMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == ZEL_WM_DELIVERY) {
+            ZelRequest* r = reinterpret_cast<ZelRequest*>(msg.lParam);
+            FreeZelDelivery(reinterpret_cast<ZelConnHeader*>(msg.wParam), r);
+        }
+    }
+}
+
+class ZelConnectionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        ASSERT_EQ(RegisterSocketWindowClass(), 1);
+        ZelLog::Init(nullptr, 0x8);  // no log file from the tests
+    }
+    static void TearDownTestSuite() { UnregisterSocketWindowClass(); }
+    void SetUp() override
+    {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
+    }
+    void TearDown() override { DrainMessages(); }
+
+    // A connection as the framework makes it, with the test's key.
+    static CZelConnection* MakeConnection()
+    {
+        CZelConnection* c = new CZelConnection(nullptr, 0, 0, 0, 1, 4000);
+        c->SetSecurity(kTestKey, 128, 0x100, 0);
+        return c;
+    }
+    static bool Open(CZelConnection& c, LoopbackPeer& peer, HWND window = nullptr)
+    {
+        return c.Connect("127.0.0.1", peer.port, 10, window, window ? 0 : GetCurrentThreadId(), 0, kGreeting, 21,
+                         10000, 0) == 1 &&
+               peer.WaitConnected();
+    }
+    static int Request(CZelConnection& c, int32_t code, const std::string& data, bool want, ZelRequest* reply,
+                       int* timedOut, int timeoutMs = 5000)
+    {
+        const int32_t context[6] = {static_cast<int32_t>(c.GetSocket()), 0, want ? 1 : 0, 0, 0, 0};
+        ZelRequest r = {};
+        r.header[1] = code;
+        r.length = static_cast<int32_t>(data.size());
+        r.data = const_cast<char*>(data.data());
+        return c.SendRequest(context, &r, reply, timedOut, timeoutMs, 0, 0, 1, nullptr, 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(ZelConnectionTest, GreetingRequestsRepliesAndNotifications)
+{
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
+        if (q.code == 201001)
+            p.Reply(q, 10, "version ok");
+        else if (q.code == 220010)
+            p.Reply(q, 10, std::string(9000, 'M'));  // three chunks
+        else if (q.code == 220011)
+            p.Reply(q, 200500, "");
+        else if (q.code == 220020)
+            p.Notify(220099, "pushed " + q.data);
+    });
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    EXPECT_EQ(c->IsConnected(), 1);
+    EXPECT_NE(c->GetConnectionId(), 0);
+    for (int i = 0; i < 100 && peer.Greeting().empty(); ++i) Sleep(10);
+    EXPECT_EQ(peer.Greeting(), std::string(kGreeting, 21));
+
+    ZelRequest reply = {};
+    int timedOut = 7;
+    ASSERT_EQ(Request(*c, 201001, "", true, &reply, &timedOut), 1);
+    EXPECT_EQ(timedOut, 0);
+    EXPECT_EQ(reply.header[1], 10);
+    EXPECT_EQ(std::string(reply.data, reply.length), "version ok");
+    FreeZelRequestData(&reply);
+
+    ASSERT_EQ(Request(*c, 220010, std::string(5000, 'q'), true, &reply, &timedOut), 1);  // two chunks out
+    EXPECT_EQ(reply.length, 9000);
+    EXPECT_EQ(std::string(reply.data, reply.length), std::string(9000, 'M'));
+    FreeZelRequestData(&reply);
+
+    ASSERT_EQ(Request(*c, 220011, "x", true, &reply, &timedOut), 1);
+    EXPECT_EQ(reply.header[1], 200500);
+    EXPECT_EQ(reply.length, 0);
+    EXPECT_EQ(reply.data, nullptr);
+
+    // No reply wanted: returns once sent; the peer's notification arrives by thread message.
+    ASSERT_EQ(Request(*c, 220020, "hello", false, nullptr, &timedOut), 1);
+    Delivery d;
+    ASSERT_TRUE(WaitDelivery(d));
+    EXPECT_EQ(d.hwnd, nullptr);
+    EXPECT_EQ(d.code, 220099);
+    EXPECT_EQ(d.data, "pushed hello");
+    EXPECT_EQ(d.header.connectionId, c->GetConnectionId());
+    EXPECT_EQ(d.header.socket, static_cast<int32_t>(c->GetSocket()));
+    EXPECT_EQ(d.header.context, 0x55);
+    EXPECT_EQ(d.header.sequence, 1);
+
+    std::vector<PeerRequest> seen = peer.Requests();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[1].data, std::string(5000, 'q'));
+    EXPECT_EQ(seen[0].wantReply, 1);
+    EXPECT_EQ(seen[3].wantReply, 0);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].sequence, static_cast<int32_t>(i + 1));
+
+    c->Close();
+    EXPECT_EQ(c->GetSocket(), INVALID_SOCKET);
+    EXPECT_EQ(c->GetConnectionId(), 0);
+    EXPECT_EQ(Request(*c, 201001, "", true, &reply, &timedOut), 0);
+    EXPECT_EQ(timedOut, 0);
+    c->Close();  // twice is harmless
+    delete c;
+}
+
+TEST_F(ZelConnectionTest, ReplyTimeOutAndLateReplyIsNotReturned)
+{
+    std::atomic<int> held{0};
+    PeerRequest first;
+    LoopbackPeer peer([&](LoopbackPeer& p, const PeerRequest& q) {
+        if (q.code == 1) {
+            first = q;  // answered late, below
+            held = 1;
+        } else {
+            p.Reply(q, 10, "second");
+        }
+    });
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    ZelRequest reply = {};
+    int timedOut = 0;
+    EXPECT_EQ(Request(*c, 1, "", true, &reply, &timedOut, 300), 0);
+    EXPECT_EQ(timedOut, 1);
+    for (int i = 0; i < 100 && !held; ++i) Sleep(10);
+    peer.Reply(first, 10, "too late");
+    Sleep(100);
+    ASSERT_EQ(Request(*c, 2, "", true, &reply, &timedOut), 1);
+    EXPECT_EQ(std::string(reply.data, reply.length), "second");
+    FreeZelRequestData(&reply);
+    // A late reply while another is awaited is ignored without an error notice.
+    Delivery d;
+    EXPECT_FALSE(WaitDelivery(d, 200));
+    c->Close();
+    delete c;
+}
+
+TEST_F(ZelConnectionTest, CloseWakesAWaitingRequest)
+{
+    LoopbackPeer peer([](LoopbackPeer&, const PeerRequest&) {});
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    std::atomic<int> result{-1}, timedOut{-1};
+    std::thread requester([&] {
+        ZelRequest reply = {};
+        int t = 0;
+        result = Request(*c, 5, "", true, &reply, &t, 20000);
+        timedOut = t;
+    });
+    for (int i = 0; i < 200 && peer.Requests().empty(); ++i) Sleep(10);
+    const DWORD start = GetTickCount();
+    c->Close();
+    requester.join();
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(timedOut.load(), 1);
+    delete c;
+}
+
+TEST_F(ZelConnectionTest, PeerClosingMidMessagePostsTheClosedNotice)
+{
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
+        std::vector<uint8_t> f = p.Frames(1, 1, 220050, std::string(6000, 'h'));
+        p.SendBytes(f.data(), static_cast<int>(f.size()) / 2);  // half the message, then gone
+        Sleep(50);
+        p.Drop();
+    });
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    const int32_t id = c->GetConnectionId();
+    int timedOut = 0;
+    ASSERT_EQ(Request(*c, 3, "", false, nullptr, &timedOut), 1);
+    Delivery d;
+    ASSERT_TRUE(WaitDelivery(d));
+    EXPECT_EQ(d.code, ZEL_NOTICE_CLOSED);  // no partial message before it
+    EXPECT_EQ(d.data, "");
+    EXPECT_EQ(d.header.connectionId, id);
+    EXPECT_EQ(d.header.sequence, 0);
+    c->Close();
+    delete c;
+}
+
+TEST_F(ZelConnectionTest, BrokenStreamPostsTheErrorNoticeToTheWindowOnly)
+{
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
+        if (q.code == 9) {
+            std::vector<uint8_t> f = p.Frames(1, 1, 220060, "fine");
+            f[40] ^= 0x01;  // CRC mismatch: dropped with an error
+            std::vector<uint8_t> g = p.Frames(1, 2, 220061, "after");
+            f.insert(f.end(), g.begin(), g.end());
+            p.SendBytes(f.data(), static_cast<int>(f.size()));  // one read for both
+        } else {
+            p.Send(1, 3, 220062, "later");
+        }
+    });
+    HWND window = CreateWindowExA(0, kZelSocketWindowClass, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    CZelConnection* c = MakeConnection();
+    // Both a window and a thread: messages reach the window only.
+    ASSERT_EQ(c->Connect("127.0.0.1", peer.port, 10, window, GetCurrentThreadId(), 0, kGreeting, 21, 10000, 0), 1);
+    int timedOut = 0;
+    ASSERT_EQ(Request(*c, 9, "", false, nullptr, &timedOut), 1);
+    Delivery d;
+    ASSERT_TRUE(WaitDelivery(d));
+    EXPECT_EQ(d.hwnd, window);
+    EXPECT_EQ(d.code, ZEL_NOTICE_ERROR);
+    // The frame after the broken one stays buffered and is read with the next read event.
+    ASSERT_EQ(Request(*c, 10, "", false, nullptr, &timedOut), 1);
+    ASSERT_TRUE(WaitDelivery(d));
+    EXPECT_EQ(d.hwnd, window);
+    EXPECT_EQ(d.code, 220061);
+    EXPECT_EQ(d.data, "after");
+    ASSERT_TRUE(WaitDelivery(d));
+    EXPECT_EQ(d.code, 220062);
+    c->Close();
+    delete c;
+    DestroyWindow(window);
+}
+
+TEST_F(ZelConnectionTest, AttachToAConnectedSocket)
+{
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) { p.Reply(q, 10, "attached " + q.data); });
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<u_short>(peer.port));
+    ASSERT_EQ(connect(s, reinterpret_cast<SOCKADDR*>(&a), sizeof(a)), 0);
+    CZelConnection* c = MakeConnection();
+    ASSERT_EQ(c->Attach(s, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, nullptr, 0, 5), 1);
+    EXPECT_EQ(c->GetSocket(), s);
+    ZelRequest reply = {};
+    int timedOut = 0;
+    ASSERT_EQ(Request(*c, 4, "me", true, &reply, &timedOut), 1);
+    EXPECT_EQ(std::string(reply.data, reply.length), "attached me");
+    FreeZelRequestData(&reply);
+    EXPECT_EQ(peer.Greeting(), std::string(kGreeting, 21));
+    c->Close();
+    delete c;
+}
+
+TEST_F(ZelConnectionTest, OpenFailuresLeaveTheObjectClosed)
+{
+    // A port where nothing listens: refused at once, not after the time-out.
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKADDR_IN a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<SOCKADDR*>(&a), sizeof(a));
+    int len = sizeof(a);
+    getsockname(probe, reinterpret_cast<SOCKADDR*>(&a), &len);
+    closesocket(probe);
+    CZelConnection* c = MakeConnection();
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(c->Connect("127.0.0.1", ntohs(a.sin_port), 3, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, 0), 0);
+    EXPECT_LT(GetTickCount() - start, 3500u);
+    EXPECT_EQ(c->GetSocket(), INVALID_SOCKET);
+    EXPECT_EQ(c->GetConnectionId(), 0);
+    EXPECT_EQ(c->GetFirstPeer(nullptr), nullptr);
+    // A name that does not resolve.
+    EXPECT_EQ(c->Connect("no-such-host.invalid", 1, 1, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, 0), 0);
+    EXPECT_EQ(c->GetFirstPeer(nullptr), nullptr);
+
+    // Waiting for a greeting that never comes.
+    LoopbackPeer silent([](LoopbackPeer&, const PeerRequest&) {});
+    EXPECT_EQ(c->Connect("127.0.0.1", silent.port, 3, nullptr, GetCurrentThreadId(), 1, nullptr, 0, 300, 0), 0);
+    EXPECT_EQ(c->GetSocket(), INVALID_SOCKET);
+    delete c;
+}
+
+TEST_F(ZelConnectionTest, GreetingWaitAndPeerKeys)
+{
+    EXPECT_EQ(MakePeerKey(nullptr, 0), ":0");
+    EXPECT_EQ(MakePeerKey("game.host", 21422), "game.host:21422");
+    SOCKADDR_IN a;
+    ASSERT_EQ(ResolveSockAddr("", 80, &a), 1);
+    EXPECT_EQ(a.sin_addr.s_addr, htonl(INADDR_ANY));
+    ASSERT_EQ(ResolveSockAddr("10.2.3.4", 80, &a), 1);
+    EXPECT_EQ(a.sin_addr.s_addr, inet_addr("10.2.3.4"));
+    EXPECT_EQ(a.sin_port, htons(80));
+    EXPECT_EQ(ResolveSockAddr("no-such-host.invalid", 80, &a), 0);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    EXPECT_EQ(IsSocketConnected(INVALID_SOCKET), 0);
+
+    // This side waits for the peer's greeting: the peer's first bytes are dropped.
+    LoopbackPeer peer([](LoopbackPeer&, const PeerRequest&) {});
+    std::thread greeter([&] {
+        peer.WaitConnected();
+        const char hello[] = "\x05\x00\x00\x00hello";
+        peer.SendBytes(hello, 9);
+    });
+    CZelConnection* c = MakeConnection();
+    EXPECT_EQ(c->Connect("127.0.0.1", peer.port, 3, nullptr, GetCurrentThreadId(), 1, nullptr, 0, 5000, 0), 1);
+    greeter.join();
+    Delivery d;
+    EXPECT_FALSE(WaitDelivery(d, 100));
+    c->Close();
+    delete c;
+}

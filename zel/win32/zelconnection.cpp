@@ -1,0 +1,760 @@
+#include "zel/win32/zelconnection.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "zel/zellayers.h"
+#include "zel/zellog.h"
+#include "zel/zelutil.h"
+
+const char kZelSocketWindowClass[] = "Zel Socket Window";
+
+namespace {
+
+volatile LONG g_connectionCounter = 0;
+
+// Bytes that one read event takes at most before it lets the frames be cut; the socket reports
+// the rest with its next read event.
+const int kMaxReadPerEvent = 256 * 1024;
+
+LRESULT CALLBACK SocketWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void DeletePeer(ZelPeer* peer)
+{
+    if (peer == nullptr)
+        return;
+    if (peer->event)
+        CloseHandle(peer->event);
+    FreeZelRequestData(&peer->reply);
+    delete peer;
+}
+
+// Frame processing of one peer, wired to the connection's own operations.
+class PeerHooks : public ZelFrameHooks, public ZelFrameSteps {
+public:
+    PeerHooks(CZelConnection* c, ZelPeer* p) : conn(c), peer(p) {}
+    void LockAssembly() override { EnterCriticalSection(peer->assemblyLock.Get()); }
+    void UnlockAssembly() override { LeaveCriticalSection(peer->assemblyLock.Get()); }
+    void GetReplyState(int32_t* awaited, int32_t* chunks) override { conn->GetReplyState(awaited, chunks, peer); }
+    void ResetReply(int32_t sequence) override { conn->ResetReply(sequence, peer); }
+    void AppendChunk(ZelBuffer& buffer, const uint8_t* frame) override { conn->AppendChunk(buffer, frame, peer); }
+    int DeliverRequest(const uint8_t* bytes, int32_t length) override { return conn->DeliverRequest(bytes, length, peer); }
+    int DeliverReply(const uint8_t* bytes, int32_t length) override { return conn->DeliverReply(bytes, length, peer); }
+    int Validate(uint8_t* frame, int32_t n) override { return conn->ValidateFrame(frame, n, peer); }
+    int Process(uint8_t* frame, int32_t n) override { return conn->ProcessFrame(frame, n, peer); }
+
+    CZelConnection* conn;
+    ZelPeer* peer;
+};
+
+class FrameSender : public ZelChunkSink {
+public:
+    FrameSender(CZelConnection* c, ZelPeer* p, const ZelFrameHeader& h, int32_t crc, const char* host, int port)
+        : conn(c), peer(p), header(h), crcFlag(crc), host(host), port(port) {}
+    int SendChunk(const uint8_t* chunk, int32_t length, int32_t index, bool last) override
+    {
+        header.serial = InterlockedIncrement(&peer->frameCounter);
+        header.chunkIndex = index;
+        header.lastChunk = last ? 1 : 0;
+        return conn->SendFrame(chunk, length, header, crcFlag, host, port);
+    }
+    CZelConnection* conn;
+    ZelPeer* peer;
+    ZelFrameHeader header;
+    int32_t crcFlag;
+    const char* host;
+    int port;
+};
+
+}  // namespace
+
+std::string MakePeerKey(const char* host, int port)
+{
+    char key[160];
+    std::snprintf(key, sizeof(key), "%.127s:%d", host ? host : "", port);
+    return key;
+}
+
+int ResolveSockAddr(const char* host, int port, SOCKADDR_IN* address)
+{
+    char name[128];
+    CopyString(0, name, host ? host : "", 127);
+    name[127] = '\0';
+    std::memset(address, 0, sizeof(*address));
+    address->sin_family = AF_INET;
+    address->sin_port = htons(static_cast<u_short>(port));
+    if (name[0] == '\0') {
+        address->sin_addr.s_addr = htonl(INADDR_ANY);
+        return 1;
+    }
+    unsigned long dotted = inet_addr(name);
+    if (dotted == INADDR_NONE) {
+        hostent* entry = gethostbyname(name);
+        if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr ||
+            entry->h_length != 4) {
+            WSASetLastError(WSAEINVAL);
+            return 0;
+        }
+        std::memcpy(&dotted, entry->h_addr_list[0], 4);
+    }
+    address->sin_addr.s_addr = dotted;
+    return 1;
+}
+
+int GetSocketConnectTime(SOCKET socket)
+{
+    if (socket == INVALID_SOCKET || socket == 0)
+        return -1;
+    uint32_t flags = 0;
+    if (!GetWindowsVersionFlags(&flags) || flags < 0x10)
+        return 1;
+    DWORD seconds = 0;
+    int size = sizeof(seconds);
+    if (getsockopt(socket, SOL_SOCKET, 0x700C /* SO_CONNECT_TIME */, reinterpret_cast<char*>(&seconds), &size) == 0)
+        return seconds == 0xFFFFFFFFu ? -1 : static_cast<int>(seconds);
+    // Where the option is not offered, a socket with a peer address is connected.
+    const int error = WSAGetLastError();
+    if (error == WSAENOPROTOOPT || error == WSAEINVAL) {
+        SOCKADDR_IN peer;
+        int length = sizeof(peer);
+        if (getpeername(socket, reinterpret_cast<SOCKADDR*>(&peer), &length) == 0)
+            return 0;
+    }
+    return -1;
+}
+
+int IsSocketConnected(SOCKET socket) { return GetSocketConnectTime(socket) != -1 ? 1 : 0; }
+
+int RegisterSocketWindowClass()
+{
+    WNDCLASSA wc = {};
+    wc.style = 0;
+    wc.lpfnWndProc = SocketWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = kZelSocketWindowClass;
+    if (RegisterClassA(&wc) != 0)
+        return 1;
+    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS ? 1 : 0;
+}
+
+void UnregisterSocketWindowClass() { UnregisterClassA(kZelSocketWindowClass, GetModuleHandleA(nullptr)); }
+
+int32_t NextConnectionId()
+{
+    LONG id = InterlockedIncrement(&g_connectionCounter);
+    if (id == 0)  // after wrapping: 0 means "no connection"
+        id = InterlockedIncrement(&g_connectionCounter);
+    return id;
+}
+
+CZelConnection::CZelConnection(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags,
+                               int32_t crcFlag, int32_t maxChunk)
+    : m_socket(INVALID_SOCKET), m_connectionId(0), m_key(key), m_keyBits(keyBits), m_encryptFlags(encryptFlags),
+      m_compressFlags(compressFlags), m_crcFlag(crcFlag), m_maxChunk(maxChunk), m_waitGreeting(0),
+      m_notifyWindow(nullptr), m_notifyThreadId(0), m_thread(nullptr), m_stopEvent(nullptr),
+      m_writableEvent(nullptr), m_socketWindow(nullptr), m_readyEvent(nullptr), m_bytesRead(0), m_readEvents(0),
+      m_busy(0), m_threadId(0)
+{
+}
+
+CZelConnection::~CZelConnection()
+{
+    // The owner closes the connection first; only the map's records are left to free.
+    ZelAutoLock lock(m_peerLock);
+    for (auto& entry : m_peers)
+        DeletePeer(entry.second);
+    m_peers.clear();
+}
+
+int CZelConnection::Connect(const char* host, int port, int connectTimeoutSeconds, HWND notifyWindow,
+                            DWORD notifyThreadId, int waitGreeting, const void* greeting, int greetingLength,
+                            int greetingTimeoutMs, int socketKind)
+{
+    SOCKET s = CreateSocket(socketKind);
+    if (s == INVALID_SOCKET)
+        return 0;
+    return Open(s, notifyWindow, notifyThreadId, waitGreeting, greeting, greetingLength, greetingTimeoutMs, host,
+                port, connectTimeoutSeconds, 0);
+}
+
+int CZelConnection::Attach(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId, int waitGreeting,
+                           const void* greeting, int greetingLength, int greetingTimeoutMs, const char* host, int port,
+                           int connectTimeoutSeconds)
+{
+    return Open(socket, notifyWindow, notifyThreadId, waitGreeting, greeting, greetingLength, greetingTimeoutMs, host,
+                port, connectTimeoutSeconds, 1);
+}
+
+int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId, int waitGreeting,
+                         const void* greeting, int greetingLength, int greetingTimeoutMs, const char* host, int port,
+                         int connectTimeoutSeconds, int attached)
+{
+    if (m_stopEvent != nullptr || m_thread != nullptr)
+        Close();  // a connection is opened once at a time
+    m_notifyWindow = notifyWindow;
+    m_notifyThreadId = notifyThreadId;
+    m_waitGreeting = waitGreeting;
+    m_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_writableEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    m_readyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_socket = socket;
+    SetConnectionId(NextConnectionId());
+    if (!m_stopEvent || !m_writableEvent || !m_readyEvent) {
+        Close();
+        return 0;
+    }
+    if (!ConnectSocket(host, port, connectTimeoutSeconds, attached) || !AddPeer(host, port)) {
+        Close();
+        return 0;
+    }
+    if (waitGreeting == 0 && !SendRaw(greeting, greetingLength, host, port)) {
+        Close();
+        return 0;
+    }
+    m_thread = CreateThread(nullptr, 0, ThreadStart, this, 0, &m_threadId);
+    if (m_thread == nullptr || !WaitThreadReady(m_threadId)) {
+        Close();
+        return 0;
+    }
+    if (waitGreeting != 0 && !WaitPeerEvent(greetingTimeoutMs, host, port)) {
+        Close();
+        return 0;
+    }
+    return 1;
+}
+
+void CZelConnection::CloseEvents()
+{
+    for (HANDLE* h : {&m_writableEvent, &m_stopEvent, &m_readyEvent}) {
+        if (*h)
+            CloseHandle(*h);
+        *h = nullptr;
+    }
+}
+
+void CZelConnection::Close()
+{
+    if (m_stopEvent)
+        SetEvent(m_stopEvent);
+    bool threadEnded = true;
+    if (m_thread) {
+        threadEnded = false;
+        if (GetCurrentThreadId() != m_threadId) {
+            // The socket thread never blocks on the network; 200 ms is its usual time to end.
+            // Freeing the peers under a thread that still runs would pull buffers from under it,
+            // so a late thread gets up to three seconds more before the peers are given up.
+            for (int waited = 0; waited < 3200 && !threadEnded; waited += 50) {
+                PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
+                threadEnded = WaitForSingleObject(m_thread, 50) == WAIT_OBJECT_0;
+            }
+        } else {
+            PostQuitMessage(0);
+        }
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+        m_threadId = 0;
+    }
+    if (m_socket != INVALID_SOCKET) {
+        closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    SetConnectionId(0);
+    m_bytesRead = 0;
+    m_readEvents = 0;
+    MarkPeersClosed();
+    for (int i = 0; i < 30 && InterlockedCompareExchange(&m_busy, 0, 0) >= 1; ++i)
+        Sleep(100);
+    const bool idle = InterlockedCompareExchange(&m_busy, 0, 0) < 1;
+    // Events are closed once no sender can still be waiting on them.
+    if (idle)
+        CloseEvents();
+    if (threadEnded && idle) {
+        FreePeers();
+    } else {
+        ZelLog::Printf("connection closed while still in use; its buffers are left in place");
+        ZelAutoLock lock(m_peerLock);
+        m_peers.clear();  // left to the thread or senders that still hold them
+    }
+    InterlockedExchange(&m_busy, 0);
+}
+
+SOCKET CZelConnection::GetSocket() { return m_socket; }
+
+int32_t CZelConnection::GetConnectionId() { return InterlockedCompareExchange(&m_connectionId, 0, 0); }
+
+void CZelConnection::SetConnectionId(int32_t id) { InterlockedExchange(&m_connectionId, id); }
+
+int CZelConnection::IsConnected() { return IsSocketConnected(m_socket); }
+
+int CZelConnection::SetSecurity(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags)
+{
+    m_key = key;
+    m_keyBits = keyBits;
+    m_encryptFlags = encryptFlags;
+    m_compressFlags = compressFlags;
+    return 1;
+}
+
+void CZelConnection::MarkPeersClosed()
+{
+    ZelAutoLock lock(m_peerLock);
+    for (auto& entry : m_peers)
+        if (entry.second)
+            InterlockedIncrement(&entry.second->closingMark);
+}
+
+void CZelConnection::FreePeers()
+{
+    ZelAutoLock lock(m_peerLock);
+    for (auto& entry : m_peers)
+        DeletePeer(entry.second);
+    m_peers.clear();
+}
+
+int CZelConnection::AddPeer(const char* host, int port)
+{
+    ZelAutoLock lock(m_peerLock);
+    const std::string key = MakePeerKey(host, port);
+    auto it = m_peers.find(key);
+    if (it != m_peers.end()) {
+        DeletePeer(it->second);
+        m_peers.erase(it);
+    }
+    ZelPeer* peer = new ZelPeer;
+    peer->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (peer->event == nullptr) {
+        delete peer;
+        return 0;
+    }
+    SetPeer(host, port, peer);
+    return 1;
+}
+
+ZelPeer* CZelConnection::FindPeer(const char* host, int port, std::string* keyOut)
+{
+    ZelAutoLock lock(m_peerLock);
+    const std::string key = MakePeerKey(host, port);
+    auto it = m_peers.find(key);
+    if (it == m_peers.end())
+        return nullptr;
+    if (keyOut)
+        *keyOut = key;
+    return it->second;
+}
+
+ZelPeer* CZelConnection::GetFirstPeer(std::string* keyOut)
+{
+    ZelAutoLock lock(m_peerLock);
+    if (m_peers.empty())
+        return nullptr;
+    if (keyOut)
+        *keyOut = m_peers.begin()->first;
+    return m_peers.begin()->second;
+}
+
+void CZelConnection::SetPeer(const char* host, int port, ZelPeer* peer)
+{
+    ZelAutoLock lock(m_peerLock);
+    m_peers[MakePeerKey(host, port)] = peer;
+}
+
+SOCKET CZelConnection::CreateSocket(int kind) { return socket(AF_INET, SOCK_STREAM, IPPROTO_TCP); }
+
+int CZelConnection::ConnectSocket(const char* host, int port, int timeoutSeconds, int attached)
+{
+    if (attached)
+        return 1;
+    SOCKADDR_IN address;
+    if (!ResolveSockAddr(host, port, &address))
+        return 0;
+    // The attempt runs non-blocking so that the time-out bounds it; a refusal ends it at once.
+    u_long nonBlocking = 1;
+    if (ioctlsocket(m_socket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
+        return 0;
+    int ok = 0;
+    if (connect(m_socket, reinterpret_cast<SOCKADDR*>(&address), sizeof(address)) == 0) {
+        ok = 1;
+    } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(m_socket, &writable);
+        FD_SET(m_socket, &failed);
+        timeval wait = {timeoutSeconds > 0 ? timeoutSeconds : 0, 0};
+        if (select(0, nullptr, &writable, &failed, &wait) > 0 && FD_ISSET(m_socket, &writable)) {
+            int error = 0;
+            int size = sizeof(error);
+            ok = getsockopt(m_socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0;
+        }
+    }
+    u_long blocking = 0;
+    ioctlsocket(m_socket, FIONBIO, &blocking);
+    return ok;
+}
+
+int CZelConnection::BindSocket(const char* host, int port)
+{
+    SOCKADDR_IN address;
+    if (!ResolveSockAddr(host, port, &address))
+        return 0;
+    return bind(m_socket, reinterpret_cast<SOCKADDR*>(&address), sizeof(address)) == 0 ? 1 : 0;
+}
+
+HWND CZelConnection::CreateSocketWindow()
+{
+    // A message-only window: it never shows and needs no desktop.
+    return CreateWindowExA(0, kZelSocketWindowClass, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+int CZelConnection::WaitThreadReady(DWORD threadId)
+{
+    for (int tries = 0;; ++tries) {
+        if (WaitForSingleObject(m_stopEvent, 100) == WAIT_OBJECT_0)
+            return 0;
+        if (PostThreadMessageA(threadId, ZEL_WM_THREAD_READY, 0, 0)) {
+            WaitForSingleObject(m_readyEvent, 100);
+            return 1;
+        }
+        if (tries >= 50)
+            return 0;
+    }
+}
+
+DWORD WINAPI CZelConnection::ThreadStart(void* self) { return static_cast<CZelConnection*>(self)->ThreadLoop(); }
+
+DWORD CZelConnection::ThreadLoop()
+{
+    HWND window = CreateSocketWindow();
+    if (window == nullptr)
+        return 0;
+    m_socketWindow = window;
+    if (WSAAsyncSelect(m_socket, window, ZEL_WM_SOCKET_EVENT, FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR) {
+        DestroyWindow(window);
+        m_socketWindow = nullptr;
+        return 0;
+    }
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == ZEL_WM_THREAD_READY) {
+            SetEvent(m_readyEvent);
+        } else if (msg.message == ZEL_WM_SOCKET_EVENT && msg.hwnd == window) {
+            if (WSAGETSELECTERROR(msg.lParam) != 0) {
+                OnError();
+            } else {
+                switch (WSAGETSELECTEVENT(msg.lParam)) {
+                case FD_READ:
+                    if (!OnRead())
+                        OnError();
+                    break;
+                case FD_WRITE: OnWrite(); break;
+                case FD_CLOSE: OnClose(); break;
+                default: break;
+                }
+            }
+            continue;
+        }
+        DispatchMessageA(&msg);
+    }
+    DestroyWindow(window);
+    m_socketWindow = nullptr;
+    return 0;
+}
+
+int CZelConnection::ValidateFrame(uint8_t* frame, int32_t n, ZelPeer* peer)
+{
+    return ZelValidateFrame(frame, n, m_maxChunk);
+}
+
+int CZelConnection::ProcessFrame(uint8_t* frame, int32_t n, ZelPeer* peer)
+{
+    PeerHooks hooks(this, peer);
+    return ZelProcessFrame(frame, n, peer->assembly, hooks);
+}
+
+int CZelConnection::PostDelivery(ZelConnHeader* header, ZelRequest* record)
+{
+    BOOL posted = FALSE;
+    if (m_notifyWindow)
+        posted = PostMessageA(m_notifyWindow, ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
+                              reinterpret_cast<LPARAM>(record));
+    else if (m_notifyThreadId)
+        posted = PostThreadMessageA(m_notifyThreadId, ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
+                                    reinterpret_cast<LPARAM>(record));
+    if (!posted)
+        FreeZelDelivery(header, record);
+    return 1;
+}
+
+int CZelConnection::DeliverRequest(const uint8_t* bytes, int32_t length, ZelPeer* peer)
+{
+    ZelConnHeader* header = nullptr;
+    ZelRequest* record = nullptr;
+    if (!DecodeMessage(bytes, length, &header, &record, m_key, m_keyBits, m_encryptFlags, m_compressFlags, m_maxChunk))
+        return 0;
+    return PostDelivery(header, record);
+}
+
+int CZelConnection::DeliverReply(const uint8_t* bytes, int32_t length, ZelPeer* peer)
+{
+    ZelConnHeader* header = nullptr;
+    ZelRequest* record = nullptr;
+    if (!DecodeMessage(bytes, length, &header, &record, m_key, m_keyBits, m_encryptFlags, m_compressFlags, m_maxChunk))
+        return 0;
+    std::free(header);
+    {
+        ZelAutoLock lock(peer->replyLock);
+        FreeZelRequestData(&peer->reply);
+        CopyZelRequest(&peer->reply, record);
+    }
+    FreeZelDelivery(nullptr, record);
+    ResetReply(0, peer);
+    SetEvent(peer->event);
+    return 1;
+}
+
+int CZelConnection::PostNotice(int32_t code)
+{
+    if (m_notifyWindow == nullptr && m_notifyThreadId == 0)
+        return 1;
+    ZelConnHeader* header = static_cast<ZelConnHeader*>(std::calloc(1, sizeof(ZelConnHeader)));
+    ZelRequest* record = static_cast<ZelRequest*>(std::calloc(1, sizeof(ZelRequest)));
+    if (header == nullptr || record == nullptr) {
+        FreeZelDelivery(header, record);
+        return 1;
+    }
+    header->socket = static_cast<int32_t>(m_socket);
+    header->connectionId = GetConnectionId();
+    record->header[1] = code;
+    return PostDelivery(header, record);
+}
+
+int CZelConnection::OnError() { return PostNotice(ZEL_NOTICE_ERROR); }
+
+int CZelConnection::OnClose() { return PostNotice(ZEL_NOTICE_CLOSED); }
+
+int CZelConnection::OnRead()
+{
+    ++m_readEvents;
+    ZelPeerMap peers;
+    m_bytesRead += ReadAll(peers);
+    for (auto& entry : peers) {
+        ZelPeer* peer = entry.second;
+        if (peer == nullptr)
+            continue;
+        if (m_readEvents == 1 && OnFirstData(peer)) {
+            peer->assembly.receive.Clear();
+            continue;
+        }
+        PeerHooks steps(this, peer);
+        if (!ZelCutFrames(peer->assembly.receive, steps, m_maxChunk))
+            return 0;
+    }
+    return 1;
+}
+
+int CZelConnection::OnWrite()
+{
+    SetEvent(m_writableEvent);
+    return 1;
+}
+
+int CZelConnection::SendChunked(ZelBuffer& chunks, int32_t wantReply, int32_t crcFlag, const char* host, int port)
+{
+    ZelPeer* peer = FindPeer(host, port, nullptr);
+    if (peer == nullptr)
+        peer = GetFirstPeer(nullptr);
+    if (peer == nullptr || InterlockedCompareExchange(&peer->closingMark, 0, 0) > 0)
+        return 0;
+    if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected())
+        return 0;
+    ZelFrameHeader header = {};
+    header.type = ZEL_FRAME_REQUEST;
+    header.wantReply = wantReply;
+    header.context = 0;
+    header.sequence = InterlockedIncrement(&peer->messageCounter);
+    if (wantReply)
+        ResetReply(header.sequence, peer);
+    FrameSender sender(this, peer, header, crcFlag, host, port);
+    return ZelWalkChunks(chunks, sender);
+}
+
+int CZelConnection::SendFrame(const uint8_t* chunk, int32_t length, const ZelFrameHeader& header, int32_t crcFlag,
+                              const char* host, int port)
+{
+    if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected())
+        return 0;
+    ZelBuffer frame;
+    ZelBuildFrame(chunk, length, header, crcFlag == 1 || m_crcFlag != 0, frame);
+    return SendAll(frame, host, port) == length + ZEL_FRAME_OVERHEAD + 4 ? 1 : 0;
+}
+
+int CZelConnection::SendRaw(const void* bytes, int32_t length, const char* host, int port)
+{
+    if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected() || length < 0 || (length > 0 && !bytes))
+        return 0;
+    ZelBuffer raw;
+    ZelBuildGreeting(bytes, length, raw);
+    return SendAll(raw, host, port) == length + 4 ? 1 : 0;
+}
+
+int CZelConnection::Receive(SOCKET socket, void* buffer, int size, std::string* host, int* port)
+{
+    return recv(socket, static_cast<char*>(buffer), size, 0);
+}
+
+int CZelConnection::Send(SOCKET socket, const void* bytes, int length, const char* host, int port)
+{
+    return send(socket, static_cast<const char*>(bytes), length, 0);
+}
+
+int CZelConnection::ReadAll(ZelPeerMap& peers)
+{
+    int total = 0;
+    while (GetReadSize() > 0 && total < kMaxReadPerEvent) {
+        const int size = GetReadSize();
+        uint8_t* block = new uint8_t[size];
+        std::string host;
+        int port = 0;
+        const int got = Receive(m_socket, block, size, &host, &port);
+        if (got <= 0) {
+            delete[] block;
+            break;
+        }
+        total += got;
+        std::string key;
+        ZelPeer* peer = FindPeer(host.c_str(), port, &key);
+        if (peer == nullptr)
+            peer = GetFirstPeer(&key);
+        if (peer != nullptr) {
+            if (!OnRawData(peer, block, got))
+                peer->assembly.receive.Append(block, got);
+            peers[key] = peer;
+        }
+        delete[] block;
+    }
+    return total;
+}
+
+int CZelConnection::SendAll(ZelBuffer& buffer, const char* host, int port)
+{
+    if (buffer.GetSize() == 0)
+        return 0;
+    int total = 0;
+    while (buffer.GetSize() > 0) {
+        const int sent = Send(m_socket, buffer.GetAt(0), buffer.GetSize(), host, port);
+        if (sent == SOCKET_ERROR) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK)
+                break;
+            HANDLE events[2] = {m_stopEvent, m_writableEvent};
+            if (!m_stopEvent || !m_writableEvent || WaitForMultipleObjects(2, events, FALSE, 1000) != WAIT_OBJECT_0 + 1)
+                break;
+            continue;
+        }
+        total += sent;
+        buffer.DropFront(sent);
+    }
+    return total;
+}
+
+int CZelConnection::GetReadSize() { return 4096; }
+
+int CZelConnection::OnRawData(ZelPeer* peer, const uint8_t* bytes, int length) { return 0; }
+
+void CZelConnection::ResetReply(int32_t sequence, ZelPeer* peer)
+{
+    ZelAutoLock lock(peer->assemblyLock);
+    ResetReplyState(peer->assembly, sequence);
+}
+
+void CZelConnection::GetReplyState(int32_t* awaited, int32_t* chunks, ZelPeer* peer)
+{
+    ZelAutoLock lock(peer->assemblyLock);
+    if (awaited)
+        *awaited = peer->assembly.awaitedSeq;
+    if (chunks)
+        *chunks = peer->assembly.replyChunks;
+}
+
+void CZelConnection::AppendChunk(ZelBuffer& buffer, const uint8_t* frame, ZelPeer* peer)
+{
+    ZelAppendChunk(buffer, frame, static_cast<int32_t>(m_socket), GetConnectionId());
+}
+
+int CZelConnection::WaitPeerEvent(int timeoutMs, const char* host, int port)
+{
+    ZelPeer* peer = FindPeer(host, port, nullptr);
+    if (peer == nullptr)
+        return 0;
+    if (WaitForSingleObject(peer->event, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0)
+        return 0;
+    ResetEvent(peer->event);
+    return 1;
+}
+
+int CZelConnection::OnFirstData(ZelPeer* peer)
+{
+    if (m_waitGreeting == 0)
+        return 0;
+    SetEvent(peer->event);
+    return 1;
+}
+
+int CZelConnection::Compose(ZelBuffer& message, ZelBuffer& chunks, int32_t maxChunk)
+{
+    return ComposeMessage(message, chunks, maxChunk);
+}
+
+int CZelConnection::Decompose(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk)
+{
+    return DecomposeMessage(chunks, message, maxChunk);
+}
+
+int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* request, ZelRequest* reply, int* timedOut,
+                                int timeoutMs, int32_t encryptFlags, int32_t compressFlags, int32_t crcFlag,
+                                const char* host, int port)
+{
+    ZelBusyGuard busy(&m_busy);
+    ZelPeer* peer = FindPeer(host, port, nullptr);
+    if (peer == nullptr)
+        peer = GetFirstPeer(nullptr);
+    if (peer == nullptr || InterlockedCompareExchange(&peer->closingMark, 0, 0) > 0)
+        return 0;
+    if (timedOut)
+        *timedOut = 0;
+    if (request == nullptr)
+        return 0;
+    ZelBuffer message;
+    if (!SerializeZelRequest(*request, message))
+        return 0;
+    ZelPacketCodec codec(m_key, m_keyBits, encryptFlags ? encryptFlags : m_encryptFlags,
+                         compressFlags ? compressFlags : m_compressFlags);
+    if (!codec.Process(message, ZEL_DIR_FORWARD))
+        return 0;
+    ZelBuffer chunks;
+    if (Compose(message, chunks, m_maxChunk) < 0)
+        return 0;
+    const int32_t wantReply = context ? context[2] : 0;
+    ResetEvent(peer->event);
+    if (!SendChunked(chunks, wantReply ? 1 : 0, crcFlag, host, port))
+        return 0;
+    if (!wantReply)
+        return 1;
+    HANDLE events[2] = {m_stopEvent, peer->event};
+    if (WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0 + 1) {
+        if (timedOut)
+            *timedOut = 1;
+        return 0;
+    }
+    ZelAutoLock lock(peer->replyLock);
+    if (reply)
+        CopyZelRequest(reply, &peer->reply);
+    FreeZelRequestData(&peer->reply);
+    return 1;
+}

@@ -1,0 +1,181 @@
+// The library's TCP connection: opened and used from the owning thread, read by a socket thread
+// of its own that receives the socket's events in a hidden window, cuts frames, reassembles
+// messages and delivers them (message 0x7E9) or hands replies to the waiting request.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "zel/zelframe.h"
+
+const UINT ZEL_WM_DELIVERY = 0x7E9;      // wParam ZelConnHeader*, lParam ZelRequest* (receiver frees)
+const UINT ZEL_WM_SOCKET_EVENT = 0x2B11; // asynchronous socket events of the socket thread
+const UINT ZEL_WM_THREAD_READY = 0x2B12; // ready probe posted to the socket thread
+extern const char kZelSocketWindowClass[];  // "Zel Socket Window"
+
+// Owns one critical section.
+class ZelLock {
+public:
+    ZelLock() { InitializeCriticalSection(&m_section); }
+    ~ZelLock() { DeleteCriticalSection(&m_section); }
+    ZelLock(const ZelLock&) = delete;
+    ZelLock& operator=(const ZelLock&) = delete;
+    CRITICAL_SECTION* Get() { return &m_section; }
+
+private:
+    CRITICAL_SECTION m_section;
+};
+
+// Holds a critical section for its scope.
+class ZelAutoLock {
+public:
+    explicit ZelAutoLock(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(m_section); }
+    explicit ZelAutoLock(ZelLock& lock) : ZelAutoLock(lock.Get()) {}
+    ~ZelAutoLock() { LeaveCriticalSection(m_section); }
+    ZelAutoLock(const ZelAutoLock&) = delete;
+    ZelAutoLock& operator=(const ZelAutoLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_section;
+};
+
+// Counts one running operation on an interlocked counter for its scope.
+class ZelBusyGuard {
+public:
+    explicit ZelBusyGuard(volatile LONG* counter) : m_counter(counter) { InterlockedIncrement(m_counter); }
+    ~ZelBusyGuard() { InterlockedDecrement(m_counter); }
+    ZelBusyGuard(const ZelBusyGuard&) = delete;
+    ZelBusyGuard& operator=(const ZelBusyGuard&) = delete;
+
+private:
+    volatile LONG* m_counter;
+};
+
+// One remote end of a connection.
+struct ZelPeer {
+    volatile LONG closingMark = 0;  // above 0: no more sends
+    HANDLE event = nullptr;         // reply event (greeting event while a greeting is awaited)
+    ZelRequest reply = {};          // last complete reply; its data block belongs to the peer
+    ZelLock replyLock;
+    ZelPeerAssembly assembly;       // receive, request and reply buffers and their state
+    ZelLock assemblyLock;           // over the reply buffer and its state
+    volatile LONG messageCounter = 0;
+    volatile LONG frameCounter = 0;
+};
+
+typedef std::map<std::string, ZelPeer*> ZelPeerMap;
+
+class CZelConnection {
+public:
+    CZelConnection(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags, int32_t crcFlag,
+                   int32_t maxChunk);
+    virtual ~CZelConnection();
+    CZelConnection(const CZelConnection&) = delete;
+    CZelConnection& operator=(const CZelConnection&) = delete;
+
+    virtual int Connect(const char* host, int port, int connectTimeoutSeconds, HWND notifyWindow, DWORD notifyThreadId,
+                        int waitGreeting, const void* greeting, int greetingLength, int greetingTimeoutMs,
+                        int socketKind);
+    virtual void Close();
+    virtual int Attach(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId, int waitGreeting, const void* greeting,
+                       int greetingLength, int greetingTimeoutMs, const char* host, int port,
+                       int connectTimeoutSeconds);
+    // context: six words, the third is the want-reply flag. Encryption and compression flags of
+    // 0 mean the connection's own. Returns 1 when sent (and, when wanted, the reply arrived).
+    virtual int SendRequest(const int32_t* context, const ZelRequest* request, ZelRequest* reply, int* timedOut,
+                            int timeoutMs, int32_t encryptFlags, int32_t compressFlags, int32_t crcFlag,
+                            const char* host, int port);
+    virtual SOCKET GetSocket();
+    virtual int32_t GetConnectionId();
+    virtual void SetConnectionId(int32_t id);
+    virtual int IsConnected();
+    virtual int SetSecurity(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags);
+    virtual int Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId, int waitGreeting, const void* greeting,
+                     int greetingLength, int greetingTimeoutMs, const char* host, int port, int connectTimeoutSeconds,
+                     int attached);
+    virtual void MarkPeersClosed();
+    virtual void FreePeers();
+    virtual int AddPeer(const char* host, int port);
+    virtual ZelPeer* FindPeer(const char* host, int port, std::string* keyOut);
+    virtual ZelPeer* GetFirstPeer(std::string* keyOut);
+    virtual void SetPeer(const char* host, int port, ZelPeer* peer);
+    virtual SOCKET CreateSocket(int kind);
+    virtual int ConnectSocket(const char* host, int port, int timeoutSeconds, int attached);
+    virtual int BindSocket(const char* host, int port);
+    virtual HWND CreateSocketWindow();
+    virtual int WaitThreadReady(DWORD threadId);
+    virtual DWORD ThreadLoop();
+    virtual int ValidateFrame(uint8_t* frame, int32_t n, ZelPeer* peer);
+    virtual int ProcessFrame(uint8_t* frame, int32_t n, ZelPeer* peer);
+    virtual int DeliverRequest(const uint8_t* bytes, int32_t length, ZelPeer* peer);
+    virtual int DeliverReply(const uint8_t* bytes, int32_t length, ZelPeer* peer);
+    virtual int OnError();
+    virtual int OnClose();
+    virtual int OnRead();
+    virtual int OnWrite();
+    virtual int SendChunked(ZelBuffer& chunks, int32_t wantReply, int32_t crcFlag, const char* host, int port);
+    virtual int SendFrame(const uint8_t* chunk, int32_t length, const ZelFrameHeader& header, int32_t crcFlag,
+                          const char* host, int port);
+    virtual int SendRaw(const void* bytes, int32_t length, const char* host, int port);
+    virtual int Receive(SOCKET socket, void* buffer, int size, std::string* host, int* port);
+    virtual int Send(SOCKET socket, const void* bytes, int length, const char* host, int port);
+    virtual int ReadAll(ZelPeerMap& peers);
+    virtual int SendAll(ZelBuffer& buffer, const char* host, int port);
+    virtual int GetReadSize();
+    virtual int OnRawData(ZelPeer* peer, const uint8_t* bytes, int length);
+    virtual void ResetReply(int32_t sequence, ZelPeer* peer);
+    virtual void GetReplyState(int32_t* awaited, int32_t* chunks, ZelPeer* peer);
+    virtual void AppendChunk(ZelBuffer& buffer, const uint8_t* frame, ZelPeer* peer);
+    virtual int WaitPeerEvent(int timeoutMs, const char* host, int port);
+    virtual int OnFirstData(ZelPeer* peer);
+    virtual int Compose(ZelBuffer& message, ZelBuffer& chunks, int32_t maxChunk);
+    virtual int Decompose(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk);
+
+    // Counters of the socket thread (for diagnostics and tests).
+    int32_t BytesRead() const { return m_bytesRead; }
+    int32_t ReadEvents() const { return m_readEvents; }
+    HWND NotifyWindow() const { return m_notifyWindow; }
+
+private:
+    static DWORD WINAPI ThreadStart(void* self);
+    int PostDelivery(ZelConnHeader* header, ZelRequest* record);
+    int PostNotice(int32_t code);
+    void CloseEvents();
+
+    SOCKET m_socket;
+    volatile LONG m_connectionId;
+    const uint8_t* m_key;
+    int32_t m_keyBits;
+    int32_t m_encryptFlags;
+    int32_t m_compressFlags;
+    int32_t m_crcFlag;
+    int32_t m_maxChunk;
+    int32_t m_waitGreeting;
+    HWND m_notifyWindow;
+    DWORD m_notifyThreadId;
+    HANDLE m_thread;
+    HANDLE m_stopEvent;
+    HANDLE m_writableEvent;
+    HWND m_socketWindow;
+    HANDLE m_readyEvent;
+    int32_t m_bytesRead;
+    int32_t m_readEvents;
+    ZelLock m_peerLock;
+    ZelPeerMap m_peers;
+    volatile LONG m_busy;
+    DWORD m_threadId;
+};
+
+// "%s:%d" of host (null counts as empty) and port.
+std::string MakePeerKey(const char* host, int port);
+// IPv4 address of host (empty: any address; dotted; else by name, first answer) and port.
+// 0 with WSAEINVAL when the name does not resolve. Host names are limited to 127 characters.
+int ResolveSockAddr(const char* host, int port, SOCKADDR_IN* address);
+int IsSocketConnected(SOCKET socket);
+// Seconds the socket has been connected; -1 when not connected or for no socket.
+int GetSocketConnectTime(SOCKET socket);
+int RegisterSocketWindowClass();
+void UnregisterSocketWindowClass();
+int32_t NextConnectionId();
