@@ -19,7 +19,11 @@ EngineCore::EngineCore() {
 }
 
 EngineCore::~EngineCore() {
-  // Whatever Cleanup did not reach: actions, controls with their objects, items, objects.
+  // Whatever Cleanup did not reach: controls with their objects, objects, items; then the
+  // actions, Events and messages left over, whose message blocks are freed with them.
+  DeleteAllControls();
+  while (!m_objects.empty()) RemoveObject(m_objects.front());
+  ReleaseAllItems();
   for (TimedAction& request : m_pending) {
     if (request.applyId != 0 && request.record.message.type != 0) {
       FreeMessageData(request.record.message.data);
@@ -30,12 +34,6 @@ EngineCore::~EngineCore() {
     if (action.record.message.type != 0) FreeMessageData(action.record.message.data);
   }
   m_active.clear();
-  DeleteAllControls();
-  while (!m_objects.empty()) RemoveObject(m_objects.front());
-  for (auto& entry : m_items) {
-    entry.second->Release();
-  }
-  m_items.clear();
   m_events.clear();
   for (EngineMessage& message : m_messages) FreeMessageData(message.data);
   m_messages.clear();
@@ -46,7 +44,14 @@ EngineCore::~EngineCore() {
 void EngineCore::Cleanup() {
   RetireAllApplies();
   DeleteAllControls();
-  for (auto& entry : m_items) entry.second->Release();
+  ReleaseAllItems();
+}
+
+void EngineCore::ReleaseAllItems() {
+  for (auto& entry : m_items) {
+    ForgetItem(entry.second.get());
+    entry.second->Release();
+  }
   m_items.clear();
 }
 

@@ -168,6 +168,7 @@ class EngineCore {
   void CloseEventCommand();
   // Clears every reference of pending and active actions to an item that is being deleted.
   void ForgetItem(GraphicItem* item);
+  void ReleaseAllItems();
   bool IsReleasing(int32_t itemId) const;
   int32_t NextId(int32_t& counter, const char* warning, bool& warned);
 

@@ -117,6 +117,34 @@ class GraphicItem {
 
   static int32_t RadiusOf(int32_t width, int32_t height);
 
+  // Geometry, appearance and refresh (engine/render/graphic_item_ops.cpp). The setters change
+  // the item and its linked children only; Refresh hands the change to the layer.
+  void MoveBy(int32_t dx, int32_t dy);
+  void MoveTo(int32_t nx, int32_t ny);
+  void RotateBy(double degrees);
+  void SetAngle(double degrees);
+  void RotateAboutPoint(int32_t px, int32_t py, double degrees);
+  void ChangeZ(int32_t dz);
+  void SetZ(int32_t newZ);
+  void BringToFront(int32_t includeHidden);
+  void ResizeBy(int32_t dw, int32_t dh);
+  void SetSize(int32_t w, int32_t h);
+  void Scale(double sx, double sy);
+  void Show();
+  void Hide();
+  void SetAlpha(double value);
+  void SetDrawFlags(uint32_t flags);
+  void SetClipRect(const int32_t rect[4]);
+  void Refresh();
+  int32_t GetLeft() const;
+  int32_t GetRight() const;
+  int32_t GetTop() const;
+  int32_t GetBottom() const;
+  int32_t* GetTopLeft(int32_t point[2]) const;
+  ItemPlacement* GetPlacement(ItemPlacement* buffer) const;
+  bool IsOnScreen() const;
+  int32_t* ScreenToLayer(int32_t point[2], int32_t sx, int32_t sy) const;
+
   // Fields, in the record's order.
   int32_t id = 0;
   uint32_t layerHandle = 0;

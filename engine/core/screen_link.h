@@ -26,6 +26,13 @@ class ScreenLink {
   virtual void UpdateItemState(int32_t layer, uint32_t handle, int32_t visible, double alpha) {}
   virtual void UpdateItemGeometry(int32_t layer, uint32_t handle, const ItemPlacement* placement,
                                   int32_t visible, double alpha) {}
+  // The highest z of a layer's items (all, or the visible ones), compared unsigned.
+  virtual int32_t GetMaxZ(int32_t layer, int32_t includeHidden) { return 0; }
+  // A screen point in the coordinates of a layer.
+  virtual void ScreenToLayer(int32_t layer, int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
+    *outX = x;
+    *outY = y;
+  }
 
   // Focus order of layer 4: SetFocus puts the entry on top, RemoveFocus takes it out,
   // GetFocusItem returns the item id of the top entry (0 none).
