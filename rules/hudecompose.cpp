@@ -655,9 +655,26 @@ int32_t DecomposeHand(const int32_t* table, int32_t wild1Count, int32_t wild2Cou
     for (uint32_t bit : kOrder)
         if (TryShape(shape, bit, allowedShapes)) return 8;
 
-    Search s{t, wild1Count, wild2Count, wi1, wi2, flags, result};
     ClearHuResult(result);
-    int32_t ok = General(s, false, 0);
+    int32_t ok = DecomposeGeneral(t, wild1Count, wild2Count, wi1, wi2, flags, 0, result);
     if (!ok) ClearHuResult(result);
     return ok;
+}
+
+int32_t DecomposeGeneral(int32_t* table, int32_t wild1Count, int32_t wild2Count,
+                         int32_t wildIndex1, int32_t wildIndex2, uint32_t flags,
+                         int32_t pairTaken, HuResult* result)
+{
+    if (!table || !result || wild1Count < 0 || wild2Count < 0) return 0;
+    int32_t total = wild1Count + wild2Count;
+    for (int32_t k = 0; k < kCardTableSize; ++k) {
+        if (table[k] < 0) return 0;
+        total += table[k];
+        if (total > kMaxDecomposedCards) return 0;
+    }
+    if (table[0] != 0) return 0;
+    if (!IsCardTableIndex(wildIndex1)) wildIndex1 = 0;
+    if (!IsCardTableIndex(wildIndex2)) wildIndex2 = 0;
+    Search s{table, wild1Count, wild2Count, wildIndex1, wildIndex2, flags, result};
+    return General(s, pairTaken != 0, result->m_GroupCount > 0 ? result->m_GroupCount : 0);
 }

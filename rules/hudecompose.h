@@ -87,6 +87,15 @@ int32_t DecomposeHand(const int32_t* table, int32_t wild1Count, int32_t wild2Cou
                       CardId wild2, int32_t playedIndex, uint32_t flags, uint32_t allowedShapes,
                       HuResult* result, uint32_t huRequest);
 
+// The general search on the caller's table: quads, triplets, sequences, honour groups and at
+// most one pair (none more when pairTaken is set), wild cards filling missing places. Every
+// change to the table is undone before the next alternative, so the table is as it was when the
+// call returns. The groups found are appended to the result (innermost first); the result is
+// not cleared. 8 on success, else 0.
+int32_t DecomposeGeneral(int32_t* table, int32_t wild1Count, int32_t wild2Count,
+                         int32_t wildIndex1, int32_t wildIndex2, uint32_t flags,
+                         int32_t pairTaken, HuResult* result);
+
 int32_t UseWilds(int32_t* saved1, int32_t* saved2, int32_t* pile1, int32_t* pile2, int32_t n);
 int32_t RestoreWilds(int32_t saved1, int32_t saved2, int32_t* pile1, int32_t* pile2);
 int32_t TakeOneWild(int32_t* used1, int32_t* used2, int32_t wildIndex1, int32_t wildIndex2);

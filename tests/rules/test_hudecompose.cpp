@@ -301,6 +301,49 @@ TEST(HuDecompose, RandomHandsRecountToTheTable)
     EXPECT_GT(wins, 50);
 }
 
+TEST(HuDecompose, GeneralSearchUndoesEveryChange)
+{
+    // The search changes the caller's table in place; whatever it tried, success or failure,
+    // the table is as it was afterwards.
+    std::mt19937 rng(777);
+    const uint32_t flags = kRuleWilds | kRuleHonourSequences;
+    int wins = 0, losses = 0;
+    for (int n = 0; n < 2000; ++n) {
+        Table t;
+        const int32_t cards = 2 + static_cast<int32_t>(rng() % 13);
+        for (int k = 0; k < cards; ++k) {
+            const int32_t index = rng() % 4 == 0 ? 31 + static_cast<int32_t>(rng() % 7)
+                                                 : 1 + static_cast<int32_t>(rng() % 9);
+            if (t[index] < 4) ++t[index];
+        }
+        const Table before = t;
+        HuResult r;
+        ClearHuResult(&r);
+        const int32_t w1 = static_cast<int32_t>(rng() % 3), w2 = static_cast<int32_t>(rng() % 2);
+        const int32_t got = DecomposeGeneral(t, w1, w2, 15, 27, flags, static_cast<int32_t>(n % 2), &r);
+        ASSERT_TRUE(t == before) << n;
+        (got ? wins : losses)++;
+    }
+    EXPECT_GT(wins, 100);
+    EXPECT_GT(losses, 100);
+
+    // With the pair already taken no second pair is made.
+    HuResult r;
+    ClearHuResult(&r);
+    Table pair{5, 5};
+    EXPECT_EQ(DecomposeGeneral(pair, 0, 0, 0, 0, 0, 0, &r), 8);
+    ClearHuResult(&r);
+    EXPECT_EQ(DecomposeGeneral(pair, 0, 0, 0, 0, 0, 1, &r), 0);
+    // Groups already in the result count against the room for eight.
+    ClearHuResult(&r);
+    r.m_GroupCount = 7;
+    Table two{1, 1, 1, 2, 2, 2};
+    EXPECT_EQ(DecomposeGeneral(two, 0, 0, 0, 0, 0, 0, &r), 0);
+    r.m_GroupCount = 6;
+    EXPECT_EQ(DecomposeGeneral(two, 0, 0, 0, 0, 0, 0, &r), 8);
+    EXPECT_EQ(r.m_GroupCount, 8);
+}
+
 TEST(HuDecompose, TakeOutWilds)
 {
     const uint32_t W = kRuleWilds;
