@@ -1,0 +1,94 @@
+// The picture decoder of both builds, on stb_image (PNG, JPEG, GIF, BMP, TGA, from memory).
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/resource/image_decoder.h"
+#include "engine/resource/pps_reader.h"
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wtype-limits"
+#endif
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_MAX_DIMENSIONS 65535
+#if __has_include(<stb/stb_image.h>)
+#include <stb/stb_image.h>
+#else
+// The cross compiler does not search the host's include folder; the header has no host
+// dependencies of its own.
+#include "/usr/include/stb/stb_image.h"
+#endif
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+class StbPictureDecoder : public PictureDecoder {
+public:
+    bool Decode(const uint8_t* bytes, uint32_t length, const char* extension,
+                DecodedPicture* out) override {
+        if (!bytes || !out || length == 0 || length > 0x7fffffffu) return false;
+        int w = 0, h = 0, comp = 0;
+        if (!stbi_info_from_memory(bytes, int(length), &w, &h, &comp)) return false;
+        // Refuse pictures whose decoded form would not fit the engine's limits before decoding.
+        if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) * 4 > kPpsMaxDecodedBytes) return false;
+        const bool gif = extension && std::strcmp(extension, ".gif") == 0;
+        if (gif) {
+            int* delays = nullptr;
+            int frames = 0;
+            stbi_uc* data = stbi_load_gif_from_memory(bytes, int(length), &delays, &w, &h, &frames,
+                                                      &comp, 4);
+            if (!data) return false;
+            uint64_t size = uint64_t(w) * h * 4 * uint64_t(frames > 0 ? frames : 1);
+            if (frames <= 0 || size > kPpsMaxDecodedBytes) {
+                stbi_image_free(data);
+                std::free(delays);
+                return false;
+            }
+            out->width = uint32_t(w);
+            out->height = uint32_t(h);
+            out->alphaValid = false;  // a GIF has a transparent index, not an alpha channel
+            out->frameCount = frames > 1 ? uint32_t(frames) : 0;
+            out->pixels.assign(data, data + size);
+            out->delaysMs.clear();
+            for (int i = 0; i < frames; ++i) out->delaysMs.push_back(delays ? uint32_t(delays[i] < 0 ? 0 : delays[i]) : 0);
+            stbi_image_free(data);
+            std::free(delays);
+            return true;
+        }
+        stbi_uc* data = stbi_load_from_memory(bytes, int(length), &w, &h, &comp, 4);
+        if (!data) return false;
+        out->width = uint32_t(w);
+        out->height = uint32_t(h);
+        out->alphaValid = comp == 2 || comp == 4;
+        out->frameCount = 0;
+        out->pixels.assign(data, data + size_t(w) * h * 4);
+        out->delaysMs.clear();
+        stbi_image_free(data);
+        return true;
+    }
+};
+
+}  // namespace
+
+PictureDecoder* DefaultPictureDecoder() {
+    static StbPictureDecoder decoder;
+    return &decoder;
+}
