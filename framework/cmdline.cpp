@@ -1,0 +1,78 @@
+#include "framework/cmdline.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "framework/gbktext.h"
+
+int32_t ReadRecordNumber(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10u + static_cast<uint32_t>(*p - '0');
+    if (negative)
+        value = 0u - value;
+    return static_cast<int32_t>(value);
+}
+
+int ParseCommandLineRecord(const char* line, int defaultPort, GameCommandLine& record)
+{
+    std::string text = line ? line : "";
+    if (!text.empty() && text[0] == '"') {
+        text.erase(0, 1);
+        if (!text.empty())
+            text.erase(text.size() - 1);
+    }
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    char* fields[kCmdLineMaxFields] = {};
+    char* rest = nullptr;
+    int count = SplitGbkByBar(buffer.data(), fields, kCmdLineMaxFields, &rest);
+    if (count < kCmdLineMinFields)
+        return count;
+
+    record.gameId = ReadRecordNumber(fields[0]);
+    CopyGbkText(record.serverHost, sizeof record.serverHost, fields[1]);
+    record.roomId = ReadRecordNumber(fields[2]);
+    record.hallWnd = ReadRecordNumber(fields[3]);
+    record.passThrough4 = ReadRecordNumber(fields[4]);
+    record.userId = ReadRecordNumber(fields[5]);
+    record.tableNo = ReadRecordNumber(fields[6]);
+    record.chairNo = ReadRecordNumber(fields[7]);
+    record.looker = ReadRecordNumber(fields[8]);
+    if (count > 9)
+        record.restarted = ReadRecordNumber(fields[9]);
+    if (count > 10)
+        CopyGbkText(record.windowTitle, sizeof record.windowTitle, fields[10]);
+    if (count > 11)
+        record.serverPort = ReadRecordNumber(fields[11]);
+    if (record.serverPort == 0)
+        record.serverPort = defaultPort;
+    if (count > 12)
+        record.roomFlagsA = ReadRecordNumber(fields[12]);
+    if (count > 13)
+        record.roomFlagsB = ReadRecordNumber(fields[13]);
+    if (count > 14)
+        record.passThrough14 = ReadRecordNumber(fields[14]);
+    return count;
+}
+
+std::string FormatRelaunchRecord(const GameCommandLine& r, int portInUse)
+{
+    char line[512];
+    snprintf(line, sizeof line, "\"%d|%s|%d|%d|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d|%d\"", r.gameId, r.serverHost,
+             r.roomId, r.hallWnd, r.passThrough4, r.userId, r.tableNo, r.chairNo, 0, 1, r.windowTitle, portInUse,
+             r.roomFlagsA, r.roomFlagsB, r.passThrough14);
+    return line;
+}
