@@ -1,0 +1,24 @@
+// Whole-file reading and the file-name helpers of the engine (GBK double-byte aware).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/util/paths.h"
+
+// Both replace every '/' of the path by '\' (in the caller's text), open the file without text
+// translation and return a new buffer (free it with std::free) of the file's bytes plus a zero
+// byte; null, with the log line "文件%s 打开失败!", when the file cannot be opened.
+char* ReadWholeFile(char* path);
+// As ReadWholeFile and stores the length; an empty path gives null at once.
+uint8_t* ReadFileWithSize(char* path, uint32_t* length);
+
+// Lower-cases 'A'..'Z' in place; the byte after a byte of 0x80 or above is left alone.
+void LowerCaseGbk(char* text);
+// The extension with its dot, lower-cased, or the empty text.
+void GetFileExtension(const char* path, char* out, size_t outSize = 260);
+// The file name without folder and extension.
+void GetFileStem(const char* path, char* out, size_t outSize = 260);
+
+// How long a text of `length` bytes may stay when cut to at most maxLength bytes without splitting
+// a GBK double-byte character (reads only the first maxLength bytes).
+size_t GbkSafeLength(const char* text, size_t length, size_t maxLength);

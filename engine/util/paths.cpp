@@ -1,0 +1,63 @@
+#include "engine/util/paths.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/util/fileutil.h"
+#include "engine/util/util_platform.h"
+
+namespace {
+
+inline bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Trivially destructible, so that it stays valid for destructors of other static objects.
+struct ModuleFolder {
+    char text[1024];
+    ModuleFolder()
+    {
+        text[0] = '\0';
+        char path[1024];
+        if (!UtilExecutablePath(path, sizeof path)) return;
+        // Cut after the last separator (double-byte aware: a second byte may be 0x5C).
+        size_t cut = 0;
+        size_t length = std::strlen(path);
+        for (size_t i = 0; i < length;) {
+            if (IsLead(static_cast<unsigned char>(path[i])) && i + 1 < length) {
+                i += 2;
+                continue;
+            }
+            if (path[i] == '\\' || path[i] == '/') cut = i + 1;
+            ++i;
+        }
+        std::memcpy(text, path, cut);
+        text[cut] = '\0';
+    }
+};
+
+}  // namespace
+
+const char* GetModuleFolder()
+{
+    static const ModuleFolder folder;
+    return folder.text;
+}
+
+char* ModuleFilePath(const char* name)
+{
+    static thread_local char buffer[260];
+    const char* folder = GetModuleFolder();
+    size_t f = GbkSafeLength(folder, std::strlen(folder), sizeof buffer - 1);
+    std::memcpy(buffer, folder, f);
+    if (!name) name = "";
+    size_t n = GbkSafeLength(name, std::strlen(name), sizeof buffer - 1 - f);
+    std::memcpy(buffer + f, name, n);
+    buffer[f + n] = '\0';
+    return buffer;
+}
+
+bool FileExistsBesideExe(const char* name)
+{
+    if (!name || !*name) return false;
+    std::string pattern = std::string(GetModuleFolder()) + name;
+    return UtilPatternExists(pattern.c_str());
+}
