@@ -8,7 +8,7 @@
 
 #include "engine/core/core_log.h"
 #include "engine/core/engine_object.h"
-#include "engine/util/fileutil.h"
+#include "engine/util/paths.h"
 
 EngineCore::EngineCore() {
   m_screen.reset(NewEngineScreen());

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/util/fileutil.h"
+#include "engine/util/paths.h"
 #include "tests/engine/core/core_fixture.h"
 
 using namespace coretest;
