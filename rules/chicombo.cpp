@@ -180,6 +180,29 @@ int32_t CanCombineAllCopies(CardId card, int32_t* table)
     return 1;
 }
 
+void ClearKanEntries(int32_t* table)
+{
+    if (!table) return;
+    for (int32_t k = 0; k < kCardTableSize; ++k)
+        if (table[k] > 2) table[k] = 0;
+}
+
+int32_t CanChiFromHand(CardId card, const int32_t* handTable)
+{
+    if (!handTable) return 0;
+    CardCountTable t;
+    std::memcpy(t, handTable, sizeof t);
+    ClearKanEntries(t);
+    if (SumInts(t, kCardTableSize) <= 2) return 0;
+    return CanCombineAddedCard(card, t);
+}
+
+int32_t IsChiCombination(const CardId* three)
+{
+    if (!three) return 0;
+    return CanFormCombinationWith(three[0], three + 1, 2);
+}
+
 // -- choices for the chi chooser --------------------------------------------------------------------
 
 namespace {

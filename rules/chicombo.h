@@ -31,6 +31,15 @@ int32_t CanCombineAddedCard(CardId card, const int32_t* table);
 // found stay removed from the table; on 0 the table is as it was.
 int32_t CanCombineAllCopies(CardId card, int32_t* table);
 
+// The game's chi test on a seat's hand: the cards held three or more times (kan and long) are
+// no free cards and leave a copy of the table; with two free cards or fewer there is no chi;
+// otherwise CanCombineAddedCard. The table is not changed.
+int32_t CanChiFromHand(CardId card, const int32_t* handTable);
+// Sets every entry above 2 to 0 (the cards of a kan never take part in a chi).
+void ClearKanEntries(int32_t* table);
+// 1 when the three ids make one combination (the first is the card in question).
+int32_t IsChiCombination(const CardId* three);
+
 // The choices a player has for taking `card` with chi from a hand: every distinct combination of
 // the card with two hand cards, and for each the follow-up combinations that lay out the next
 // held copy of the card. Cards whose index the hand holds three or more times never take part.

@@ -172,6 +172,28 @@ TEST_F(ChiCombo, BoundariesOfTheTable)
     EXPECT_EQ(huge[5], 1000000);
 }
 
+TEST_F(ChiCombo, ChiFromHandLeavesKansOut)
+{
+    // A kan of small 4s is no free card: the shown small 4 must combine with the rest alone.
+    Table hand{S(4), S(4), S(4), S(5), S(6), C(9)};
+    const Table before = hand;
+    EXPECT_EQ(CanChiFromHand(Small(4, 3), hand), 1);
+    EXPECT_TRUE(hand == before);
+    // Two free cards or fewer: no chi, even when they would combine.
+    EXPECT_EQ(CanChiFromHand(Small(4), Table{S(5), S(6)}), 0);
+    EXPECT_EQ(CanChiFromHand(Small(4), Table{S(5), S(6), C(9)}), 1);
+    EXPECT_EQ(CanChiFromHand(Small(4), Table{S(5), S(5), S(5), S(6), C(9)}), 0);
+    EXPECT_EQ(CanChiFromHand(Small(4), nullptr), 0);
+    Table t{S(1), S(1), S(1), S(2), S(2)};
+    ClearKanEntries(t);
+    EXPECT_TRUE(t == (Table{S(2), S(2)}));
+
+    const CardId yes[] = {Small(2), Small(7), Small(10)};
+    const CardId no[] = {Small(9), Small(10), Capital(1)};
+    EXPECT_EQ(IsChiCombination(yes), 1);
+    EXPECT_EQ(IsChiCombination(no), 0);
+}
+
 struct ChoiceView {
     std::vector<CardId> combination;
     std::vector<std::vector<CardId>> subs;
