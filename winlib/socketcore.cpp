@@ -75,7 +75,25 @@ HWND SocketSinkWindow()
 
 void AttachSocketObject(SOCKET s, CAsyncSocket* object) { t_sockets.objects[s] = object; }
 
-void DetachSocketObject(SOCKET s) { t_sockets.objects.erase(s); }
+void DetachSocketObject(SOCKET s)
+{
+    t_sockets.objects.erase(s);
+    HWND sink = t_sockets.sink;
+    if (sink == nullptr)
+        return;
+    // Events of this socket that are still queued must not reach a later socket that the system
+    // gives the same handle: stop them and take them out of the queue.
+    WSAAsyncSelect(s, sink, 0, 0);
+    MSG queued[64];
+    int kept = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, sink, WM_SOCKET_NOTIFY, WM_SOCKET_NOTIFY, PM_REMOVE)) {
+        if (static_cast<SOCKET>(msg.wParam) != s && kept < 64)
+            queued[kept++] = msg;
+    }
+    for (int i = 0; i < kept; ++i)
+        PostMessageA(sink, queued[i].message, queued[i].wParam, queued[i].lParam);
+}
 
 CAsyncSocket* LookupSocketObject(SOCKET s)
 {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "winlib/socketcore.h"
+
 CProxySocket::CProxySocket() : m_proxyPort(0) {}
 
 CProxySocket::~CProxySocket()
@@ -226,14 +228,26 @@ void CProxySocket::OnReceive(int errorCode)
 }
 
 CBlockingProxySocket::CBlockingProxySocket()
-    : m_event(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_writeNotices(0), m_failed(false), m_open(false)
+    : m_event(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_writeNotices(0), m_failed(false), m_open(false),
+      m_handedOver(false)
 {
 }
 
 CBlockingProxySocket::~CBlockingProxySocket()
 {
+    Close();
     if (m_event)
         CloseHandle(m_event);
+}
+
+void CBlockingProxySocket::Close()
+{
+    if (m_handedOver) {
+        m_hSocket = INVALID_SOCKET;  // owned by whoever took the handle
+        m_handedOver = false;
+        return;
+    }
+    CProxySocket::Close();
 }
 
 void CBlockingProxySocket::OnTunnelOpen() { m_open = true; }
@@ -282,8 +296,7 @@ int CBlockingProxySocket::ConnectBlocking(const char* host, int port, int proxyT
         return 0;
     if (m_event == nullptr)
         return 0;
-    if (m_hSocket != INVALID_SOCKET)
-        Close();
+    Close();
     if (!Create(0, SOCK_STREAM, CAsyncSocket::kAllEvents))
         return 0;
     ResetEvent(m_event);
@@ -312,6 +325,8 @@ int CBlockingProxySocket::ConnectBlocking(const char* host, int port, int proxyT
                 Close();
                 return 0;
             }
+            winlib::DetachSocketObject(m_hSocket);
+            m_handedOver = true;
             return 1;
         }
         if (r == WAIT_OBJECT_0 + 1)
