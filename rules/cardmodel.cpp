@@ -161,18 +161,21 @@ int32_t IsSameCardIndex(CardId a, CardId b, uint32_t flags)
 int32_t CountCardsIntoTable(const CardId* list, int32_t length, int32_t* table, uint32_t flags)
 {
     if (!list || !table) return 0;
-    int32_t counted = 0;
+    int32_t counted = 0, skipped = 0;
+    CardId firstSkipped = -1;
     for (int32_t i = 0; i < length; ++i) {
         if (list[i] < 0) continue;
         int32_t index = GetCardIndex(list[i], flags);
         if (!IsCardTableIndex(index)) {
-            ZelLog::Printf("CountCardsIntoTable: card %d is no card of the model, skipped",
-                           static_cast<int>(list[i]));
+            if (!skipped++) firstSkipped = list[i];
             continue;
         }
         ++table[index];
         ++counted;
     }
+    if (skipped)
+        ZelLog::Printf("CountCardsIntoTable: %d ids are no cards of the model (first %d), skipped",
+                       static_cast<int>(skipped), static_cast<int>(firstSkipped));
     return counted;
 }
 

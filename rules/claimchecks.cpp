@@ -131,15 +131,17 @@ int32_t FindChiPairs(const CardId* list, int32_t length, CardId card, CardId wil
     Prepare(list, length, flags, out, t);
     const int32_t r = CanChiCard(t, card, wild1, wild2, flags);
     int32_t written = 0;
+    // Ids outside the model were reported when the list was counted; they form no pair.
+    auto usable = [&](CardId id) { return id >= 0 && IsCardTableIndex(GetCardIndex(id, flags)); };
     for (int32_t i = 0; i < length; ++i) {
-        if (list[i] < 0) continue;
+        if (!usable(list[i])) continue;
         for (int32_t j = i + 1; j < length; ++j) {
-            if (list[j] < 0) continue;
+            if (!usable(list[j])) continue;
             if (written + 2 > length) return r;   // the output is full
             CardCountTable two;
             std::memset(two, 0, sizeof two);
-            const CardId pair[2] = {list[i], list[j]};
-            if (CountCardsIntoTable(pair, 2, two, flags) != 2) continue;
+            ++two[GetCardIndex(list[i], flags)];
+            ++two[GetCardIndex(list[j], flags)];
             if (!CanChiCard(two, card, wild1, wild2, flags)) continue;
             out[written++] = list[i];
             out[written++] = list[j];
