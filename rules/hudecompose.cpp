@@ -27,6 +27,20 @@ void ClearHuResult(HuResult* result)
     if (result) std::memset(result, 0, sizeof *result);
 }
 
+int32_t GetHuWord(const HuResult* result, int32_t word)
+{
+    if (!result || word < 0 || word >= kHuResultWords) return 0;
+    int32_t value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(result) + word * 4, 4);
+    return value;
+}
+
+void SetHuWord(HuResult* result, int32_t word, int32_t value)
+{
+    if (!result || word < 0 || word >= kHuResultWords) return;
+    std::memcpy(reinterpret_cast<unsigned char*>(result) + word * 4, &value, 4);
+}
+
 // -- wild cards --------------------------------------------------------------------------------------
 
 int32_t TakeOutWilds(int32_t* table, CardId played, CardId wild1, CardId wild2,

@@ -74,6 +74,10 @@ static_assert(offsetof(HuResult, m_GroupCount) == 68 * 4, "group count at word 6
 static_assert(offsetof(HuResult, m_Groups) == 69 * 4, "groups at word 69");
 
 void ClearHuResult(HuResult* result);
+// A HuResult read and written as the 129 words of its record (word 0 the shape bits, 68 the
+// group count, 69 the first group's kind, ...): 0 and no change for a word outside 0..128.
+int32_t GetHuWord(const HuResult* result, int32_t word);
+void SetHuWord(HuResult* result, int32_t word, int32_t value);
 
 // Prepares a table for a decomposition: adds the played card (its index goes to *playedIndex, 0
 // when there is none) and, with wild cards in play, takes the wild cards out of the table.

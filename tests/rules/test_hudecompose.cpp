@@ -463,6 +463,33 @@ TEST(HuDecompose, AppendGroupMembers)
     EXPECT_EQ(r.m_Unused[0], 0);
 }
 
+TEST(HuDecompose, ResultWords)
+{
+    HuResult r;
+    ClearHuResult(&r);
+    AppendGroupRaw(&r, kGroupTriplet, 7, 7, 7, 0);
+    r.m_ShapeBits = 0x10;
+    r.m_WaitBits = 0x40;
+    r.m_Counters[1] = 33;
+    r.m_Counters2[0] = 44;
+    EXPECT_EQ(GetHuWord(&r, 0), 0x10);
+    EXPECT_EQ(GetHuWord(&r, 1), 0x40);
+    EXPECT_EQ(GetHuWord(&r, 5), 33);
+    EXPECT_EQ(GetHuWord(&r, 36), 44);
+    EXPECT_EQ(GetHuWord(&r, 68), 1);
+    EXPECT_EQ(GetHuWord(&r, 69), kGroupTriplet);
+    EXPECT_EQ(GetHuWord(&r, 70), 7);
+    EXPECT_EQ(GetHuWord(&r, 73), 0);
+    SetHuWord(&r, 69 + 7, kGroupPair);   // the second group's kind
+    EXPECT_EQ(r.m_Groups[1].m_Kind, kGroupPair);
+    SetHuWord(&r, 128, 9);
+    EXPECT_EQ(r.m_Unused[3], 9);
+    SetHuWord(&r, 129, 1);
+    SetHuWord(&r, -1, 1);
+    EXPECT_EQ(GetHuWord(&r, 129), 0);
+    EXPECT_EQ(GetHuWord(&r, -1), 0);
+}
+
 TEST(HuDecompose, ResultQueriesAndMerge)
 {
     HuResult r;
