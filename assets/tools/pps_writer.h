@@ -232,7 +232,7 @@ inline Bytes EncodePps(const Image& img) {
     Put16(out, 0);
     if (flags & 2) {
         char name[32] = {0};
-        std::strncpy(name, img.globalPalette.c_str(), sizeof(name));
+        std::memcpy(name, img.globalPalette.data(), img.globalPalette.size() < 32 ? img.globalPalette.size() : 32);
         out.insert(out.end(), name, name + 32);
     } else if (flags & 4) {
         Bytes pal(img.localPalette);

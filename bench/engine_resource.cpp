@@ -1,0 +1,139 @@
+// Loading and decoding .pps images per codec: a 640x126 card-face strip (indexed with alpha,
+// 10 faces side by side, and the same strip in true colour with alpha) and a full-screen
+// 1024x768 background (true colour, no alpha). Decoding from memory, and loading through the
+// resource manager from a file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "assets/tools/pps_writer.h"
+#include "engine/resource/image_decoder.h"
+#include "engine/resource/pps_reader.h"
+#include "engine/resource/resource_manager.h"
+
+namespace {
+
+using ppswriter::Bytes;
+using ppswriter::Layout;
+
+// Art-like content: flat card faces with a border, glyph strokes and a soft gradient.
+ppswriter::Image CardStrip(Layout layout, uint8_t codec) {
+    ppswriter::Image img;
+    img.width = 640;
+    img.height = 126;
+    img.layout = layout;
+    img.codec = codec;
+    const bool indexed = layout == Layout::Indexed || layout == Layout::IndexedAlpha;
+    if (indexed)
+        for (int i = 0; i < 64; ++i) img.localPalette.insert(img.localPalette.end(), {uint8_t(i * 4), uint8_t(200 - i), uint8_t(i * 3)});
+    const uint32_t bpp = ppswriter::BytesPerPixel(layout);
+    ppswriter::Frame f;
+    f.pixels.resize(size_t(640) * 126 * bpp);
+    for (int y = 0; y < 126; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            int cx = x % 64;
+            bool corner = (cx < 3 || cx > 60) && (y < 3 || y > 122);
+            bool border = cx < 2 || cx > 61 || y < 2 || y > 123;
+            bool glyph = ((cx - 20) * (cx - 20) + (y - 40) * (y - 40) < 90) || (cx > 28 && cx < 34 && y > 50 && y < 100);
+            uint8_t index = border ? 1 : glyph ? uint8_t(10 + x / 64) : uint8_t(40 + y / 32);
+            uint8_t alpha = corner ? 0 : 255;
+            uint8_t* p = &f.pixels[(size_t(y) * 640 + x) * bpp];
+            if (indexed) {
+                p[0] = index;
+                if (bpp == 2) p[1] = alpha;
+            } else {
+                p[0] = uint8_t(index * 4);
+                p[1] = uint8_t(200 - index);
+                p[2] = uint8_t(index * 3 + (glyph ? 0 : y / 8));
+                p[3] = alpha;
+            }
+        }
+    }
+    img.frames.push_back(f);
+    return img;
+}
+
+ppswriter::Image Background(uint8_t codec) {
+    ppswriter::Image img;
+    img.width = 1024;
+    img.height = 768;
+    img.layout = Layout::Colour;
+    img.codec = codec;
+    ppswriter::Frame f;
+    f.pixels.resize(size_t(1024) * 768 * 4);
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            uint8_t* p = &f.pixels[(size_t(y) * 1024 + x) * 4];
+            // A felt table: bands of slowly changing green with a darker rim.
+            int rim = (x < 40 || x > 983 || y < 40 || y > 727) ? 40 : 0;
+            p[0] = uint8_t(20 + (y / 24) - rim / 2);
+            p[1] = uint8_t(110 + (x / 64) - rim);
+            p[2] = uint8_t(30 + ((x + y) / 96));
+            p[3] = 255;
+        }
+    }
+    img.frames.push_back(f);
+    return img;
+}
+
+void Decode(benchmark::State& state, const ppswriter::Image& img) {
+    Bytes file = ppswriter::EncodePps(img);
+    for (auto _ : state) {
+        ImageRecord rec{};
+        uint32_t n = ReadPps(file.data(), uint32_t(file.size()), &rec);
+        if (!n) state.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(rec.pixels);
+        FreeImageRecord(&rec);
+    }
+    state.counters["file_bytes"] = double(file.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(img.frames[0].pixels.size()));
+}
+
+void BM_CardStripIndexedAlpha(benchmark::State& state) {
+    Decode(state, CardStrip(Layout::IndexedAlpha, uint8_t(state.range(0))));
+}
+void BM_CardStripColourAlpha(benchmark::State& state) {
+    Decode(state, CardStrip(Layout::ColourAlpha, uint8_t(state.range(0))));
+}
+void BM_Background(benchmark::State& state) { Decode(state, Background(uint8_t(state.range(0)))); }
+
+// Through the resource manager: the file is read and decoded at each use after a release.
+void Load(benchmark::State& state, const ppswriter::Image& img, const char* name) {
+    char dir[] = "/tmp/dovi-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no temp folder");
+        return;
+    }
+    std::string path = std::string(dir) + "/" + name + ".pps";
+    ppswriter::WriteFile(path, ppswriter::EncodePps(img));
+    ResourceManager* rm = ResourceManager::GetInstance();
+    uint32_t id = rm->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
+    for (auto _ : state) {
+        ImageRecord* rec = rm->GetImage(id);
+        if (!rec) state.SkipWithError("not loaded");
+        benchmark::DoNotOptimize(rec);
+        rm->ReleaseResource(id);
+    }
+    rm->RemoveResource(id);
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+void BM_LoadCardStrip(benchmark::State& state) {
+    Load(state, CardStrip(Layout::IndexedAlpha, uint8_t(state.range(0))), "strip");
+}
+void BM_LoadBackground(benchmark::State& state) {
+    Load(state, Background(uint8_t(state.range(0))), "background");
+}
+
+#define CODECS ->Arg(1)->Arg(3)->Arg(4)->Arg(5)->Arg(6)
+BENCHMARK(BM_CardStripIndexedAlpha) CODECS;
+BENCHMARK(BM_CardStripColourAlpha) CODECS;
+BENCHMARK(BM_Background) CODECS;
+BENCHMARK(BM_LoadCardStrip) CODECS;
+BENCHMARK(BM_LoadBackground) CODECS;
+
+}  // namespace
