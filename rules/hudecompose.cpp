@@ -513,7 +513,8 @@ struct Shape {
     CardId wild1, wild2;
     uint32_t flags;
     HuResult* result;
-    int32_t Total() const { return SumInts(t, kCardTableSize) + p1 + p2; }
+    int32_t total;       // cards in the table plus both wild piles
+    int32_t Total() const { return total; }
 };
 
 int32_t TrySevenPairs(const Shape& s)
@@ -619,7 +620,8 @@ int32_t TryWithSubstitute(const Shape& s, int32_t (*shape)(const Shape&))
 int32_t TryShape(const Shape& s, uint32_t shape, uint32_t allowed)
 {
     if (!(allowed & shape)) return 0;
-    ClearHuResult(s.result);
+    // The shapes record their group only once they hold, so a failed try leaves the result
+    // as clear as it was.
     int32_t ok = 0;
     switch (shape) {
     case kShapeSevenPairs: ok = TrySevenPairs(s); break;
@@ -629,7 +631,6 @@ int32_t TryShape(const Shape& s, uint32_t shape, uint32_t allowed)
     case kShapeAll258: ok = TryAll258(s); break;
     default: break;
     }
-    if (!ok) ClearHuResult(s.result);
     return ok;
 }
 
@@ -645,21 +646,23 @@ int32_t DecomposeHand(const int32_t* table, int32_t wild1Count, int32_t wild2Cou
     if (!table || wild1Count < 0 || wild2Count < 0) return 0;
     CardCountTable t;
     std::memcpy(t, table, sizeof t);
-    if (CountFlowersInTable(t, wild1, wild2, flags) > 0) return 0;
+    // One pass: a hand that holds a flower never wins; a damaged table (negative counts, cards
+    // at index 0) or one with more cards than eight groups hold is refused.
     int32_t total = wild1Count + wild2Count;
     for (int32_t k = 0; k < kCardTableSize; ++k) {
-        if (t[k] < 0) return 0;
-        total += t[k];
+        const int32_t n = t[k];
+        if (n == 0) continue;
+        if (n < 0 || k == 0 || IsFlowerIndex(k, wild1, wild2, flags)) return 0;
+        total += n;
         if (total > kMaxDecomposedCards) return 0;
     }
-    if (t[0] != 0) return 0;   // no card has index 0
 
     int32_t wi1 = 0, wi2 = 0;
     GetWildIndexes(wild1, wild2, flags, &wi1, &wi2);
     if (!IsCardTableIndex(wi1)) wi1 = 0;
     if (!IsCardTableIndex(wi2)) wi2 = 0;
 
-    Shape shape{t, wild1Count, wild2Count, wi1, wi2, wild1, wild2, flags, result};
+    Shape shape{t, wild1Count, wild2Count, wi1, wi2, wild1, wild2, flags, result, total};
     static const uint32_t kOrder[] = {kShapeSevenPairs, kShapeUnrelated, kShapeSevenHonours,
                                       kShapeAllHonours, kShapeAll258};
     if (huRequest & kShapeMask) {
@@ -669,10 +672,10 @@ int32_t DecomposeHand(const int32_t* table, int32_t wild1Count, int32_t wild2Cou
     for (uint32_t bit : kOrder)
         if (TryShape(shape, bit, allowedShapes)) return 8;
 
-    ClearHuResult(result);
-    int32_t ok = DecomposeGeneral(t, wild1Count, wild2Count, wi1, wi2, flags, 0, result);
-    if (!ok) ClearHuResult(result);
-    return ok;
+    // The search records groups only on its way back from a success, so a failure leaves the
+    // result clear.
+    Search search{t, wild1Count, wild2Count, wi1, wi2, flags, result};
+    return General(search, false, 0);
 }
 
 int32_t DecomposeGeneral(int32_t* table, int32_t wild1Count, int32_t wild2Count,
