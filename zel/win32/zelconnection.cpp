@@ -579,8 +579,14 @@ int CZelConnection::SendChunked(ZelBuffer& chunks, int32_t wantReply, int32_t cr
     header.wantReply = wantReply;
     header.context = 0;
     header.sequence = InterlockedIncrement(&peer->messageCounter);
-    if (wantReply)
+    if (wantReply) {
+        // Under the assembly lock, which the socket thread holds while it hands a reply over: a
+        // late reply to an earlier request either lands before this (and its event is cleared
+        // here) or meets the new awaited sequence and is ignored. It can never wake this request.
+        ZelAutoLock lock(peer->assemblyLock);
         ResetReply(header.sequence, peer);
+        ResetEvent(peer->event);
+    }
     FrameSender sender(this, peer, header, crcFlag, host, port);
     return ZelWalkChunks(chunks, sender);
 }
