@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/freefuncs.h"
 #include "framework/gbktext.h"
 
 int32_t ReadRecordNumber(const char* text)
@@ -38,7 +39,7 @@ int ParseCommandLineRecord(const char* line, int defaultPort, GameCommandLine& r
     buffer.push_back('\0');
     char* fields[kCmdLineMaxFields] = {};
     char* rest = nullptr;
-    int count = SplitGbkByBar(buffer.data(), fields, kCmdLineMaxFields, &rest);
+    int count = SplitByBar(buffer.data(), fields, kCmdLineMaxFields, &rest);
     if (count < kCmdLineMinFields)
         return count;
 

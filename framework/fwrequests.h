@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/machineid.h"
 #include "framework/userinfo.h"
 
 enum : int32_t {
@@ -41,7 +42,6 @@ constexpr int kCallRecordSize = 40;
 constexpr int k201180RecordSize = 36;
 constexpr int kNetStatsRecordSize = 16;
 constexpr int kVersionReplyMinimum = 8;
-constexpr int kMachineIdSize = 32;
 
 // The greeting, sent with its terminating zero (21 bytes).
 extern const char kServerGreeting[];

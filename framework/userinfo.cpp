@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/freefuncs.h"
 #include "framework/gbktext.h"
 #include "zel/zelframe.h"
 
@@ -237,7 +238,7 @@ bool GameUserTables::ApplyEnterData(const uint8_t* block, size_t length, int32_t
         text[kLevelTextBlockSize] = 0;
         char* fields[kMaxLevelTexts] = {};
         char* rest = nullptr;
-        int n = SplitGbkByBar(text, fields, kMaxLevelTexts, &rest);
+        int n = SplitByBar(text, fields, kMaxLevelTexts, &rest);
         for (int i = 0; i < n && fields[i][0]; ++i) {
             char cut[16];
             CopyGbkText(cut, sizeof cut, fields[i]);

@@ -1,0 +1,60 @@
+// Threads with a message loop and the application object. A CWinThread runs InitInstance, then
+// its message loop until WM_QUIT, then ExitInstance; thread messages (no window) go to
+// OnThreadMessage. The one CWinApp is the program's main thread; AfxWinMain runs it.
+#pragma once
+#include <windows.h>
+
+class CWnd;
+
+class CWinThread {
+public:
+    CWinThread();
+    virtual ~CWinThread();
+    CWinThread(const CWinThread&) = delete;
+    CWinThread& operator=(const CWinThread&) = delete;
+
+    CWnd* m_pMainWnd;
+    HANDLE m_hThread;
+    DWORD m_nThreadID;
+    BOOL m_bAutoDelete;  // the object deletes itself when its thread ends
+
+    virtual BOOL InitInstance() { return FALSE; }
+    virtual int ExitInstance();
+    // The message loop; returns ExitInstance's result.
+    virtual int Run();
+    // First look at every message of the loop; true when it was handled.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // A thread message (no window); true when it was handled.
+    virtual BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) { return FALSE; }
+
+    // Starts the thread (running at once); false when it cannot be made.
+    BOOL CreateThread(int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0);
+    BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+protected:
+    int m_exitCode;
+
+private:
+    static DWORD WINAPI ThreadStart(void* self);
+};
+
+// The thread object of the calling thread (set for the application and for threads started here).
+CWinThread* AfxGetThread();
+// Starts a thread object; null (the object deleted) when the thread cannot be made.
+CWinThread* AfxBeginThread(CWinThread* thread, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0);
+
+class CWinApp : public CWinThread {
+public:
+    explicit CWinApp(const char* appName = nullptr);
+    ~CWinApp() override;
+    const char* m_pszAppName;
+    HINSTANCE m_hInstance;
+    int ExitInstance() override;
+};
+
+CWinApp* AfxGetApp();
+HINSTANCE AfxGetInstanceHandle();
+// The program's main: initialises the application object and runs it.
+int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+// A system box owned by the calling thread's main window, titled with the application's name.
+int AfxMessageBox(const char* text, UINT type = MB_OK);

@@ -1,0 +1,139 @@
+#include "winlib/wnd.h"
+
+#include "winlib/winthread.h"
+
+const char kWinlibWndClass[] = "WinlibWnd";
+static const char kObjectProp[] = "winlib.object";
+
+static void RegisterLibraryClass()
+{
+    static LONG done = 0;
+    if (InterlockedExchange(&done, 1))
+        return;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kWinlibWndClass;
+    RegisterClassA(&wc);
+}
+
+CWnd::CWnd() : m_hWnd(nullptr), m_oldProc(nullptr), m_current() {}
+
+CWnd::~CWnd()
+{
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        HWND h = m_hWnd;
+        DetachHandle();
+        ::DestroyWindow(h);
+    }
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd)
+{
+    return hwnd ? static_cast<CWnd*>(GetPropA(hwnd, kObjectProp)) : nullptr;
+}
+
+void CWnd::AttachHandle(HWND hwnd)
+{
+    m_hWnd = hwnd;
+    SetPropA(hwnd, kObjectProp, this);
+}
+
+void CWnd::DetachHandle()
+{
+    if (!m_hWnd)
+        return;
+    RemovePropA(m_hWnd, kObjectProp);
+    if (m_oldProc)
+        SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldProc));
+    m_oldProc = nullptr;
+    m_hWnd = nullptr;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menuOrId)
+{
+    RegisterLibraryClass();
+    HWND hwnd = ::CreateWindowExA(exStyle, className ? className : kWinlibWndClass, title ? title : "", style, x, y,
+                                  width, height, parent, menuOrId, GetModuleHandleA(nullptr), nullptr);
+    if (!hwnd)
+        return FALSE;
+    return SubclassWindow(hwnd);
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+    if (!hwnd || m_hWnd || FromHandlePermanent(hwnd))
+        return FALSE;
+    AttachHandle(hwnd);
+    m_oldProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WinlibWndProc)));
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    return parent && SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(id)));
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    HWND h = m_hWnd;
+    DetachHandle();
+    return h;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_oldProc)
+        return CallWindowProcA(m_oldProc, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG saved = m_current;
+    m_current.hwnd = m_hWnd;
+    m_current.message = message;
+    m_current.wParam = wParam;
+    m_current.lParam = lParam;
+    LRESULT r = WindowProc(message, wParam, lParam);
+    m_current = saved;
+    return r;
+}
+
+LRESULT CALLBACK WinlibWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    if (!wnd)
+        return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message != WM_NCDESTROY)
+        return wnd->Dispatch(message, wParam, lParam);
+    // Last message: let the previous procedure see it, detach, tell the thread, then the object.
+    LRESULT r = wnd->Dispatch(message, wParam, lParam);
+    wnd->DetachHandle();
+    CWinThread* thread = AfxGetThread();
+    if (thread && thread->m_pMainWnd == wnd) {
+        thread->m_pMainWnd = nullptr;
+        PostQuitMessage(0);
+    }
+    wnd->PostNcDestroy();
+    return r;
+}

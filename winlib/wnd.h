@@ -1,0 +1,62 @@
+// Window objects over Win32 windows: a C++ object per window, found from its handle, whose
+// virtual WindowProc sees every message; Default() passes the current message on to the window's
+// previous procedure. Windows made by CreateEx use the library's own class; existing windows
+// (dialog controls) are subclassed.
+#pragma once
+#include <windows.h>
+
+class CWnd {
+public:
+    CWnd();
+    virtual ~CWnd();
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND m_hWnd;
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+    // The object attached to a window by this library, or null.
+    static CWnd* FromHandlePermanent(HWND hwnd);
+
+    // Creates a window of the library's class (or the given class, which is then subclassed).
+    BOOL CreateEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU menuOrId);
+    // Takes over an existing window: messages reach WindowProc first.
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    HWND UnsubclassWindow();
+    BOOL DestroyWindow();
+
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Called after the window's last message; the object may delete itself here.
+    virtual void PostNcDestroy() {}
+
+    // Thin wrappers.
+    BOOL ShowWindow(int show) { return ::ShowWindow(m_hWnd, show); }
+    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+    void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+    UINT_PTR SetTimer(UINT_PTR id, UINT ms) { return ::SetTimer(m_hWnd, id, ms, nullptr); }
+    BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+    void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
+    HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    LRESULT SendMessage(UINT m, WPARAM w = 0, LPARAM l = 0) { return ::SendMessageA(m_hWnd, m, w, l); }
+    BOOL PostMessage(UINT m, WPARAM w = 0, LPARAM l = 0) { return ::PostMessageA(m_hWnd, m, w, l); }
+
+protected:
+    // Passes the message being handled to the previous window procedure (or DefWindowProc).
+    LRESULT Default();
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    WNDPROC m_oldProc;
+
+private:
+    friend LRESULT CALLBACK WinlibWndProc(HWND, UINT, WPARAM, LPARAM);
+    friend class CDialog;
+    void AttachHandle(HWND hwnd);
+    void DetachHandle();
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    MSG m_current;
+};
+
+// Name of the library's window class (registered on first use, per process).
+extern const char kWinlibWndClass[];
+LRESULT CALLBACK WinlibWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
