@@ -1,5 +1,6 @@
 #include "zel/win32/zelconnection.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,7 +166,10 @@ CZelConnection::CZelConnection(const uint8_t* key, int32_t keyBits, int32_t encr
 
 CZelConnection::~CZelConnection()
 {
-    // The owner closes the connection first; only the map's records are left to free.
+    // A socket thread must not outlive the object it works on (a connection that is still open at
+    // program exit, for instance): stop it first.
+    if (m_thread != nullptr)
+        Close();
     ZelAutoLock lock(m_peerLock);
     for (auto& entry : m_peers)
         DeletePeer(entry.second);
@@ -541,9 +545,11 @@ int CZelConnection::OnClose() { return PostNotice(ZEL_NOTICE_CLOSED); }
 
 int CZelConnection::OnRead()
 {
-    ++m_readEvents;
+    if (m_readEvents < INT32_MAX)
+        ++m_readEvents;
     ZelPeerMap peers;
-    m_bytesRead += ReadAll(peers);
+    // A running total: it wraps after 4 GB like any 32-bit counter.
+    m_bytesRead = static_cast<int32_t>(static_cast<uint32_t>(m_bytesRead) + static_cast<uint32_t>(ReadAll(peers)));
     for (auto& entry : peers) {
         ZelPeer* peer = entry.second;
         if (peer == nullptr)

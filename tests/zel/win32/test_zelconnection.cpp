@@ -326,3 +326,15 @@ TEST_F(ZelConnectionTest, GreetingWaitAndPeerKeys)
     c->Close();
     delete c;
 }
+
+TEST_F(ZelConnectionTest, DestroyingAnOpenConnectionStopsItsThread)
+{
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) { p.Notify(220001, "late"); });
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    int timedOut = 0;
+    ASSERT_EQ(Request(*c, 1, "", false, nullptr, &timedOut), 1);
+    delete c;  // no Close: the socket thread is stopped by the destructor
+    for (int i = 0; i < 300 && !peer.readClosed; ++i) Sleep(10);
+    EXPECT_TRUE(peer.readClosed);
+}
