@@ -74,6 +74,7 @@ TEST(EngUtilWin32, ModuleFolderIsTheExecutables)
     EXPECT_TRUE(FileExistsBesideExe(name));
     EXPECT_TRUE(FileExistsBesideExe("*.exe"));
     EXPECT_FALSE(FileExistsBesideExe("no_such_library.dll"));
+    EXPECT_EQ(std::string(ModuleFilePath("skin.ini")), folder + "skin.ini");
 }
 
 TEST_F(Win32Folder, LogBytesAndFileReading)
