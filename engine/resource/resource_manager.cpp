@@ -251,7 +251,7 @@ void ResourceManager::RemoveResource(uint32_t id) {
 bool ResourceManager::LoadEntry(ResourceEntry* entry) {
     if (!entry) return false;
     if (entry->data) return true;
-    if (entry->typeKey == KeyImage()) return LoadImage(entry);
+    if (entry->typeKey == KeyImage()) return LoadImageEntry(entry);
     if (entry->typeKey == KeyScript()) return LoadScriptEntry(entry);
     if (entry->typeKey == KeyQuad()) return LoadPaletteEntry(entry);
     entry->data = ReadEntryFile(entry);
@@ -286,7 +286,7 @@ uint8_t* ResourceManager::ReadEntryFile(ResourceEntry* entry) {
     return buffer;
 }
 
-bool ResourceManager::LoadImage(ResourceEntry* entry) {
+bool ResourceManager::LoadImageEntry(ResourceEntry* entry) {
     ImageRecord* record = static_cast<ImageRecord*>(std::calloc(1, sizeof(ImageRecord)));
     if (!record) return false;
     record->id = entry->id;
@@ -392,7 +392,7 @@ intptr_t ResourceManager::LoadCursorFile(const char* file, const char* name, int
     const std::string key = name ? std::string(name) : FileStem(file);
     if (m_cursors.count(key)) return 0;
     const std::string path = MakePath(file, relative);
-    intptr_t cursor = m_platform->LoadCursorFromFile(path.c_str());
+    intptr_t cursor = m_platform->LoadCursorFromPath(path.c_str());
     m_cursors[key] = cursor;
     return cursor;
 }

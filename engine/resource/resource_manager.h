@@ -71,7 +71,7 @@ public:
     // -- loading (used by the lookups) ----------------------------------------------------------
     bool LoadEntry(ResourceEntry* entry);
     uint8_t* ReadEntryFile(ResourceEntry* entry);
-    bool LoadImage(ResourceEntry* entry);
+    bool LoadImageEntry(ResourceEntry* entry);  // the image loader (<windows.h> takes LoadImage)
     bool LoadScriptEntry(ResourceEntry* entry);
     bool LoadPaletteEntry(ResourceEntry* entry);
     // Reads the .pps bytes into the record and binds its global palette; the decoded size or 0.

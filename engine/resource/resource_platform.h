@@ -15,7 +15,7 @@ public:
     // Posts WM_QUIT to the application's main window.
     virtual void PostQuit() = 0;
     // Loads a cursor file; 0 when it cannot be loaded.
-    virtual intptr_t LoadCursorFromFile(const char* path) = 0;
+    virtual intptr_t LoadCursorFromPath(const char* path) = 0;
 };
 
 // The build's own platform (never null).

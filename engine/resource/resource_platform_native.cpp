@@ -13,7 +13,7 @@ public:
     void ShowMessage(const char* text) override { std::fprintf(stderr, "%s\n", text ? text : ""); }
     void EndProcess(int exitCode) override { std::exit(exitCode); }
     void PostQuit() override {}
-    intptr_t LoadCursorFromFile(const char*) override { return 0; }
+    intptr_t LoadCursorFromPath(const char*) override { return 0; }
 };
 
 }  // namespace

@@ -32,8 +32,8 @@ public:
         else
             PostQuitMessage(0);
     }
-    intptr_t LoadCursorFromFile(const char* path) override {
-        return reinterpret_cast<intptr_t>(LoadCursorFromFileA(path));
+    intptr_t LoadCursorFromPath(const char* path) override {
+        return reinterpret_cast<intptr_t>(::LoadCursorFromFileA(path));
     }
 };
 

@@ -80,7 +80,7 @@ public:
     void ShowMessage(const char* text) override { messages.push_back(text ? text : ""); }
     void EndProcess(int exitCode) override { exitCodes.push_back(exitCode); }
     void PostQuit() override { ++quits; }
-    intptr_t LoadCursorFromFile(const char* path) override {
+    intptr_t LoadCursorFromPath(const char* path) override {
         cursorPaths.push_back(path);
         return intptr_t(1000 + cursorPaths.size());
     }
