@@ -82,11 +82,23 @@ public:
     virtual int Attach(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId, int waitGreeting, const void* greeting,
                        int greetingLength, int greetingTimeoutMs, const char* host, int port,
                        int connectTimeoutSeconds);
-    // context: six words, the third is the want-reply flag. Encryption and compression flags of
-    // 0 mean the connection's own. Returns 1 when sent (and, when wanted, the reply arrived).
+    // context: six words {socket, 0, want-reply, 0, 0, 0}; only the third is read. Encryption and
+    // compression flags of 0 mean the connection's own. Returns 1 when sent (and, when a reply is
+    // wanted, when it arrived in time: the reply record then holds a copy with its own data block,
+    // which the caller frees with FreeZelRequestData). timedOut is 1 when the wait for the reply
+    // ended by the time-out or by Close.
     virtual int SendRequest(const int32_t* context, const ZelRequest* request, ZelRequest* reply, int* timedOut,
                             int timeoutMs, int32_t encryptFlags, int32_t compressFlags, int32_t crcFlag,
                             const char* host, int port);
+    // The same with the context in the shape of a connection header (its third word, `context`,
+    // is the want-reply flag).
+    int SendRequest(const ZelConnHeader* context, const ZelRequest* request, ZelRequest* reply, int* timedOut,
+                    int timeoutMs, int32_t encryptFlags, int32_t compressFlags, int32_t crcFlag, const char* host,
+                    int port)
+    {
+        return SendRequest(reinterpret_cast<const int32_t*>(context), request, reply, timedOut, timeoutMs, encryptFlags,
+                           compressFlags, crcFlag, host, port);
+    }
     virtual SOCKET GetSocket();
     virtual int32_t GetConnectionId();
     virtual void SetConnectionId(int32_t id);

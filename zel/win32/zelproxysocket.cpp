@@ -150,6 +150,9 @@ void CProxySocket::OnConnect(int errorCode)
     WSASetLastError(0);
     CAsyncSocket::OnConnect(errorCode);
     if (errorCode != 0) {
+        // The proxy cannot be reached: say so in the error code, which the caller can read.
+        if (m_handshake.Pending())
+            m_handshake.SetLastError(ZEL_PROXYERR_CONNECT);
         m_handshake.End();
         return;
     }

@@ -275,6 +275,7 @@ TEST_F(ProxySocketTest, UnreachableAndSilentProxies)
     DWORD start = GetTickCount();
     EXPECT_EQ(p.ConnectBlocking("127.0.0.1", 21422, 3, "127.0.0.1", closedPort, "", "", 10, 1), 0);
     EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_EQ(p.GetProxyError(), 1);
     EXPECT_EQ(p.ConnectBlocking("127.0.0.1", 21422, 9, "127.0.0.1", socksPort, "", "", 10, 1), 0);  // no such type
 
     // A proxy that accepts and never answers is given up after the idle time-out.

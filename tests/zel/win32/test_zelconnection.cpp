@@ -56,12 +56,12 @@ protected:
     static int Request(CZelConnection& c, int32_t code, const std::string& data, bool want, ZelRequest* reply,
                        int* timedOut, int timeoutMs = 5000)
     {
-        const int32_t context[6] = {static_cast<int32_t>(c.GetSocket()), 0, want ? 1 : 0, 0, 0, 0};
+        ZelConnHeader context = {static_cast<int32_t>(c.GetSocket()), 0, want ? 1 : 0, 0, {0, 0}};
         ZelRequest r = {};
         r.header[1] = code;
         r.length = static_cast<int32_t>(data.size());
         r.data = const_cast<char*>(data.data());
-        return c.SendRequest(context, &r, reply, timedOut, timeoutMs, 0, 0, 1, nullptr, 0);
+        return c.SendRequest(&context, &r, reply, timedOut, timeoutMs, 0, 0, 1, nullptr, 0);
     }
 };
 
