@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 TEST(TrimBlanks, BlanksOnly)
 {
@@ -168,4 +169,37 @@ TEST(Dpi, Scale)
     EXPECT_EQ(ScaleForDpi(-7, 144), -10);
     EXPECT_EQ(ScaleForDpi(50, 0), 50);
     EXPECT_EQ(ScaleForDpi(2000000000, 192), 2147483647);
+}
+
+TEST(Robustness, ArbitraryBytesStayInsideTheirText)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const char alphabet[] = {'|', ' ', '1', '9', '-', 'a', '\x81', '\xB1', '\xFE', '\x7C', '\x5C'};
+    for (int round = 0; round < 3000; ++round) {
+        size_t n = next() % 40;
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s.push_back(next() % 3 ? alphabet[next() % sizeof alphabet] : static_cast<char>(next() % 255 + 1));
+        std::vector<char> buf(s.begin(), s.end());
+        buf.push_back('\0');
+        char* fields[8];
+        char* rest = nullptr;
+        int max = static_cast<int>(next() % 9);
+        int count = SplitByBar(buf.data(), fields, max, &rest);
+        ASSERT_LE(count, max);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_GE(fields[i], buf.data());
+            ASSERT_LE(fields[i] + std::strlen(fields[i]), buf.data() + n);
+        }
+        if (rest) {
+            ASSERT_LE(rest, buf.data() + n);
+        }
+
+        ParseRgbText(s.c_str(), 0);
+        std::vector<char> t(s.begin(), s.end());
+        t.push_back('\0');
+        TrimBlanks(t.data());
+        ASSERT_LE(std::strlen(t.data()), n);
+    }
 }

@@ -381,3 +381,32 @@ TEST(System, ErrorBoxAndMainWindowQuery)
     EXPECT_FALSE(IsMainWindowVisible());
     SetMainWindowVisibleQuery(nullptr);
 }
+
+TEST(Robustness, ArbitraryBytesThroughTheTextHelpers)
+{
+    uint32_t seed = 777;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const char alphabet[] = {'.', '\\', '/', ',', '"', ' ', '-', '7', 'A', '\x81', '\xB1', '\x5C', ':'};
+    for (int round = 0; round < 3000; ++round) {
+        size_t n = next() % 40;
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s.push_back(next() % 3 ? alphabet[next() % sizeof alphabet] : static_cast<char>(next() % 255 + 1));
+        char ext[8], stem[8];
+        GetFileExtension(s.c_str(), ext, sizeof ext);
+        GetFileStem(s.c_str(), stem, sizeof stem);
+        ASSERT_LT(std::strlen(ext), sizeof ext);
+        ASSERT_LT(std::strlen(stem), sizeof stem);
+        std::vector<char> t(s.begin(), s.end());
+        t.push_back('\0');
+        LowerCaseGbk(t.data());
+        ASSERT_EQ(std::strlen(t.data()), n);
+        ASSERT_LE(QuotedText(s.c_str()).size(), n);
+        std::vector<std::string> list;
+        ASSERT_LE(SplitByComma(s.c_str(), list), static_cast<int>(n) + 1);
+        TextToInt(s.c_str());
+        size_t cut = GbkSafeLength(s.data(), n, n / 2);
+        ASSERT_LE(cut, n / 2);
+        ASSERT_GE(cut + 1, n / 2 < n ? n / 2 : n);  // loses at most one byte
+    }
+}
