@@ -1,5 +1,6 @@
 #include "zel/zelframe.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,19 @@ void ZelPutInt(uint8_t* p, int32_t v)
     p[1] = static_cast<uint8_t>(u >> 8);
     p[2] = static_cast<uint8_t>(u >> 16);
     p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+int32_t ZelAppendGrowing(ZelBuffer& buffer, const void* bytes, int32_t n)
+{
+    if (n <= 0)
+        return 0;
+    const int32_t need = buffer.GetSize() + n;
+    if (need > buffer.GetCapacity()) {
+        const int32_t cap = buffer.GetCapacity();
+        const int32_t grown = cap > (INT32_MAX / 3) ? need : cap + cap / 2;
+        buffer.Reserve(grown > need ? grown : need);
+    }
+    return buffer.Append(bytes, n);
 }
 
 void ZelLoadFrameHeader(const uint8_t* p, int32_t n, ZelFrameHeader& h)
@@ -122,6 +136,7 @@ int ComposeMessage(ZelBuffer& message, ZelBuffer& chunks, int32_t maxChunk)
 int DecomposeMessage(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk)
 {
     message.Clear();
+    message.Reserve(chunks.GetSize());
     int count = 0;
     int32_t offset = 0;
     const int32_t size = chunks.GetSize();
@@ -327,8 +342,8 @@ void ZelAppendChunk(ZelBuffer& buffer, const uint8_t* frame, int32_t socket, int
         buffer.Append(conn, ZEL_CONN_HEADER);
     }
     const int32_t length = ZelGetInt(frame + ZEL_FRAME_HEADER);
-    buffer.Append(frame + ZEL_FRAME_HEADER, 4);
-    buffer.Append(frame + ZEL_FRAME_OVERHEAD, length);
+    ZelAppendGrowing(buffer, frame + ZEL_FRAME_HEADER, 4);
+    ZelAppendGrowing(buffer, frame + ZEL_FRAME_OVERHEAD, length);
 }
 
 namespace {

@@ -22,7 +22,7 @@ enum : int32_t {
     ZEL_NOTICE_ERROR = 2,           // code word of the error notice
     // Largest assembled message accepted from a peer (chunk records included): a bound against a
     // stream that never sends its last chunk. Real messages are a few kilobytes.
-    ZEL_MAX_ASSEMBLY = 8 * 1024 * 1024,
+    ZEL_MAX_ASSEMBLY = 2 * 1024 * 1024,
 };
 
 // The message record. header[1] is the request or notification code (in a reply the result code).
@@ -58,6 +58,10 @@ struct ZelFrameHeader {
     int32_t wantReply;
     int32_t reserved4;
 };
+
+// Appends with the block grown by at least half its size, so that a buffer filled piece by piece
+// (chunks of a long message, reads of a busy socket) is not copied once per piece.
+int32_t ZelAppendGrowing(ZelBuffer& buffer, const void* bytes, int32_t n);
 
 // Little-endian words.
 int32_t ZelGetInt(const uint8_t* p);

@@ -646,7 +646,7 @@ int CZelConnection::ReadAll(ZelPeerMap& peers)
             peer = GetFirstPeer(&key);
         if (peer != nullptr) {
             if (!OnRawData(peer, block, got))
-                peer->assembly.receive.Append(block, got);
+                ZelAppendGrowing(peer->assembly.receive, block, got);
             peers[key] = peer;
         }
         delete[] block;
