@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,4 +252,36 @@ TEST(ZelLayers, StreamsRefuseTheWrongDirection)
     EXPECT_EQ(out, static_cast<ZelSequentialStream*>(&reader));
     uint8_t other[16] = {};
     EXPECT_EQ(reader.QueryInterface(other, &out), ZEL_E_NOINTERFACE);
+}
+
+TEST(ZelLayers, TransformFileRoundTrip)
+{
+    // A folder of its own beside the test program.
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/') + 1) + "zelcodec_tmp/";
+    mkdir(dir.c_str(), 0755);
+    const std::string plain = dir + "zel_plain.bin", sealed = dir + "zel_sealed.bin", back = dir + "zel_back.bin";
+    std::string content;
+    for (int i = 0; i < 1000; ++i) content += static_cast<char>(i * 13);
+    FILE* f = std::fopen(plain.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    ZelPacketCodec codec(kTestKey, 128, 0x100, 0);
+    ASSERT_EQ(codec.TransformFile(plain.c_str(), sealed.c_str(), 300, 1), 1);
+    ASSERT_EQ(codec.TransformFile(sealed.c_str(), back.c_str(), 300, 2), 1);
+    f = std::fopen(back.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string got(2000, '\0');
+    got.resize(std::fread(&got[0], 1, got.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(got, content);
+    EXPECT_EQ(codec.TransformFile(plain.c_str(), back.c_str(), 300, 2), 0);  // not a sealed file
+    EXPECT_EQ(codec.TransformFile((dir + "missing").c_str(), back.c_str(), 300, 1), 0);
+    std::remove(plain.c_str());
+    std::remove(sealed.c_str());
+    std::remove(back.c_str());
+    rmdir(dir.c_str());
 }

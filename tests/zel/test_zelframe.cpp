@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zel/zelaes.h"
 #include "zel/zelframe.h"
 #include "zel/zellog.h"
 
@@ -168,6 +169,39 @@ TEST(ZelFrame, OneChunkMessageFixture)
     EXPECT_EQ(ch->connectionId, 5);
     EXPECT_EQ(peer.delivered[0].second->header[1], 201001);
     EXPECT_EQ(DataOf(peer.delivered[0].second), data);
+}
+
+TEST(ZelFrame, ClientSettingsFixture)
+{
+    // As the client sends: AES-128 with the key, no compression, CRC. The encryption record is
+    // {0x100, 52, 0, 0, 64} and 64 bytes of ECB blocks of the 52-byte compression record padded
+    // with zero bytes; the blocks come from the cipher checked against the FIPS-197 vectors.
+    const uint8_t key[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+    const std::string data = "ABCD";
+    ZelBuffer chunks;
+    ASSERT_EQ(ZelEncodeMessage(MakeRequest(201001, data), key, 128, 0x100, 0, 4000, chunks), 1);
+    Bytes inner = LayeredByHand(201001, data);
+    inner.erase(inner.begin(), inner.begin() + 20);  // the compression record alone
+    ASSERT_EQ(inner.size(), 52u);
+    Bytes padded = inner;
+    padded.resize(64, 0);
+    ZelAes aes;
+    ASSERT_EQ(aes.SetKey(key, 128), 1);
+    Bytes layered;
+    for (uint32_t w : {0x100u, 52u, 0u, 0u, 64u}) PutLe(layered, w);
+    for (size_t off = 0; off < 64; off += 16) {
+        uint8_t block[16];
+        aes.EncryptBlock(padded.data() + off, block);
+        layered.insert(layered.end(), block, block + 16);
+    }
+    ZelFrameHeader h = {};
+    h.type = 1;
+    h.sequence = 7;
+    h.wantReply = 1;
+    int32_t serial = 6;
+    ZelBuffer wire;
+    ASSERT_EQ(ZelBuildMessageFrames(chunks, h, serial, true, wire), 1);
+    EXPECT_EQ(Of(wire), FrameByHand(1, 7, 7, 1, 1, 1, layered, true));
 }
 
 TEST(ZelFrame, ThreeChunkMessageFixture)
