@@ -265,7 +265,10 @@ int CmdSamples(int argc, char** argv) {
                 img.transparent = variant == 1;
                 img.transparentIndex = 1;
                 bool indexed = layout == Layout::Indexed || layout == Layout::IndexedAlpha;
-                if (indexed && variant == 1) img.globalPalette = "sample";
+                if (indexed && variant == 1) {
+                    img.globalPalette = "sample";
+                    img.paletteCount = 8;
+                }
                 if (indexed && variant != 1)
                     for (int i = 0; i < 8; ++i) img.localPalette.insert(img.localPalette.end(), {uint8_t(i * 30), uint8_t(255 - i * 30), uint8_t(i)});
                 uint32_t bpp = ppswriter::BytesPerPixel(layout);

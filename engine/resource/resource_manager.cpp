@@ -348,7 +348,7 @@ bool ResourceManager::LoadPaletteEntry(ResourceEntry* entry) {
         WriteGameLog("quad:调色板文件%s已损坏!", entry->path.c_str());
         return false;
     }
-    m_palettes.emplace(palette.Name(), palette);
+    AddPalette(palette);
     return true;
 }
 
@@ -377,8 +377,11 @@ QuadPalette* ResourceManager::LoadPaletteFile(const char* file, int relative) {
     const std::string path = MakePath(file, relative);
     QuadPalette palette;
     palette.LoadFile(path.c_str());
-    auto it = m_palettes.emplace(palette.Name(), palette).first;
-    return &it->second;
+    return AddPalette(palette);
+}
+
+QuadPalette* ResourceManager::AddPalette(const QuadPalette& palette) {
+    return &m_palettes.emplace(palette.Name(), palette).first->second;
 }
 
 QuadPalette* ResourceManager::FindPalette(const char* name) {

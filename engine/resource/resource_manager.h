@@ -75,7 +75,7 @@ public:
     bool LoadScriptEntry(ResourceEntry* entry);
     bool LoadPaletteEntry(ResourceEntry* entry);
     // Reads the .pps bytes into the record and binds its global palette; the decoded size or 0.
-    // Frees the bytes.
+    // Frees the bytes. After a failure the record may still own pixels (FreeImageRecord).
     uint32_t BindPpsPalette(uint8_t* bytes, uint32_t length, ImageRecord* record);
     static void FreeEntryData(ResourceEntry* entry);
     // Logs, shows the failure box and ends the process (with a failure exit code).
@@ -84,6 +84,8 @@ public:
     // -- palettes and cursors -----------------------------------------------------------------
     QuadPalette* LoadPaletteFile(const char* file, int relative);
     QuadPalette* FindPalette(const char* name);
+    // Puts a palette into the table under its name (an existing name keeps its palette).
+    QuadPalette* AddPalette(const QuadPalette& palette);
     uint32_t GetPaletteCount() const { return static_cast<uint32_t>(m_palettes.size()); }
     intptr_t LoadCursorFile(const char* file, const char* name, int relative);
     intptr_t GetCursor(const char* name);
