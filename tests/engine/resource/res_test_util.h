@@ -14,6 +14,7 @@
 
 #include "engine/resource/resource_platform.h"
 #include "engine/util/fileutil.h"
+#include "engine/util/gamelog.h"
 #include "engine/util/paths.h"
 
 // A fresh folder under the test executable's folder, removed with its files at the end.
@@ -39,20 +40,22 @@ private:
     std::string m_path;
 };
 
-// The engine log of today beside the executable; Contains looks only at lines written since
-// the watch was made.
+// The engine log of a test, kept in a folder of the test's own (so that parallel tests and
+// the log tests of other folders do not meet in one file); Contains looks only at the lines
+// written since the watch was made.
 class LogWatch {
 public:
-    LogWatch() { m_start = Read().size(); }
-    static std::string FilePath() {
+    explicit LogWatch(const std::string& folder) : m_folder(folder + "/") {
+        SetGameLogFolder(m_folder.c_str());
+        m_start = Read().size();
+    }
+    ~LogWatch() { SetGameLogFolder(nullptr); }
+    std::string FilePath() const {
         std::time_t t = std::time(nullptr);
         std::tm tm = *std::localtime(&t);
-        char name[64];
-        std::snprintf(name, sizeof(name), "Game%d%02d%02d.log", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-        std::string p = std::string(GetModuleFolder()) + name;
-        for (char& c : p)
-            if (c == '\\') c = '/';
-        return p;
+        char name[600];
+        BuildGameLogFileName(tm, name, sizeof(name));
+        return name;
     }
     std::string Since() const {
         std::string all = Read();
@@ -61,7 +64,7 @@ public:
     bool Contains(const std::string& text) const { return Since().find(text) != std::string::npos; }
 
 private:
-    static std::string Read() {
+    std::string Read() const {
         std::string out;
         FILE* f = std::fopen(FilePath().c_str(), "rb");
         if (!f) return out;
@@ -71,6 +74,7 @@ private:
         std::fclose(f);
         return out;
     }
+    std::string m_folder;
     size_t m_start;
 };
 

@@ -70,7 +70,7 @@ TEST(QuadPalette, LoadFileChecksTheExtension) {
     EXPECT_STREQ(p.Name(), "disk");
     EXPECT_EQ(p.Count(), 2u);
 
-    LogWatch log;
+    LogWatch log(dir.Root());
     EXPECT_FALSE(p.LoadFile(dir.Path("missing.quad").c_str()));
     EXPECT_STREQ(p.Name(), "disk");
     EXPECT_TRUE(log.Contains("打开失败!"));

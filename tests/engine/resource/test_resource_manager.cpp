@@ -141,7 +141,7 @@ TEST_F(ResourceManagerTest, AllThreeHashesTakenEndsTheProgram) {
     std::string a = WriteColour("a.pps");
     for (const char* n : {"EmHv8aa", "WbsJxca", "BA4qaba"}) rm->RegisterFile(a.c_str(), n, ".imge", 0, 0);
     ASSERT_EQ(rm->GetResourceCount(), 3u);
-    LogWatch log;
+    LogWatch log(dir.Root());
     EXPECT_EQ(rm->RegisterFile(a.c_str(), "crowded", ".imge", 0, 0), 0u);
     ASSERT_EQ(platform.exitCodes.size(), 1u);
     EXPECT_NE(platform.exitCodes[0], 0);  // not reported as success
@@ -212,7 +212,7 @@ TEST_F(ResourceManagerTest, MissingOrShortGlobalPaletteFailsAtFirstUse) {
     std::string path = WriteGlobal("g.pps", "nowhere", 16);
     uint32_t id = rm->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
     EXPECT_TRUE(platform.exitCodes.empty());
-    LogWatch log;
+    LogWatch log(dir.Root());
     EXPECT_EQ(rm->GetData(id), nullptr);
     EXPECT_TRUE(log.Contains("pps:结构加载错误,全局调色板nowhere未在内存中!")) << log.Since();
     EXPECT_TRUE(log.Contains("资源载入错误:" + path + "未找到")) << log.Since();
@@ -223,7 +223,7 @@ TEST_F(ResourceManagerTest, MissingOrShortGlobalPaletteFailsAtFirstUse) {
 
     rm->LoadPaletteFile(WriteQuad("short.quad", "short", 8).c_str(), 0);
     std::string shortPath = WriteGlobal("s.pps", "short", 9);
-    LogWatch log2;
+    LogWatch log2(dir.Root());
     EXPECT_EQ(rm->RegisterFile(shortPath.c_str(), nullptr, ".imge", 1, 0), 0u);
     EXPECT_TRUE(log2.Contains("pps:结构加载错误,全局调色板short长度不匹配!")) << log2.Since();
     EXPECT_EQ(platform.exitCodes.size(), 2u);
@@ -255,7 +255,7 @@ TEST_F(ResourceManagerTest, DamagedFilesFailTheLoadWithALogLine) {
     };
     for (const Case& c : cases) {
         std::string path = WriteBytes(c.file, c.data);
-        LogWatch log;
+        LogWatch log(dir.Root());
         size_t before = platform.exitCodes.size();
         EXPECT_EQ(rm->RegisterFile(path.c_str(), nullptr, c.type, 1, 0), 0u) << c.file;
         EXPECT_EQ(platform.exitCodes.size(), before + 1) << c.file;
@@ -264,7 +264,7 @@ TEST_F(ResourceManagerTest, DamagedFilesFailTheLoadWithALogLine) {
         EXPECT_EQ(rm->GetResourceCount(), 0u);
     }
     // A missing file: the open failure and the end.
-    LogWatch log;
+    LogWatch log(dir.Root());
     std::string missing = dir.Path("missing.pps");
     uint32_t id = rm->RegisterFile(missing.c_str(), nullptr, ".imge", 0, 0);
     EXPECT_EQ(rm->GetImageByName("missing"), nullptr);
@@ -387,7 +387,7 @@ TEST_F(ResourceManagerTest, PicturesThroughTheDecoder) {
     EXPECT_EQ(Bytes(anim->pixels + 16, anim->pixels + 20), (Bytes{255, 0, 0, 255}));  // blue
 
     // A format that is in the table but not decoded here fails with the picture's log line.
-    LogWatch log;
+    LogWatch log(dir.Root());
     std::string tif = WriteBytes("x.tif", Bytes(64, 0));
     EXPECT_EQ(rm->RegisterFile(tif.c_str(), nullptr, ".imge", 1, 0), 0u);
     EXPECT_TRUE(log.Contains("图片" + tif + "加载失败!")) << log.Since();
