@@ -217,6 +217,10 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
         Close();
         return 0;
     }
+    // Requests are sent frame by frame and waited for: without this, the frames after the first
+    // of a message would wait for the peer's delayed acknowledgement.
+    BOOL noDelay = TRUE;
+    setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
     if (waitGreeting == 0 && !SendRaw(greeting, greetingLength, host, port)) {
         Close();
         return 0;

@@ -165,6 +165,8 @@ private:
         SOCKET s = accept(m_listen, nullptr, nullptr);
         if (s == INVALID_SOCKET)
             return;
+        BOOL noDelay = TRUE;  // a server answers at once, as the game server does
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
         m_conn = s;
         std::vector<uint8_t> pending;
         bool greeted = false;

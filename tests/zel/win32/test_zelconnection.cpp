@@ -338,3 +338,38 @@ TEST_F(ZelConnectionTest, DestroyingAnOpenConnectionStopsItsThread)
     for (int i = 0; i < 300 && !peer.readClosed; ++i) Sleep(10);
     EXPECT_TRUE(peer.readClosed);
 }
+
+TEST_F(ZelConnectionTest, ManyRequestsWhileNotificationsFlow)
+{
+    // Every request is answered with its own data reversed and followed by a pushed notice, so
+    // replies and notifications interleave on the stream; sizes cross the chunk boundaries.
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
+        p.Notify(220300, "before " + std::to_string(q.code));
+        p.Reply(q, q.code, std::string(q.data.rbegin(), q.data.rend()));
+        p.Notify(220301, std::to_string(q.code));
+    });
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    const int kRequests = 120;
+    for (int i = 0; i < kRequests; ++i) {
+        std::string data;
+        const int size = (i * 997) % 9000;
+        for (int k = 0; k < size; ++k) data += static_cast<char>('a' + (k * 7 + i) % 26);
+        ZelRequest reply = {};
+        int timedOut = 0;
+        ASSERT_EQ(Request(*c, 300000 + i, data, true, &reply, &timedOut), 1) << i;
+        EXPECT_EQ(reply.header[1], 300000 + i);
+        ASSERT_EQ(reply.length, size);
+        EXPECT_EQ(std::string(reply.data ? reply.data : "", reply.length), std::string(data.rbegin(), data.rend()));
+        FreeZelRequestData(&reply);
+    }
+    int notices = 0;
+    Delivery d;
+    while (notices < 2 * kRequests && WaitDelivery(d, 2000)) {
+        EXPECT_TRUE(d.code == 220300 || d.code == 220301);
+        ++notices;
+    }
+    EXPECT_EQ(notices, 2 * kRequests);
+    c->Close();
+    delete c;
+}
