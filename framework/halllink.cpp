@@ -26,7 +26,7 @@ bool DecryptHallBlock(const uint8_t key[16], uint32_t type, const void* data, si
                       std::vector<uint8_t>& plain)
 {
     size_t minimum = HallBlockMinimum(type);
-    if (!data || minimum == 0 || length == 0 || length % 16 != 0 || length < minimum)
+    if (!data || minimum == 0 || length == 0 || length % 16 != 0 || length < minimum || length > kHallBlockLimit)
         return false;
     ZelAes aes;
     if (!aes.SetKey(key, 128))
@@ -40,6 +40,8 @@ bool DecryptHallBlock(const uint8_t key[16], uint32_t type, const void* data, si
 
 bool EncryptHallBlock(const uint8_t key[16], const void* data, size_t length, std::vector<uint8_t>& cipher)
 {
+    if (length > kHallBlockLimit)
+        return false;
     ZelAes aes;
     if (!aes.SetKey(key, 128))
         return false;

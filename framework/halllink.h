@@ -25,6 +25,8 @@ enum : uint32_t {
 constexpr uint32_t kExitReportNormal = 2;
 constexpr uint32_t kExitReportInGame = 5;
 constexpr int kExitReportInts = 47;
+// Largest hall block handled (copy-data over about 2 MB does not arrive anyway).
+constexpr size_t kHallBlockLimit = 4 * 1024 * 1024;
 
 // Smallest block of each type (before the records a block announces); 0 for an unknown type.
 size_t HallBlockMinimum(uint32_t type);

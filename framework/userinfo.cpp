@@ -207,8 +207,10 @@ std::string GameUserTables::RoomText(int offset) const
 }
 
 bool GameUserTables::ApplyEnterData(const uint8_t* block, size_t length, int32_t ownUserId, int32_t ownLooker,
-                                    int32_t ownChair)
+                                    int32_t ownChair, bool* loaded)
 {
+    if (loaded)
+        *loaded = false;
     const size_t head = kHallRoomBlockSize + kHallTableBlockSize;
     if (!block || length < head)
         return false;
@@ -222,6 +224,8 @@ bool GameUserTables::ApplyEnterData(const uint8_t* block, size_t length, int32_t
     if (length < need)
         return false;
 
+    if (loaded)
+        *loaded = true;
     memcpy(m_roomBlock, block, kHallRoomBlockSize);
     memcpy(m_tableBlock, block + kHallRoomBlockSize, kHallTableBlockSize);
     const uint8_t* p = block + head;

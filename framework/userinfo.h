@@ -84,9 +84,10 @@ public:
 
     // The decrypted enter data of the hall. Nothing changes when the block is shorter than the
     // records it announces or announces more than 8 players or 64 lookers; then false. Otherwise
-    // the tables are loaded and the result says whether this client's own record is there with
+    // the tables are loaded (*loaded set) and the result says whether this client's own record is there with
     // the looker flag and chair of its command line.
-    bool ApplyEnterData(const uint8_t* block, size_t length, int32_t ownUserId, int32_t ownLooker, int32_t ownChair);
+    bool ApplyEnterData(const uint8_t* block, size_t length, int32_t ownUserId, int32_t ownLooker, int32_t ownChair,
+                        bool* loaded = nullptr);
     // A looker arrives (one 320-byte record): stored in the first free looker record. Returns the
     // record, or null when none is free or the block is short.
     GameUserInfo* AddLooker(const uint8_t* block, size_t length);

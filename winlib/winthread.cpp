@@ -62,19 +62,26 @@ int CWinThread::Run()
     return ExitInstance();
 }
 
-DWORD WINAPI CWinThread::ThreadStart(void* self)
+namespace {
+struct ThreadStartup {
+    CWinThread* thread;
+    HANDLE ready;
+    BOOL ok;
+};
+}  // namespace
+
+DWORD WINAPI CWinThread::ThreadStart(void* param)
 {
-    CWinThread* t = static_cast<CWinThread*>(self);
+    ThreadStartup* startup = static_cast<ThreadStartup*>(param);
+    CWinThread* t = startup->thread;
     SetCurrentThreadObject(t);
     // Make the queue before anyone posts to it.
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-    int code;
-    if (!t->InitInstance()) {
-        code = t->ExitInstance();
-    } else {
-        code = t->Run();
-    }
+    BOOL ok = t->InitInstance();
+    startup->ok = ok;
+    SetEvent(startup->ready);  // the creator's startup record is gone after this
+    int code = ok ? t->Run() : t->ExitInstance();
     SetCurrentThreadObject(nullptr);
     if (t->m_bAutoDelete)
         delete t;
@@ -83,15 +90,28 @@ DWORD WINAPI CWinThread::ThreadStart(void* self)
 
 BOOL CWinThread::CreateThread(int priority, UINT stackSize)
 {
+    return StartThread(priority, stackSize) == 1;
+}
+
+int CWinThread::StartThread(int priority, UINT stackSize)
+{
+    ThreadStartup startup = {this, CreateEventA(nullptr, TRUE, FALSE, nullptr), FALSE};
+    if (!startup.ready)
+        return 0;
     DWORD id = 0;
-    HANDLE h = ::CreateThread(nullptr, stackSize, &ThreadStart, this, CREATE_SUSPENDED, &id);
-    if (!h)
-        return FALSE;
+    HANDLE h = ::CreateThread(nullptr, stackSize, &ThreadStart, &startup, CREATE_SUSPENDED, &id);
+    if (!h) {
+        CloseHandle(startup.ready);
+        return 0;
+    }
     m_hThread = h;
     m_nThreadID = id;
     SetThreadPriority(h, priority);
     ResumeThread(h);
-    return TRUE;
+    // Wait until the thread has its queue and has run InitInstance (then it may already be gone).
+    WaitForSingleObject(startup.ready, INFINITE);
+    CloseHandle(startup.ready);
+    return startup.ok ? 1 : -1;
 }
 
 BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -103,11 +123,21 @@ CWinThread* AfxBeginThread(CWinThread* thread, int priority, UINT stackSize)
 {
     if (!thread)
         return nullptr;
-    if (!thread->CreateThread(priority, stackSize)) {
+    const BOOL autoDelete = thread->m_bAutoDelete;
+    switch (thread->StartThread(priority, stackSize)) {
+    case 1:
+        return thread;
+    case 0:
         delete thread;
         return nullptr;
+    default:
+        // InitInstance failed: an auto-deleting object deletes itself as its thread ends.
+        if (!autoDelete) {
+            WaitForSingleObject(thread->m_hThread, INFINITE);
+            delete thread;
+        }
+        return nullptr;
     }
-    return thread;
 }
 
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName), m_hInstance(nullptr)

@@ -35,6 +35,9 @@ protected:
     int m_exitCode;
 
 private:
+    friend CWinThread* AfxBeginThread(CWinThread*, int, UINT);
+    // 1 running, 0 not started, -1 InitInstance failed (the thread then ends by itself).
+    int StartThread(int priority, UINT stackSize);
     static DWORD WINAPI ThreadStart(void* self);
 };
 

@@ -51,6 +51,7 @@ protected:
 private:
     friend LRESULT CALLBACK WinlibWndProc(HWND, UINT, WPARAM, LPARAM);
     friend class CDialog;
+    friend INT_PTR CALLBACK WinlibDlgProc(HWND, UINT, WPARAM, LPARAM);
     void AttachHandle(HWND hwnd);
     void DetachHandle();
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,53 @@
+// The communication thread: receives the library's notifications and forwards them to the main
+// frame, and owns the modeless wait dialog in which short texts appear without blocking the
+// main thread. Everything reaches it as thread messages.
+#pragma once
+#include <string>
+
+#include "framework/controls/win32/colorbar.h"
+#include "winlib/dialog.h"
+#include "winlib/winthread.h"
+
+const UINT WM_WAIT_SKIN_PATH = 0x85B4;
+const int IDD_COMM_WAIT = 142;
+const int IDC_WAIT_BAR = 1008;
+const int IDC_WAIT_TEXT = 1009;
+
+class CCommWaitDlg : public CDialog {
+public:
+    CCommWaitDlg();
+    ~CCommWaitDlg() override;
+
+    void ShowText(const char* text, int seconds);
+    void LoadSkinResources();
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CColorBar& ColorBar() { return m_bar; }
+
+private:
+    void DrawBackground(HDC dc);
+
+    UINT_PTR m_hideTimer;
+    HBITMAP m_background;
+    CColorBar m_bar;
+    std::string m_skinIni;
+};
+
+class CGameCommThread : public CWinThread {
+public:
+    CGameCommThread();
+    ~CGameCommThread() override;
+
+    BOOL InitInstance() override;
+    BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CCommWaitDlg& WaitDialog() { return m_dialog; }
+    HWND FrameWnd() const { return m_frame; }
+
+private:
+    CWnd m_hidden;
+    HWND m_frame;
+    CCommWaitDlg m_dialog;
+};
+
+// The one communication thread, while it runs.
+extern CGameCommThread* volatile g_pCommThread;

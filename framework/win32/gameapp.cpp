@@ -1,0 +1,540 @@
+#include "framework/win32/gameapp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/halllink.h"
+#include "framework/win32/commthread.h"
+#include "framework/win32/freefuncs_win32.h"
+#include "framework/win32/gameconnection.h"
+#include "framework/win32/richedit2.h"
+#include "winlib/socketcore.h"
+#include "winlib/wnd.h"
+#include "zel/win32/zelconnection.h"
+#include "zel/zelframe.h"
+#include "zel/zellog.h"
+#include "zel/zelutil.h"
+
+namespace {
+
+const COLORREF kPortraitMask = RGB(0, 128, 128);
+const int kDefaultPortraitIcon = 151;
+
+BOOL StartProgram(const char* program, const char* commandLine, int show)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION pi = {};
+    std::string line = commandLine ? commandLine : "";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    BOOL ok = CreateProcessA(program, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    if (ok) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    return ok;
+}
+
+std::string ModulePath()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    return path;
+}
+
+}  // namespace
+
+CGameApp* GetGameApp()
+{
+    return static_cast<CGameApp*>(AfxGetApp());
+}
+
+CGameApp::CGameApp(const char* programName, int defaultPort, int major, int minor)
+    : CWinApp(programName),
+      m_smallScreen(GetSystemMetrics(SM_CYSCREEN) <= 600 ? 1 : 0),
+      m_requiredMajor(0),
+      m_requiredMinor(0),
+      m_clientMajor(major),
+      m_clientMinor(minor),
+      m_defaultPort(defaultPort),
+      m_programName(programName ? programName : ""),
+      m_inGame(0),
+      m_resuming(0),
+      m_largePortraits(nullptr),
+      m_smallPortraits(nullptr),
+      m_rankingPage(),
+      m_machineId()
+{
+    memcpy(m_hallKey, kDefaultHallKey, sizeof m_hallKey);
+    memcpy(m_packetKey, kDefaultPacketKey, sizeof m_packetKey);
+    m_largePortraits = ImageList_Create(32, 32, ILC_COLORDDB | ILC_MASK, 4, 1);
+    m_smallPortraits = ImageList_Create(16, 16, ILC_COLORDDB | ILC_MASK, 4, 1);
+}
+
+CGameApp::~CGameApp()
+{
+    for (void* q : m_hallQueries)
+        free(q);
+    m_hallQueries.clear();
+    m_portraitIndex.clear();
+    if (m_largePortraits)
+        ImageList_Destroy(m_largePortraits);
+    if (m_smallPortraits)
+        ImageList_Destroy(m_smallPortraits);
+    SecureZeroMemory(m_hallKey, sizeof m_hallKey);
+    SecureZeroMemory(m_packetKey, sizeof m_packetKey);
+}
+
+// ---- hooks ------------------------------------------------------------------------------------
+
+int CGameApp::IsTableClockRunning() { return 0; }
+CGameNotifySink* CGameApp::GetNotifySink() { return nullptr; }
+CSkinConfig* CGameApp::GetSkinConfig() { return nullptr; }
+CGameConnection* CGameApp::GetConnection() { return nullptr; }
+int CGameApp::GetEnterParam() { return 0; }
+void* CGameApp::GetGameDataBuffer(int32_t* size)
+{
+    if (size)
+        *size = 0;
+    return nullptr;
+}
+void CGameApp::PlayGameSound(int, int) {}
+int CGameApp::ReservedHook() { return 0; }
+
+BOOL CGameApp::RelaunchSelf()
+{
+    m_cmd.looker = 0;
+    m_cmd.restarted = 1;
+    std::string record = FormatRelaunchRecord(m_cmd, m_cmd.serverPort);
+    return StartProgram(ModulePath().c_str(), record.c_str(), SW_SHOWMAXIMIZED);
+}
+
+BOOL CGameApp::RunSelfWithArgs(const char* text)
+{
+    m_cmd.looker = 0;
+    m_cmd.restarted = 1;
+    std::string program = ModulePath();
+    std::string line = program + " " + (text ? text : "");
+    return StartProgram(program.c_str(), line.c_str(), SW_SHOWMAXIMIZED);
+}
+
+BOOL CGameApp::RunHall()
+{
+    std::string hall = GetHallExePath();
+    if (hall.empty())
+        return FALSE;
+    return StartProgram(hall.c_str(), "", SW_SHOWNORMAL);
+}
+
+void CGameApp::LeaveTableAndClose()
+{
+    CGameConnection* c = GetConnection();
+    if (!c)
+        return;
+    c->LeaveTable(GetUserId(), GetChairNo());
+    // The table view's reset belongs to the frame, which the game owns.
+    c->Disconnect();
+}
+
+void CGameApp::ListSoundFolders(std::list<std::string>& first, std::list<std::string>& second)
+{
+    std::string folder = GetExeDir() + "Sound\\";
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "*.*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        if (!strcmp(fd.cFileName, ".") || !strcmp(fd.cFileName, ".."))
+            continue;
+        if (fd.cFileName[0] == '0')
+            first.push_back(fd.cFileName);
+        else if (fd.cFileName[0] == '1')
+            second.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
+bool CGameApp::ApplyRandomTable(const uint8_t* block, size_t length)
+{
+    int32_t chair = m_cmd.chairNo, table = m_cmd.tableNo;
+    if (!m_users.ApplyRandomTable(block, length, m_cmd.userId, &chair, &table)) {
+        ZelLog::Printf("random-table block dropped: %u bytes", static_cast<unsigned>(length));
+        return false;
+    }
+    m_cmd.chairNo = chair;
+    m_cmd.tableNo = table;
+    return true;
+}
+
+// ---- paths -------------------------------------------------------------------------------------
+
+std::string CGameApp::GetExeDir() const
+{
+    char dir[MAX_PATH];
+    GetPathParts(ModulePath().c_str(), kPathDrive | kPathDir, dir, sizeof dir);
+    return dir;
+}
+
+std::string CGameApp::GetTempDir() const
+{
+    std::string dir = GetExeDir() + "temp\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+std::string CGameApp::GetIniPath() const
+{
+    return GetExeDir() + m_programName + ".ini";
+}
+
+std::string CGameApp::GetSkinPathSetting() const
+{
+    char path[261] = {};
+    GetPrivateProfileStringA("SKIN", "Path", "", path, 260, GetIniPath().c_str());
+    return path;
+}
+
+std::string CGameApp::GetHallIniPath() const
+{
+    return GetHallDir() + "VevoVadi" + ".ini";
+}
+
+std::string CGameApp::GetUserDatPath() const
+{
+    return GetHallDir() + "users\\" + std::to_string(m_cmd.userId) + ".dat";
+}
+
+std::string CGameApp::GetPortraitDir() const
+{
+    return GetHallDir() + "Share\\Image\\portrait\\";
+}
+
+std::string CGameApp::GetSkinWebUrl() const
+{
+    char site[261] = {};
+    GetPrivateProfileStringA("WEB", "Site", "", site, 260, GetIniPath().c_str());
+    return std::string(site) + "skin/" + m_programName + "/";
+}
+
+void CGameApp::LoadKeys()
+{
+    std::string ini = GetIniPath();
+    char text[80];
+    GetPrivateProfileStringA("SECURITY", "HallKey", "", text, sizeof text, ini.c_str());
+    if (text[0] && !ParseKeyHex(text, m_hallKey))
+        ZelLog::Printf("HallKey setting is not 32 hexadecimal digits; the default key is used");
+    GetPrivateProfileStringA("SECURITY", "PacketKey", "", text, sizeof text, ini.c_str());
+    if (text[0] && !ParseKeyHex(text, m_packetKey))
+        ZelLog::Printf("PacketKey setting is not 32 hexadecimal digits; the default key is used");
+    SecureZeroMemory(text, sizeof text);
+}
+
+// ---- start-up and shut-down ---------------------------------------------------------------------
+
+BOOL CGameApp::InitInstance()
+{
+    ZelLog::Init("Game", 0xA001D);
+    ZelLog::Printf("%s %d.%d starting", m_programName.c_str(), m_clientMajor, m_clientMinor);
+    // The skin (CSkinConfig) is loaded here once the game supplies one.
+    if (!ParseCommandLine())
+        return FALSE;
+    LoadKeys();
+    GetMachineUniqueId(m_machineId);
+    m_machineId[sizeof m_machineId - 1] = 0;
+    ZelLog::Printf("user %d table %d chair %d looker %d, server %s:%d, machine id %s", m_cmd.userId, m_cmd.tableNo,
+                   m_cmd.chairNo, m_cmd.looker, m_cmd.serverHost, m_cmd.serverPort, m_machineId);
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    RegisterSocketWindowClass();
+    if (!AfxSocketInit()) {
+        AfxMessageBox("Windows通信端口初始化失败。", MB_ICONERROR);
+        return FALSE;
+    }
+    InitRichEdit2();
+    if (!StartCommThread()) {
+        AfxMessageBox("通讯线程创建失败。", MB_ICONERROR);
+        return FALSE;
+    }
+    return ConnectAndCheckVersion();
+}
+
+bool CGameApp::ConnectAndCheckVersion()
+{
+    ShowWaitText("正在连接游戏服务器......", true);
+    CGameConnection* c = GetConnection();
+    if (!c) {
+        ZelLog::Printf("no connection object");
+        return false;
+    }
+    c->LoadProxySettings(GetHallIniPath().c_str());
+    c->SetPacketKey(m_packetKey);
+    c->InitSecurity();
+    c->SetNotifyThreadId(g_pCommThread ? g_pCommThread->m_nThreadID : 0);
+    int proxyFailed = 0;
+    std::string text;
+    if (!c->ConnectServer("", m_cmd.serverHost, m_cmd.serverPort ? m_cmd.serverPort : m_defaultPort, &proxyFailed)) {
+        if (proxyFailed) {
+            char line[256];
+            snprintf(line, sizeof line, "无法连接代理服务器【%s】，请检查设置是否正确。", c->GetProxyHost().c_str());
+            text = line;
+        } else {
+            text = "无法连接游戏服务器，请稍后再试。";
+        }
+        ZelLog::Printf("connect failed: %s", text.c_str());
+        ShowWaitText(text.c_str(), true);
+        Sleep(3000);
+        SendExitReport(nullptr);
+        return false;
+    }
+    ZelLog::Printf("connected");
+    if (!c->CheckVersion(text, &m_requiredMajor, &m_requiredMinor)) {
+        ZelLog::Printf("version check failed: %s (required %d.%d)", text.c_str(), m_requiredMajor, m_requiredMinor);
+        ShowWaitText(text.c_str(), true);
+        Sleep(3000);
+        SendExitReport(nullptr);
+        return false;
+    }
+    ZelLog::Printf("version %d.%d accepted", m_clientMajor, m_clientMinor);
+    ShowWaitText(nullptr, false);
+    return true;
+}
+
+int CGameApp::ExitInstance()
+{
+    // The skin is unloaded here once the game supplies one.
+    ZelLog::Printf("%s ends", m_programName.c_str());
+    ZelLog::Exit();
+    UnregisterSocketWindowClass();
+    StopCommThread();
+    return CWinApp::ExitInstance();
+}
+
+bool CGameApp::StartCommThread()
+{
+    if (g_pCommThread)
+        return true;
+    g_pCommThread = static_cast<CGameCommThread*>(AfxBeginThread(new CGameCommThread()));
+    return g_pCommThread != nullptr;
+}
+
+void CGameApp::StopCommThread()
+{
+    CGameCommThread* t = g_pCommThread;
+    g_pCommThread = nullptr;
+    if (!t)
+        return;
+    // Wait on a handle of our own: the thread object closes its handle when it deletes itself.
+    HANDLE h = nullptr;
+    DuplicateHandle(GetCurrentProcess(), t->m_hThread, GetCurrentProcess(), &h, SYNCHRONIZE | THREAD_TERMINATE, FALSE,
+                    0);
+    t->PostThreadMessage(WM_COMM_STOP, 0, 0);
+    if (h && WaitForSingleObject(h, 1000) == WAIT_TIMEOUT) {
+        TerminateThread(h, 0);
+        delete t;
+    }
+    if (h)
+        CloseHandle(h);
+}
+
+void CGameApp::CloseConnection()
+{
+    if (CGameConnection* c = GetConnection())
+        c->Disconnect();
+}
+
+void CGameApp::ShowWaitText(const char* text, bool show)
+{
+    CGameCommThread* t = g_pCommThread;
+    if (!t)
+        return;
+    if (!show || !text) {
+        t->PostThreadMessage(WM_COMM_WAIT_TEXT, 0, 0);
+        return;
+    }
+    ShowWaitTextFor(text, 0);
+}
+
+void CGameApp::ShowWaitTextFor(const char* text, int seconds)
+{
+    CGameCommThread* t = g_pCommThread;
+    if (!t || !text)
+        return;
+    size_t n = strlen(text);
+    char* copy = static_cast<char*>(calloc(n + 2, 1));
+    if (!copy)
+        return;
+    memcpy(copy, text, n);
+    if (!t->PostThreadMessage(WM_COMM_WAIT_TEXT, reinterpret_cast<WPARAM>(copy), seconds))
+        free(copy);
+}
+
+void CGameApp::AppendChatText(const char* text)
+{
+    // The chat view belongs to the game's main frame; it is reached through the frame once the
+    // game supplies one (message 0x85B5 with the text).
+    (void)text;
+}
+
+// ---- command line and hall link --------------------------------------------------------------------
+
+bool CGameApp::ParseCommandLineText(const char* line)
+{
+    int fields = ParseCommandLineRecord(line, m_defaultPort, m_cmd);
+    if (fields < kCmdLineMinFields) {
+        ZelLog::Printf("command line of %d fields: not started by the hall", fields);
+        return false;
+    }
+    return true;
+}
+
+bool CGameApp::ParseCommandLine()
+{
+    if (ParseCommandLineText(GetCommandLineA()))
+        return true;
+    if (AfxMessageBox("该程序必须从游戏大厅中启动,是否启动游戏大厅？", MB_YESNO | MB_ICONINFORMATION) == IDYES)
+        RunHall();
+    return false;
+}
+
+void CGameApp::RegisterMainFrame(HWND frame)
+{
+    if (g_pCommThread)
+        g_pCommThread->PostThreadMessage(WM_COMM_REGISTER_FRAME, reinterpret_cast<WPARAM>(frame), 0);
+    HWND hall = GetHallWnd();
+    if (hall && IsWindow(hall)) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(hall, kHallMsgFrameReady, reinterpret_cast<WPARAM>(frame), m_cmd.tableNo, SMTO_NORMAL,
+                            kHallSendTimeoutMs, &answer);
+    }
+}
+
+void CGameApp::SendExitReport(HWND frame)
+{
+    int32_t report[kExitReportInts];
+    ExitReportValues v = {static_cast<int32_t>(reinterpret_cast<intptr_t>(frame)),
+                          m_cmd.userId,
+                          m_cmd.tableNo,
+                          m_cmd.chairNo,
+                          m_requiredMajor,
+                          m_cmd.looker,
+                          m_inGame,
+                          m_cmd.gameId,
+                          m_requiredMinor};
+    COPYDATASTRUCT cds = {};
+    cds.dwData = BuildExitReport(v, report);
+    cds.cbData = sizeof report;
+    cds.lpData = report;
+    HWND hall = GetHallWnd();
+    if (!hall || !IsWindow(hall)) {
+        ZelLog::Printf("exit report lost: the hall window is gone");
+        return;
+    }
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(hall, WM_COPYDATA, reinterpret_cast<WPARAM>(frame), reinterpret_cast<LPARAM>(&cds),
+                        SMTO_NORMAL, kHallSendTimeoutMs, &answer);
+    ZelLog::Printf("exit report type %u sent", static_cast<unsigned>(cds.dwData));
+}
+
+bool CGameApp::DecryptHallCopyData(HWND sender, const COPYDATASTRUCT* data, std::vector<uint8_t>& plain)
+{
+    if (!data)
+        return false;
+    if (!sender || sender != GetHallWnd()) {
+        ZelLog::Printf("copy-data type %u from window %p dropped: not the hall", static_cast<unsigned>(data->dwData),
+                       static_cast<void*>(sender));
+        return false;
+    }
+    if (!DecryptHallBlock(m_hallKey, static_cast<uint32_t>(data->dwData), data->lpData, data->cbData, plain)) {
+        ZelLog::Printf("copy-data type %u of %u bytes dropped", static_cast<unsigned>(data->dwData),
+                       static_cast<unsigned>(data->cbData));
+        return false;
+    }
+    return true;
+}
+
+bool CGameApp::ApplyEnterData(const uint8_t* block, size_t length)
+{
+    bool loaded = false;
+    bool match = m_users.ApplyEnterData(block, length, m_cmd.userId, m_cmd.looker, m_cmd.chairNo, &loaded);
+    if (!loaded) {
+        ZelLog::Printf("enter data of %u bytes dropped: shorter than its records or counts out of range",
+                       static_cast<unsigned>(length));
+        return false;
+    }
+    m_cmd.roomFlagsA = m_users.RoomInt(16);
+    m_cmd.roomFlagsB = m_users.RoomInt(292);
+    m_cmd.passThrough14 = m_users.RoomInt(308);
+    ReloadPlayerPortraits();
+    ZelLog::Printf("enter data: %d players, %d lookers, own record %s", ZelGetInt(m_users.TableBlock() + 8),
+                   ZelGetInt(m_users.TableBlock() + 12), match ? "matches" : "does not match");
+    return match;
+}
+
+GameUserInfo* CGameApp::AddLooker(const uint8_t* block, size_t length)
+{
+    GameUserInfo* r = m_users.AddLooker(block, length);
+    if (r)
+        LoadPortrait(r->portraitId);
+    return r;
+}
+
+void CGameApp::OnHallSignAnswer(const uint8_t* block, size_t length)
+{
+    if (!block || length < 272)
+        return;
+    uint32_t reference = static_cast<uint32_t>(ZelGetInt(block + 268));
+    for (void* q : m_hallQueries) {
+        if (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(q)) == reference) {
+            // Sign queries are answered here once web pages ask the hall for signatures.
+            return;
+        }
+    }
+    ZelLog::Printf("sign answer for an unknown query dropped");
+}
+
+// ---- portraits ---------------------------------------------------------------------------------------
+
+void CGameApp::LoadPortrait(int32_t id)
+{
+    if (m_portraitIndex.count(id) || !m_largePortraits || !m_smallPortraits)
+        return;
+    std::string file = GetPortraitDir() + std::to_string(id) + "_0.bmp";
+    int index = -1;
+    if (PathExists(file.c_str(), 0)) {
+        HBITMAP bmp = static_cast<HBITMAP>(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        if (bmp) {
+            index = ImageList_AddMasked(m_largePortraits, bmp, kPortraitMask);
+            DeleteObject(bmp);
+        }
+    }
+    if (index < 0) {
+        HICON icon = LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kDefaultPortraitIcon));
+        index = ImageList_AddIcon(m_largePortraits, icon);
+    }
+    if (index < 0)
+        return;
+    HICON smallIcon = ImageList_GetIcon(m_largePortraits, index, ILD_NORMAL);
+    ImageList_AddIcon(m_smallPortraits, smallIcon);
+    if (smallIcon)
+        DestroyIcon(smallIcon);
+    m_portraitIndex[id] = index;
+}
+
+int CGameApp::GetPortraitIndex(int32_t id) const
+{
+    auto it = m_portraitIndex.find(id);
+    return it == m_portraitIndex.end() ? -1 : it->second;
+}
+
+void CGameApp::ReloadPlayerPortraits()
+{
+    for (int i = 0; i < kMaxPlayers; ++i)
+        if (m_users.Player(i).userId != 0)
+            LoadPortrait(m_users.Player(i).portraitId);
+}

@@ -1,0 +1,398 @@
+// The stand-in game hall: writes the hall's files (brnq.ini in the system folder, VevoVadi.ini in
+// its folder), starts dovi.exe with CreateProcess and a command-line record, answers 0x9105 with
+// the encrypted enter data, answers sign queries, reads the client's wait texts and message boxes
+// (answering the boxes), and records every message and copy-data report in a file.
+//
+// dovi_standin_hall --dovi <exe> --record <file> --hall-dir <folder> --cmd <record>
+//   [--hall-key HEX] [--proxy need,kind,host,port,user,pwd] [--timeout S] [--close-after-enter MS]
+//   [--levels TEXT] [--players N] [--box-answer ID] [--quit-after-enter MS]
+// In --cmd, {hall} stands for this hall's window handle.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/halllink.h"
+#include "framework/userinfo.h"
+#include "zel/zelframe.h"
+
+namespace {
+
+struct Options {
+    std::string dovi, record, hallDir, cmd, levels = "新手|学徒|高手";
+    std::string proxy;
+    uint8_t key[16];
+    int timeout = 60;
+    int closeAfterEnter = -1;
+    int quitAfterEnter = -1;
+    int players = 2;
+    int boxAnswer = IDNO;
+} g_o;
+
+FILE* g_record = nullptr;
+HWND g_hall = nullptr;
+HWND g_frame = nullptr;
+DWORD g_pid = 0;
+HANDLE g_process = nullptr;
+std::map<HWND, std::string> g_seenTexts;
+const UINT WM_HALL_SEND_ENTER = WM_APP + 1;
+const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer = 4;
+
+void Record(const char* format, ...)
+{
+    if (!g_record)
+        return;
+    va_list args;
+    va_start(args, format);
+    vfprintf(g_record, format, args);
+    va_end(args);
+    fputc('\n', g_record);
+    fflush(g_record);
+}
+
+std::vector<uint8_t> BuildEnterData(int32_t userId, int32_t table, int32_t chair, int32_t looker)
+{
+    std::vector<uint8_t> b(620, 0);
+    ZelPutInt(b.data() + 12, 5);                    // notice file key
+    ZelPutInt(b.data() + 16, 0);                    // room flags A
+    strcpy(reinterpret_cast<char*>(b.data() + 20), "测试区");
+    strcpy(reinterpret_cast<char*>(b.data() + 212), "测试房间");
+    ZelPutInt(b.data() + 292, 0);                   // room flags B
+    ZelPutInt(b.data() + 304, 77);                  // enter value
+    ZelPutInt(b.data() + 320, g_o.levels.empty() ? 0 : 1);
+    ZelPutInt(b.data() + 444, table);
+    int players = g_o.players;
+    ZelPutInt(b.data() + 444 + 8, players);
+    ZelPutInt(b.data() + 444 + 12, looker ? 1 : 0);
+    auto add = [&](int32_t id, int32_t c, int32_t l, const char* name) {
+        GameUserInfo u;
+        memset(&u, 0, sizeof u);
+        u.userId = id;
+        u.status = 0;
+        u.chair = c;
+        u.tableNo = table;
+        u.looker = l;
+        u.portraitId = 3;
+        u.level = 1;
+        u.silver = 1000;
+        strncpy(u.name, name, sizeof u.name - 1);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&u);
+        b.insert(b.end(), p, p + sizeof u);
+    };
+    int other = 0;
+    for (int i = 0; i < players; ++i) {
+        if (!looker && i == 0) {
+            add(userId, chair, 0, "自己");
+        } else {
+            int c = (chair + 1 + other) % 4;
+            ++other;
+            add(9000 + i, c, 0, "对手");
+        }
+    }
+    if (looker)
+        add(userId, chair, 1, "旁观者");
+    if (!g_o.levels.empty()) {
+        std::vector<uint8_t> t(360, 0);
+        memcpy(t.data(), g_o.levels.data(), g_o.levels.size() < 359 ? g_o.levels.size() : 359);
+        b.insert(b.end(), t.begin(), t.end());
+    }
+    return b;
+}
+
+std::string WindowText(HWND h)
+{
+    char text[1024] = {};
+    GetWindowTextA(h, text, sizeof text);
+    return text;
+}
+
+BOOL CALLBACK FindBoxText(HWND child, LPARAM param)
+{
+    std::string* best = reinterpret_cast<std::string*>(param);
+    char cls[32] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (_stricmp(cls, "Static") == 0) {
+        std::string t = WindowText(child);
+        if (t.size() > best->size())
+            *best = t;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK InspectWindow(HWND h, LPARAM)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != g_pid)
+        return TRUE;
+    char cls[32] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (strcmp(cls, "#32770") != 0)
+        return TRUE;
+    HWND waitText = GetDlgItem(h, 1009);
+    if (waitText) {
+        std::string t = IsWindowVisible(h) ? WindowText(waitText) : std::string("(hidden)");
+        if (g_seenTexts[h] != t) {
+            g_seenTexts[h] = t;
+            Record("wait-text %s", t.c_str());
+        }
+        return TRUE;
+    }
+    if (!IsWindowVisible(h))
+        return TRUE;
+    std::string text;
+    EnumChildWindows(h, FindBoxText, reinterpret_cast<LPARAM>(&text));
+    Record("box %s", text.c_str());
+    PostMessageA(h, WM_COMMAND, g_o.boxAnswer, 0);
+    PostMessageA(h, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+struct CmdFields {
+    int32_t userId = 0, table = 0, chair = 0, looker = 0;
+} g_cmdFields;
+
+void ParseCmdFields(const std::string& cmd)
+{
+    std::string s = cmd;
+    if (!s.empty() && s[0] == '"')
+        s = s.substr(1, s.size() >= 2 ? s.size() - 2 : 0);
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = s.find('|', start);
+        f.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    if (f.size() >= 9) {
+        g_cmdFields.userId = atoi(f[5].c_str());
+        g_cmdFields.table = atoi(f[6].c_str());
+        g_cmdFields.chair = atoi(f[7].c_str());
+        g_cmdFields.looker = atoi(f[8].c_str());
+    }
+}
+
+LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    switch (m) {
+    case kHallMsgFrameReady:
+        Record("msg 0x9105 frame %ld table %ld", static_cast<long>(w), static_cast<long>(l));
+        g_frame = reinterpret_cast<HWND>(w);
+        PostMessageA(h, WM_HALL_SEND_ENTER, w, 0);
+        return 0;
+    case kHallMsgPassValue:
+    case kHallMsgAskPlayer:
+        Record("msg 0x%X frame %ld value %ld", m, static_cast<long>(w), static_cast<long>(l));
+        return 0;
+    case kHallMsgSignQuery: {
+        Record("msg 0x910C dialog %ld query %ld", static_cast<long>(w), static_cast<long>(l));
+        std::vector<uint8_t> answer(272, 0);
+        ZelPutInt(answer.data(), g_cmdFields.userId);
+        strcpy(reinterpret_cast<char*>(answer.data() + 8), "signed-by-hall");
+        ZelPutInt(answer.data() + 268, static_cast<int32_t>(l));
+        std::vector<uint8_t> cipher;
+        EncryptHallBlock(g_o.key, answer.data(), answer.size(), cipher);
+        COPYDATASTRUCT cds = {kHallDataSignAnswer, static_cast<DWORD>(cipher.size()), cipher.data()};
+        DWORD_PTR r = 0;
+        SendMessageTimeoutA(reinterpret_cast<HWND>(w), WM_COPYDATA, reinterpret_cast<WPARAM>(h),
+                            reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r);
+        return 0;
+    }
+    case WM_HALL_SEND_ENTER: {
+        HWND frame = reinterpret_cast<HWND>(w);
+        std::vector<uint8_t> plain =
+            BuildEnterData(g_cmdFields.userId, g_cmdFields.table, g_cmdFields.chair, g_cmdFields.looker);
+        std::vector<uint8_t> cipher;
+        EncryptHallBlock(g_o.key, plain.data(), plain.size(), cipher);
+        COPYDATASTRUCT cds = {kHallDataEnter, static_cast<DWORD>(cipher.size()), cipher.data()};
+        DWORD_PTR r = 0;
+        LRESULT ok = SendMessageTimeoutA(frame, WM_COPYDATA, reinterpret_cast<WPARAM>(h),
+                                         reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r);
+        Record("enter-data sent %u bytes %s", static_cast<unsigned>(cipher.size()), ok ? "delivered" : "failed");
+        if (g_o.closeAfterEnter >= 0)
+            SetTimer(h, kCloseTimer, g_o.closeAfterEnter, nullptr);
+        if (g_o.quitAfterEnter >= 0)
+            SetTimer(h, kQuitTimer, g_o.quitAfterEnter, nullptr);
+        return 0;
+    }
+    case WM_COPYDATA: {
+        const COPYDATASTRUCT* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+        if (!cds)
+            return 0;
+        Record("copydata type %lu size %lu from %ld", static_cast<unsigned long>(cds->dwData),
+               static_cast<unsigned long>(cds->cbData), static_cast<long>(w));
+        if ((cds->dwData == kExitReportNormal || cds->dwData == kExitReportInGame) &&
+            cds->cbData == sizeof(int32_t) * kExitReportInts && cds->lpData) {
+            const int32_t* r = static_cast<const int32_t*>(cds->lpData);
+            Record("exit-report type %lu frame %d user %d table %d chair %d reqmajor %d looker %d ingame %d game %d "
+                   "reqminor %d",
+                   static_cast<unsigned long>(cds->dwData), r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
+        }
+        return TRUE;
+    }
+    case WM_TIMER:
+        if (w == kPollTimer) {
+            EnumWindows(InspectWindow, 0);
+            DWORD code = 0;
+            if (g_process && GetExitCodeProcess(g_process, &code) && code != STILL_ACTIVE) {
+                EnumWindows(InspectWindow, 0);
+                Record("exited code %lu", static_cast<unsigned long>(code));
+                PostQuitMessage(0);
+            }
+        } else if (w == kCloseTimer) {
+            KillTimer(h, kCloseTimer);
+            Record("closing the client's frame");
+            PostMessageA(g_frame, WM_CLOSE, 0, 0);
+        } else if (w == kQuitTimer) {
+            KillTimer(h, kQuitTimer);
+            Record("hall goes away");
+            DestroyWindow(h);
+            PostQuitMessage(0);
+        } else if (w == kDeadlineTimer) {
+            Record("timeout: terminating the client");
+            if (g_process)
+                TerminateProcess(g_process, 99);
+            PostQuitMessage(2);
+        }
+        return 0;
+    case WM_DESTROY:
+        g_hall = nullptr;
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+void WriteHallFiles()
+{
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, sizeof system);
+    std::string brnq = std::string(system) + "\\brnq.ini";
+    std::string dir = g_o.hallDir;
+    if (!dir.empty() && dir.back() != '\\')
+        dir += '\\';
+    WritePrivateProfileStringA("SYSTEM", "ExePath", (dir + "VevoHall.exe").c_str(), brnq.c_str());
+    std::string vevo = dir + "VevoVadi.ini";
+    DeleteFileA(vevo.c_str());
+    if (!g_o.proxy.empty()) {
+        std::vector<std::string> p;
+        size_t start = 0;
+        for (;;) {
+            size_t comma = g_o.proxy.find(',', start);
+            p.push_back(g_o.proxy.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        const char* keys[] = {"Need", "Sock", "Host", "Port", "User", "pwd"};
+        for (size_t i = 0; i < p.size() && i < 6; ++i)
+            WritePrivateProfileStringA("PROXY", keys[i], p[i].c_str(), vevo.c_str());
+    }
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, vevo.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, brnq.c_str());
+}
+
+bool ParseArgs()
+{
+    memcpy(g_o.key, kDefaultHallKey, 16);
+    int argc = 0;
+    LPWSTR* wargv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        int n = WideCharToMultiByte(CP_ACP, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(n > 0 ? n - 1 : 0, '\0');
+        WideCharToMultiByte(CP_ACP, 0, wargv[i], -1, &a[0], n, nullptr, nullptr);
+        args.push_back(a);
+    }
+    LocalFree(wargv);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v = i + 1 < args.size() ? args[i + 1] : "";
+        bool used = true;
+        if (a == "--dovi") g_o.dovi = v;
+        else if (a == "--record") g_o.record = v;
+        else if (a == "--hall-dir") g_o.hallDir = v;
+        else if (a == "--cmd") g_o.cmd = v;
+        else if (a == "--hall-key") { if (!ParseKeyHex(v.c_str(), g_o.key)) return false; }
+        else if (a == "--proxy") g_o.proxy = v;
+        else if (a == "--timeout") g_o.timeout = atoi(v.c_str());
+        else if (a == "--close-after-enter") g_o.closeAfterEnter = atoi(v.c_str());
+        else if (a == "--quit-after-enter") g_o.quitAfterEnter = atoi(v.c_str());
+        else if (a == "--levels") g_o.levels = v;
+        else if (a == "--players") g_o.players = atoi(v.c_str());
+        else if (a == "--box-answer") g_o.boxAnswer = atoi(v.c_str());
+        else used = false;
+        if (!used)
+            return false;
+        ++i;
+    }
+    return !g_o.dovi.empty() && !g_o.record.empty();
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    if (!ParseArgs())
+        return 2;
+    g_record = fopen(g_o.record.c_str(), "wb");
+    if (!g_record)
+        return 2;
+    WriteHallFiles();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = HallProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "DoviStandInHall";
+    RegisterClassA(&wc);
+    g_hall = CreateWindowExA(0, wc.lpszClassName, "stand-in hall", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                             nullptr, instance, nullptr);
+    if (!g_hall)
+        return 2;
+    std::string cmd = g_o.cmd;
+    size_t at = cmd.find("{hall}");
+    if (at != std::string::npos)
+        cmd.replace(at, 6, std::to_string(reinterpret_cast<intptr_t>(g_hall)));
+    ParseCmdFields(cmd);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    if (!CreateProcessA(g_o.dovi.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        Record("start failed %lu", GetLastError());
+        return 3;
+    }
+    CloseHandle(pi.hThread);
+    g_process = pi.hProcess;
+    g_pid = pi.dwProcessId;
+    Record("started pid %lu", static_cast<unsigned long>(g_pid));
+    SetTimer(g_hall, kPollTimer, 20, nullptr);
+    SetTimer(g_hall, kDeadlineTimer, g_o.timeout * 1000, nullptr);
+    MSG msg;
+    int code = 0;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    code = static_cast<int>(msg.wParam);
+    if (!g_hall) {
+        // The hall window went away on purpose: keep watching the client until it ends.
+        DWORD r = WaitForSingleObject(g_process, g_o.timeout * 1000);
+        DWORD exit = 0;
+        GetExitCodeProcess(g_process, &exit);
+        Record(r == WAIT_OBJECT_0 ? "exited code %lu" : "timeout: client still running %lu",
+               static_cast<unsigned long>(exit));
+        if (r != WAIT_OBJECT_0)
+            TerminateProcess(g_process, 99);
+    }
+    CloseHandle(g_process);
+    fclose(g_record);
+    return code;
+}
