@@ -230,6 +230,13 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
         Close();
         return 0;
     }
+    // A thread that took the probe but then could not select the socket's events has ended:
+    // nothing would read this connection.
+    HANDLE readyOrEnded[2] = {m_readyEvent, m_thread};
+    if (WaitForMultipleObjects(2, readyOrEnded, FALSE, 1000) == WAIT_OBJECT_0 + 1) {
+        Close();
+        return 0;
+    }
     if (waitGreeting != 0 && !WaitPeerEvent(greetingTimeoutMs, host, port)) {
         Close();
         return 0;
@@ -424,7 +431,9 @@ HWND CZelConnection::CreateSocketWindow()
 int CZelConnection::WaitThreadReady(DWORD threadId)
 {
     for (int tries = 0;; ++tries) {
-        if (WaitForSingleObject(m_stopEvent, 100) == WAIT_OBJECT_0)
+        // Also ends when the socket thread itself has already ended (it could not start).
+        HANDLE stopOrEnded[2] = {m_stopEvent, m_thread};
+        if (WaitForMultipleObjects(m_thread ? 2 : 1, stopOrEnded, FALSE, 100) != WAIT_TIMEOUT)
             return 0;
         if (PostThreadMessageA(threadId, ZEL_WM_THREAD_READY, 0, 0)) {
             WaitForSingleObject(m_readyEvent, 100);

@@ -290,6 +290,13 @@ TEST_F(ZelConnectionTest, OpenFailuresLeaveTheObjectClosed)
     EXPECT_EQ(c->Connect("no-such-host.invalid", 1, 1, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, 0), 0);
     EXPECT_EQ(c->GetFirstPeer(nullptr), nullptr);
 
+    // A socket that is no socket: nothing can read it, so the open fails.
+    SOCKET dead = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    closesocket(dead);
+    EXPECT_EQ(c->Attach(dead, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, nullptr, 0, 5), 0);
+    EXPECT_EQ(c->Attach(dead, nullptr, GetCurrentThreadId(), 1, nullptr, 0, 10000, nullptr, 0, 5), 0);
+    EXPECT_EQ(c->GetSocket(), INVALID_SOCKET);
+
     // Waiting for a greeting that never comes.
     LoopbackPeer silent([](LoopbackPeer&, const PeerRequest&) {});
     EXPECT_EQ(c->Connect("127.0.0.1", silent.port, 3, nullptr, GetCurrentThreadId(), 1, nullptr, 0, 300, 0), 0);
