@@ -40,6 +40,40 @@
 
 namespace {
 
+// Number of frames of a GIF, counted from its block structure without decoding; -1 when the
+// structure runs past the data. Lets the decoder refuse animations too large to hold.
+int CountGifFrames(const uint8_t* p, uint32_t n) {
+    if (n < 13) return -1;
+    uint64_t i = 13;
+    if (p[10] & 0x80) i += 3u * (2u << (p[10] & 7));  // global colour table
+    auto skipSubBlocks = [&]() {
+        while (i < n) {
+            uint8_t len = p[i++];
+            if (len == 0) return true;
+            i += len;
+        }
+        return false;
+    };
+    int frames = 0;
+    while (i < n) {
+        uint8_t b = p[i++];
+        if (b == 0x3B) return frames;
+        if (b == 0x21) {
+            if (++i > n || !skipSubBlocks()) return -1;  // label, then data
+        } else if (b == 0x2C) {
+            if (i + 9 > n) return -1;
+            uint8_t flags = p[i + 8];
+            i += 9;
+            if (flags & 0x80) i += 3u * (2u << (flags & 7));  // local colour table
+            if (++i > n || !skipSubBlocks()) return -1;      // code size, then data
+            ++frames;
+        } else {
+            return frames;  // anything else ends the picture for the decoder too
+        }
+    }
+    return frames;
+}
+
 class StbPictureDecoder : public PictureDecoder {
 public:
     bool Decode(const uint8_t* bytes, uint32_t length, const char* extension,
@@ -51,6 +85,10 @@ public:
         if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) * 4 > kPpsMaxDecodedBytes) return false;
         const bool gif = extension && std::strcmp(extension, ".gif") == 0;
         if (gif) {
+            int counted = CountGifFrames(bytes, length);
+            if (counted <= 0 ||
+                uint64_t(w) * uint64_t(h) * 4 * uint64_t(counted) > kPpsMaxDecodedBytes)
+                return false;
             int* delays = nullptr;
             int frames = 0;
             stbi_uc* data = stbi_load_gif_from_memory(bytes, int(length), &delays, &w, &h, &frames,

@@ -393,6 +393,25 @@ TEST_F(ResourceManagerTest, PicturesThroughTheDecoder) {
     EXPECT_TRUE(log.Contains("图片" + tif + "加载失败!")) << log.Since();
     ImageRecord rec{};
     EXPECT_EQ(DecodeImage(gif.data(), uint32_t(gif.size()), ".xyz", &rec), 0);
+    // A GIF cut inside its last frame, and a PNG whose header claims 40000 x 40000 pixels,
+    // are refused without decoding.
+    Bytes cutGif(gif.begin(), gif.end() - 4);
+    EXPECT_EQ(DecodeImage(cutGif.data(), uint32_t(cutGif.size()), ".gif", &rec), 0);
+    Bytes pngBytes;
+    {
+        FILE* f = std::fopen(dir.Path("p.png").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        int c;
+        while ((c = std::fgetc(f)) != EOF) pngBytes.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    ASSERT_GT(pngBytes.size(), 24u);
+    pngBytes[18] = 0x9C;  // IHDR width 40000 (big-endian at 16)
+    pngBytes[19] = 0x40;
+    pngBytes[22] = 0x9C;  // height 40000
+    pngBytes[23] = 0x40;
+    EXPECT_EQ(DecodeImage(pngBytes.data(), uint32_t(pngBytes.size()), ".png", &rec), 0);
+    EXPECT_EQ(rec.pixels, nullptr);
 }
 
 TEST_F(ResourceManagerTest, ImageFrames) {
