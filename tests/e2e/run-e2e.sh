@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# One end-to-end case: the stand-in server (native) on 127.0.0.1, the stand-in hall (under Wine)
+# that writes the hall's files and starts dovi.exe with a command-line record, then checks of the
+# hall's record, the server's log and the client's daily log.
+# Usage: run-e2e.sh <native build> <windows build> <case>
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+native=$1
+build=$2
+case=$3
+server_bin=$native/testbed/dovi_standin_server
+hall_exe=$build/testbed/dovi_standin_hall.exe
+dovi_exe=$build/dovi.exe
+for f in "$server_bin" "$hall_exe" "$dovi_exe"; do
+  [ -x "$f" ] || { echo "missing $f (build the native build first: DOVI_NATIVE_BUILD)"; exit 1; }
+done
+export DOVI_BUILD_DIR=$build
+work=$build/e2e-work/$case
+rm -rf "$work"
+mkdir -p "$work/hall"
+cp "$dovi_exe" "$work/hall/dovi.exe"
+
+hall_key=00112233445566778899aabbccddeeff
+packet_key=ffeeddccbbaa99887766554433221100
+cat > "$work/hall/dovi.ini" <<INI
+[SECURITY]
+HallKey=$hall_key
+PacketKey=$packet_key
+INI
+winpath() { echo "Z:$1" | tr '/' '\\'; }
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+wait_port() {
+  python3 - "$1" <<'PY'
+import socket, sys, time
+for _ in range(200):
+    try:
+        socket.create_connection(("127.0.0.1", int(sys.argv[1])), 0.2).close()
+        sys.exit(0)
+    except OSError:
+        time.sleep(0.05)
+sys.exit(1)
+PY
+}
+
+# start_server <args...>: the server on a free port; $port holds it.
+start_server() {
+  "$server_bin" --port-file "$work/port" --key "$packet_key" --log "$work/server.log" --max-seconds 60 "$@" &
+  pids+=($!)
+  for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.02; done
+  port=$(cat "$work/port")
+}
+
+# run_hall <record> [hall options...]
+run_hall() {
+  local record=$1
+  shift
+  "$root/cmake/wine-run.sh" "$hall_exe" --dovi "$(winpath "$work/hall/dovi.exe")" \
+    --record "$(winpath "$work/record.txt")" --hall-dir "$(winpath "$work/hall")" --hall-key "$hall_key" \
+    --cmd "$record" --timeout 40 "$@"
+  hall_rc=$?
+}
+
+failures=0
+text_of() { [ -f "$1" ] && iconv -f GBK -t UTF-8 "$1" | tr -d '\r' || true; }
+expect() {  # expect <file> <fixed text>
+  if text_of "$1" | grep -qF -- "$2"; then echo "ok: $(basename "$1") has: $2"
+  else echo "FAILED: $(basename "$1") lacks: $2"; failures=$((failures + 1)); fi
+}
+expect_not() {
+  if text_of "$1" | grep -qF -- "$2"; then echo "FAILED: $(basename "$1") has: $2"; failures=$((failures + 1))
+  else echo "ok: $(basename "$1") has no: $2"; fi
+}
+client_log() { ls "$work"/hall/Game*.log 2>/dev/null | head -n 1; }
+
+# Proxies for the proxy cases (the real ones: danted for SOCKS4/5, tinyproxy for HTTP CONNECT).
+start_dante() {  # start_dante <port>
+  cat > "$work/danted.conf" <<CONF
+logoutput: $work/danted.log
+internal: 127.0.0.1 port = $1
+external: 127.0.0.1
+socksmethod: none
+clientmethod: none
+user.privileged: root
+user.unprivileged: nobody
+client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: error }
+socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 log: error connect }
+CONF
+  /usr/sbin/danted -f "$work/danted.conf" -p "$work/danted.pid" >"$work/danted.out" 2>&1 </dev/null &
+  pids+=($!)
+  wait_port "$1" || { echo "danted did not start"; cat "$work/danted.out"; exit 1; }
+}
+start_tinyproxy() {
+  cat > "$work/tinyproxy.conf" <<CONF
+Port $1
+Listen 127.0.0.1
+Timeout 30
+MaxClients 20
+Allow 127.0.0.1
+ConnectPort $port
+LogFile "$work/tinyproxy.log"
+PidFile "$work/tinyproxy.pid"
+LogLevel Notice
+CONF
+  /usr/bin/tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 </dev/null &
+  pids+=($!)
+  wait_port "$1" || { echo "tinyproxy did not start"; cat "$work/tinyproxy.out"; exit 1; }
+}
+
+expect_entered() {
+  local log
+  log=$(client_log)
+  expect "$work/server.log" "greeting Hello! Deve Zavaziv. len 21 ok"
+  expect "$work/server.log" "version answered 3.4"
+  expect "$work/server.log" "enter ok result 200500"
+  expect_not "$work/server.log" "mismatch"
+  expect "$work/server.log" "leave user 1001 chair 2 other 0"
+  expect "$work/record.txt" "wait-text 正在连接游戏服务器......"
+  expect "$work/record.txt" "msg 0x9105 frame"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect "$work/record.txt" "user 1001 table 3 chair 2 reqmajor 0 looker 0 ingame 0 game 7 reqminor 0"
+  expect "$work/record.txt" "exited code 0"
+  expect "$log" "version 3.4 accepted"
+  expect "$log" "entered the table"
+}
+
+enter_fields=user=1001,game=7,room=12,table=3,chair=2,looker=0,enter=77,size=108,machine=1,param=0,status=0
+case $case in
+direct)
+  # A title whose double-byte characters end in '|' and '\' must not shift the port field.
+  title=$(printf '\x81\x7c\x81\x5c\xb0\x7c' | iconv -f GBK -t UTF-8)
+  start_server --version 3.4 --expect-enter "$enter_fields" --notify 211999
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|$title|$port|0|0|0\"" --close-after-enter 800
+  expect_entered
+  expect "$(client_log)" "notification 211999 of 8 bytes"
+  ;;
+unquoted)
+  start_server --version 3.4 --expect-enter "$enter_fields"
+  run_hall "7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0" --close-after-enter 300
+  expect_entered
+  ;;
+old_major)
+  start_server --version 4.0
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
+  expect "$work/record.txt" "wait-text 您的游戏程序太旧了,必须下载新的程序才能玩游戏。"
+  expect "$work/record.txt" "exit-report type 2 frame 0 user 1001 table 3 chair 2 reqmajor 4 looker 0 ingame 0 game 7 reqminor 0"
+  expect_not "$work/record.txt" "msg 0x9105"
+  ;;
+old_minor)
+  start_server --version 3.5
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
+  expect "$work/record.txt" "wait-text 您的游戏程序需要更新。"
+  expect "$work/record.txt" "reqmajor 0 looker 0 ingame 0 game 7 reqminor 5"
+  ;;
+server_newer_busy)
+  start_server --version 3.3
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
+  expect "$work/record.txt" "wait-text 服务正在更新中，请稍候再试。"
+  expect "$work/record.txt" "reqmajor 0 looker 0 ingame 0 game 7 reqminor 0"
+  ;;
+server_down)
+  port=$(free_port)
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
+  expect "$work/record.txt" "wait-text 无法连接游戏服务器，请稍后再试。"
+  expect "$work/record.txt" "exit-report type 2 frame 0 user 1001"
+  ;;
+proxy_down)
+  port=$(free_port)
+  proxy=$(free_port)
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --proxy "1,3,127.0.0.1,$proxy,,"
+  expect "$work/record.txt" "wait-text 无法连接代理服务器【127.0.0.1】，请检查设置是否正确。"
+  expect "$work/record.txt" "exit-report type 2 frame 0 user 1001"
+  ;;
+proxy_socks4|proxy_socks5|proxy_http)
+  start_server --version 3.4 --expect-enter "$enter_fields"
+  proxy=$(free_port)
+  case $case in
+  proxy_socks4) kind=1; start_dante "$proxy" ;;
+  proxy_socks5) kind=3; start_dante "$proxy" ;;
+  proxy_http) kind=4; start_tinyproxy "$proxy" ;;
+  esac
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --proxy "1,$kind,127.0.0.1,$proxy,," \
+    --close-after-enter 300
+  expect_entered
+  expect "$(client_log)" "through proxy kind $kind at 127.0.0.1:$proxy"
+  ;;
+short_cmdline)
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2\""
+  expect "$work/record.txt" "box 该程序必须从游戏大厅中启动,是否启动游戏大厅？"
+  expect "$work/record.txt" "exited code 0"
+  expect_not "$work/record.txt" "exit-report"
+  ;;
+server_closes)
+  start_server --version 3.4 --close-after-enter
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
+  expect "$(client_log)" "与服务器连接断开。"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect "$work/record.txt" "exited code 0"
+  ;;
+hall_gone)
+  start_server --version 3.4
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --quit-after-enter 200
+  expect "$(client_log)" "the hall window is gone: quitting"
+  expect "$work/record.txt" "exited code 0"
+  ;;
+bad_enter_data)
+  # Counts past the block: the client drops the enter data and sends no enter request.
+  start_server --version 3.4
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --players 40 --close-after-enter 500
+  expect "$(client_log)" "dropped: shorter than its records or counts out of range"
+  expect_not "$work/server.log" "request 200110"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  ;;
+wrong_hall_key)
+  start_server --version 3.4
+  hall_key=0f0e0d0c0b0a09080706050403020100
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --close-after-enter 500
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_not "$work/server.log" "request 200110"
+  ;;
+*)
+  echo "unknown case $case"; exit 2 ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- hall record"; text_of "$work/record.txt"
+  echo "--- server log"; text_of "$work/server.log"
+  echo "--- client log"; text_of "$(client_log)"
+  exit 1
+fi
+exit 0
