@@ -1,23 +1,44 @@
 #!/usr/bin/env bash
-# The demo: runs dovi.exe under Wine as far as the client exists today, on an Xvfb of its own
-# when there is no display, and shows what it did (its lines of the daily log).
+# The demo: the stand-in server (native) on 127.0.0.1 and the stand-in hall under Wine, which
+# writes the hall's files and starts dovi.exe with its command-line record, as far as the client
+# exists today: connect, version check, the hall's enter data, the enter request, a pushed
+# notification, then the hall closes the client's window and receives its exit report. Runs on
+# an Xvfb of its own when there is no display, and shows what each side recorded.
 set -u
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$top/build/windows
+build=${DOVI_DEMO_BUILD:-$top/build/windows}
+native=${DOVI_DEMO_NATIVE:-$top/build/native}
 exe=$build/dovi.exe
-[ -x "$exe" ] || { echo "demo: $exe is missing; run make windows" >&2; exit 1; }
+hall=$build/testbed/dovi_standin_hall.exe
+server=$native/testbed/dovi_standin_server
+for f in "$exe" "$hall" "$server"; do
+  [ -x "$f" ] || { echo "demo: $f is missing; run make native windows" >&2; exit 1; }
+done
 
 "$top/cmake/wine-fixture.sh" start "$build" >/dev/null || exit 1
-trap '"$top/cmake/wine-fixture.sh" stop "$build" >/dev/null' EXIT
+work=$build/demo
+rm -rf "$work"
+mkdir -p "$work/hall"
+cp "$exe" "$work/hall/dovi.exe"
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  "$top/cmake/wine-fixture.sh" stop "$build" >/dev/null
+}
+trap cleanup EXIT
+winpath() { echo "Z:$1" | tr '/' '\\'; }
 
-log=$build/Game$(date +%Y%m%d).log
-before=0
-[ -f "$log" ] && before=$(wc -c < "$log")
-echo "demo: starting dovi.exe under Wine"
-DOVI_BUILD_DIR=$build "$top/cmake/wine-run.sh" "$exe"
+"$server" --port-file "$work/port" --version 3.4 --log "$work/server.log" --notify 211999 --max-seconds 60 &
+server_pid=$!
+for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.02; done
+port=$(cat "$work/port")
+echo "demo: stand-in server on 127.0.0.1:$port; the hall starts dovi.exe under Wine"
+DOVI_BUILD_DIR=$build "$top/cmake/wine-run.sh" "$hall" --dovi "$(winpath "$work/hall/dovi.exe")" \
+  --record "$(winpath "$work/record.txt")" --hall-dir "$(winpath "$work/hall")" \
+  --cmd "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|dovi|$port|0|0|0\"" --timeout 40 --close-after-enter 2000
 rc=$?
-echo "demo: dovi.exe ended with exit code $rc; its log lines ($log):"
-if [ -f "$log" ]; then
-  tail -c +"$((before + 1))" "$log" | iconv -f GBK -t UTF-8 | tr -d '\r'
-fi
+show() { [ -f "$1" ] && iconv -f GBK -t UTF-8 "$1" | tr -d '\r' | sed 's/^/  /'; }
+echo "demo: the hall recorded:"; show "$work/record.txt"
+echo "demo: the server logged:"; show "$work/server.log"
+echo "demo: the client logged:"; show "$(ls "$work"/hall/Game*.log 2>/dev/null | head -n 1)"
 exit $rc
