@@ -203,7 +203,8 @@ int32_t EngineCore::BindControl(ControlRecord* record, GraphicItem* item, uint32
   }
   item->controlId = record->controlId;
   if (!item->takesInput && record->HasEventMessages()) item->SetInputFlag(1);
-  record->flags = flags;
+  // A data block the record already owns stays owned.
+  record->flags = flags | (record->flags & kControlOwnsData);
   return 1;
 }
 
@@ -252,7 +253,9 @@ int32_t EngineCore::UnbindControl(ControlRecord* record) {
   }
   record->itemId = 0;
   record->item = nullptr;
-  record->flags = 0;
+  // The binding flags go; ownership of the data block is no part of the binding and stays, or
+  // the block would never be freed.
+  record->flags &= kControlOwnsData;
   return 1;
 }
 

@@ -54,7 +54,8 @@ bool GraphicItem::LinkPasses(const ChildLink& link) const {
 }
 
 uint32_t GraphicItem::AttachChild(GraphicItem* child, uint32_t flags) {
-  if (!child) return 0;
+  // An item is never its own child (its release would go round in circles).
+  if (!child || child == this) return 0;
   if ((flags & kChildLinkCheck) &&
       !(screen && layerIndex != -1 &&
         screen->ItemIdOfHandle(layerIndex, child->layerHandle) == child->id)) {

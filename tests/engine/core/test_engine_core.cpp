@@ -123,6 +123,14 @@ TEST_F(RegistryTest, OwnedDataBlockIsFreedWithTheRecord) {
   record->data = NewMessageData(64);
   record->flags = kControlOwnsData;
   EXPECT_EQ(m_core.DeleteControl(record->controlId), 1);
+  // Unbinding or binding anew ends the binding, not the ownership of the block.
+  ControlRecord* rebound = m_core.CreateBoundControl(Item()->id, 0xB0);
+  rebound->data = NewMessageData(32);
+  EXPECT_EQ(m_core.UnbindControl(rebound), 1);
+  EXPECT_EQ(rebound->flags, kControlOwnsData);
+  m_core.BindControl(rebound, Item(), 0x90);
+  EXPECT_EQ(rebound->flags, 0xB0u);
+  EXPECT_EQ(m_core.DeleteItem(rebound->itemId), 1);  // 0x80: the record goes with the item
   ControlRecord* kept = m_core.NewControlRecord();
   static char shared[4];
   kept->data = shared;  // not owned: left alone
