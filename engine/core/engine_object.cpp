@@ -27,9 +27,20 @@ void EngineObject::Destroy() {
   }
 }
 
-// The input manager takes these over when it is linked in; without one there is no cursor.
-void EngineObject::SetSystemCursor(const char*) {}
-void EngineObject::SetCursorResource(int32_t) {}
+// Both go to the input manager (which overrides them); without one there is no cursor.
+namespace {
+EngineObject* CursorOwner(EngineCore* core, EngineObject* self) {
+  EngineObject* manager = core ? dynamic_cast<EngineObject*>(core->GetInputManagerObject()) : nullptr;
+  return manager == self ? nullptr : manager;
+}
+}  // namespace
+
+void EngineObject::SetSystemCursor(const char* name) {
+  if (EngineObject* manager = CursorOwner(m_core, this)) manager->SetSystemCursor(name);
+}
+void EngineObject::SetCursorResource(int32_t resourceId) {
+  if (EngineObject* manager = CursorOwner(m_core, this)) manager->SetCursorResource(resourceId);
+}
 
 // ---- Access ----
 

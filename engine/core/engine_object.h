@@ -15,7 +15,9 @@ class ResourceManager;
 class FontManager;
 class ScriptSystem;
 class QuadPalette;
+class InputManager;
 struct ControlRecord;
+struct InputEvent;
 
 // A tracked memory block's free function (as the resource manager takes it).
 using EngineMemFreeFn = void (*)(void* block);
@@ -60,6 +62,9 @@ class EngineObject : public EngineRoot {
   ScreenLink* GetScreen() const;
   int32_t GetControlId() const;
   int32_t GetItemId() const;
+  // The input manager and its input record (engine/input/); null when there is none.
+  InputManager* GetInputManager() const;
+  InputEvent* GetInputEvent() const;
 
   // Messages. (<windows.h> renames PostMessage to PostMessageA in the files that include it;
   // the second name serves those files.)
@@ -90,6 +95,28 @@ class EngineObject : public EngineRoot {
   int32_t ApplyDelay(int32_t ms, int32_t message, void* data, int32_t target, int32_t eventId);
   int32_t ApplyDelete(GraphicItem* item, int32_t eventId, int32_t target, int32_t message,
                       void* data);
+  // Timed actions on items; their step procedures live in engine/actions/. Each returns the new
+  // Apply id, 0 when refused (null item, mode out of range, or refused by the core).
+  int32_t ApplyMove(GraphicItem* item, int32_t eventId, int32_t x, int32_t y, double speed,
+                    int32_t interval, int32_t message, void* data, int32_t target);
+  int32_t ApplyShow(GraphicItem* item, int32_t show, int32_t eventId, int32_t interval,
+                    int32_t message, void* data, int32_t deleteAfter);
+  int32_t ApplyFade(GraphicItem* item, double step, double targetAlpha, int32_t eventId,
+                    int32_t interval, int32_t message, void* data, int32_t deleteAfter,
+                    int32_t target);
+  int32_t ApplyResize(GraphicItem* item, int32_t startWidth, int32_t startHeight,
+                      int32_t targetWidth, int32_t targetHeight, int32_t widthStep,
+                      int32_t heightStep, int32_t eventId, int32_t interval, int32_t message,
+                      void* data, int32_t target);
+  int32_t ApplyRotate(GraphicItem* item, double step, double stepIncrease, double targetAngle,
+                      int32_t eventId, int32_t interval, int32_t message, void* data,
+                      int32_t target);
+  int32_t ApplyPlayFrames(GraphicItem* picture, int32_t mode, int32_t count, int32_t startFrame,
+                          int32_t eventId, int32_t message, void* data, int32_t target);
+  // An animation item playing every frame of the image, stepped by a timed action of level 6.
+  GraphicItem* CreateAnimation(int32_t layer, int32_t x, int32_t y, uint32_t imageId,
+                               int32_t eventId, int32_t deleteAfter, int32_t holdId,
+                               const char* name);
   int32_t AddApply(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
                    int32_t eventId, uint32_t flags, int32_t holdId, int32_t level);
   int32_t AddApplyFields(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
@@ -143,8 +170,38 @@ void* GrowMemArray(void* old, uint32_t elementSize, int32_t* capacity, int32_t s
 // Applies a colour key to a loaded image: pixels of that colour become transparent.
 void ApplyImageColourKey(ImageRecord* image, uint32_t colourKey);
 
-// The base of every control; the control operations follow EngineObject's.
+// The base of every control; the control operations follow EngineObject's (their bodies are in
+// engine/controls/control_base.cpp). Without a control record, or (for the item operations)
+// without a bound item, they do nothing and return 0.
 class ControlBase : public EngineObject {
  public:
   ControlBase() = default;
+  virtual int32_t BindItem(GraphicItem* item);
+  virtual void MoveBy(int32_t dx, int32_t dy);
+  virtual void MoveTo(int32_t x, int32_t y);
+  virtual void SetZ(int32_t z);
+  virtual void SetSize(int32_t width, int32_t height);
+  virtual void Scale(double sx, double sy);
+  virtual void SetAlpha(double alpha);
+  virtual void SetDrawFlags(uint32_t flags);
+  virtual void SetClipRect(const int32_t rect[4]);
+  virtual void RotateBy(double degrees);
+  virtual void SetAngle(double degrees);
+  virtual void RotateAboutPoint(int32_t x, int32_t y, double degrees);
+  virtual void Show();
+  virtual void Hide();
+  virtual void Enable(int32_t flag);
+  virtual void SetFocus();
+  virtual void KillFocus();
+  virtual int32_t SetKeyTarget();
+  virtual int32_t ClearKeyTarget();
+  virtual int32_t SetParentControl(int32_t parentControlId);
+  virtual int32_t SetParentRecord(ControlRecord* parent);
+  virtual void SetEventMessage(int32_t code, int32_t type, void* data);
+  virtual void CheckHover();
+
+  int32_t IsVisible() const;
+  int32_t IsClickable() const;
+  // The bound item, null without record or item.
+  GraphicItem* BoundItem() const;
 };

@@ -33,6 +33,8 @@ class ScreenLink {
     *outX = x;
     *outY = y;
   }
+  // The topmost input-taking item at a screen point (layers 4 down to 1), 0 for none.
+  virtual int32_t HitTest(int32_t x, int32_t y) const { return 0; }
 
   // Focus order of layer 4: SetFocus puts the entry on top, RemoveFocus takes it out,
   // GetFocusItem returns the item id of the top entry (0 none).
