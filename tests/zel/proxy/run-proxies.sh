@@ -40,8 +40,7 @@ PY
 
 user=dovitest
 pass=$(head -c 9 /dev/urandom | od -An -tx1 | tr -d ' \n')
-hash=$(openssl passwd -6 -salt "$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')" "$pass")
-cc -shared -fPIC -O1 -o "$work/getpw_shim.so" "$here/getpw_shim.c" -ldl || exit 1
+cc -shared -fPIC -O1 -o "$work/getpw_shim.so" "$here/getpw_shim.c" -ldl -lcrypt || exit 1
 
 socks=$(free_port)
 socks_auth=$(free_port)
@@ -76,7 +75,7 @@ CONF
 
 /usr/sbin/danted -f "$work/danted.conf" -p "$work/danted.pid" >"$work/danted.out" 2>&1 </dev/null &
 pids+=($!)
-DOVI_SHIM_USER=$user DOVI_SHIM_HASH=$hash LD_PRELOAD="$work/getpw_shim.so" \
+DOVI_SHIM_USER=$user DOVI_SHIM_PASS=$pass LD_PRELOAD="$work/getpw_shim.so" \
   /usr/sbin/danted -f "$work/danted-auth.conf" -p "$work/danted-auth.pid" >"$work/danted-auth.out" 2>&1 </dev/null &
 pids+=($!)
 /usr/bin/tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 </dev/null &
