@@ -1,4 +1,4 @@
 #include "engine/core/screen_link.h"
 
-// The compositor plugs in here: it returns its Screen for every new engine core.
-ScreenLink* NewEngineScreen() { return nullptr; }
+// NewEngineScreen is the compositor's (engine/render/screen.cpp): it returns its Screen for
+// every new engine core.

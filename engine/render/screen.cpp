@@ -1,0 +1,532 @@
+#include "engine/render/screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/render/item_kinds.h"
+#include "engine/render/render_images.h"
+
+Screen::Screen(ScreenDevice* device)
+    : m_device(device ? device : NewDefaultScreenDevice()) {
+  m_back.colourKey = kNoColour;
+}
+
+Screen::~Screen() = default;
+
+// ---- set-up ------------------------------------------------------------------------------------
+
+void Screen::Init(void* dc, int32_t width, int32_t height) {
+  const int32_t bits = m_device->DisplayBits(dc);
+  m_bitsPerPixel = static_cast<uint8_t>(bits > 0 && bits <= 32 ? bits : 32);
+  m_bytesPerPixel = static_cast<uint8_t>(m_bitsPerPixel / 8);
+  SetWorldSize(width, height);
+  CreateBackBuffer(dc, width, height);
+  ScrollTo(width / 2 + 1, height / 2 + 1, 1);
+}
+
+void Screen::CreateBackBuffer(void* dc, int32_t width, int32_t height) {
+  m_device->CreateBackBuffer(dc, width, height);
+  Resize(width, height);
+}
+
+int32_t Screen::EnsureBackBuffer(void* dc, int32_t width, int32_t height) {
+  if (width == m_view.width && height == m_view.height) return 0;
+  CreateBackBuffer(dc, width, height);
+  return 1;
+}
+
+void Screen::Resize(int32_t width, int32_t height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  m_view.width = width;
+  m_view.height = height;
+  m_view.halfWidth = width / 2;
+  m_view.halfHeight = height / 2;
+  ClampView();
+  for (int32_t i = 0; i < 5; ++i) SetLayerViewport(i, width, height);
+  m_back.Allocate(width, height);
+  m_background.Allocate(width, height);
+  const size_t count = static_cast<size_t>(width) * height;
+  if (m_bytesPerPixel == 2) m_staging16.assign(count, 0);
+  else m_staging16.clear();
+  if (m_bytesPerPixel == 3) m_staging24.assign(count * 3, 0);
+  else m_staging24.clear();
+  if (m_backgroundFlags & 1) DrawBackground(&m_background);
+  // Nothing of a new buffer has reached the target yet: the next frame covers all of it.
+  m_wholeFrame = true;
+  m_changed = 1;
+}
+
+void Screen::SetLayerViewport(int32_t layer, int32_t width, int32_t height) {
+  if (!ValidLayer(layer)) return;
+  if (layer >= 3) {
+    Viewport fixed = m_view;
+    fixed.centreX = fixed.halfWidth;
+    fixed.centreY = fixed.halfHeight;
+    m_layers[layer].SetBounds(RectI{0, 0, width, height});
+    m_layers[layer].SetViewport(fixed);
+  } else {
+    m_layers[layer].SetViewport(m_view);
+  }
+}
+
+void Screen::ReleaseGdi() {
+  m_device->Release();
+  m_back.Allocate(0, 0);
+  m_background.Allocate(0, 0);
+  m_staging16.clear();
+  m_staging16.shrink_to_fit();
+  m_staging24.clear();
+  m_staging24.shrink_to_fit();
+}
+
+// ---- background ----------------------------------------------------------------------------------
+
+void Screen::Recentre() {
+  const int32_t oldX = m_view.centreX, oldY = m_view.centreY;
+  m_view.centreX = m_view.halfWidth;
+  m_view.centreY = m_view.halfHeight;
+  SetWorldSize(m_view.width, m_view.height);
+  if (m_view.centreX != oldX || m_view.centreY != oldY) MoveLayerViews();
+}
+
+int32_t Screen::SetBackgroundColor(uint32_t colour, uint32_t flags) {
+  Recentre();
+  m_backgroundFlags = flags;
+  m_backgroundColour = colour;
+  m_backgroundMode = kBackgroundColour;
+  if (flags & 1) DrawBackground(&m_background);
+  InvalidateAll();
+  return kScreenOk;
+}
+
+int32_t Screen::SetBackgroundImage(uint32_t imageId, int32_t sx, int32_t sy, int32_t width,
+                                   int32_t height, uint32_t flags) {
+  const ImageRecord* img = LookupRenderImage(imageId);
+  if (!img) return 0;
+  height = std::min(height, int32_t(img->height) - sy);
+  width = std::min(width, int32_t(img->width) - sx);
+  if (height < 0 || width < 0) return 0;
+  Recentre();
+  m_bgImageId = imageId;
+  m_bgSourceX = sx;
+  m_bgSourceY = sy;
+  m_bgWidth = width;
+  m_bgHeight = height;
+  m_backgroundFlags = flags;
+  m_bgImageSet = 1;
+  m_backgroundMode = kBackgroundImage;
+  if (flags & 1) DrawBackground(&m_background);
+  InvalidateAll();
+  return kScreenOk;
+}
+
+int32_t Screen::SetBackgroundMode(int32_t mode) {
+  m_backgroundMode = mode;
+  return kScreenOk;
+}
+
+int32_t Screen::SetPixelMode(int32_t mode) {
+  switch (mode) {
+    case 0: case 1: case 2: case 4: case 8: case 4096:
+      m_pixelMode = mode;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// The whole-screen box: its top-left corner is (0, 0) for odd sizes too.
+ItemPlacement Screen::WholeScreenPlacement() const {
+  ItemPlacement p{};
+  p.width = m_view.width;
+  p.height = m_view.height;
+  p.screenX = p.x = (m_view.width + 1) / 2;
+  p.screenY = p.y = (m_view.height + 1) / 2;
+  p.radius = BoundingRadius(p.width, p.height);
+  return p;
+}
+
+void Screen::FillRect(Surface* surface, ItemPlacement* p, uint32_t colour) {
+  RectI box;
+  if (p->angle == 0.0) {
+    const int32_t left = p->screenX - (p->width + 1) / 2, top = p->screenY - (p->height + 1) / 2;
+    box = RectI{left, top, left + p->width, top + p->height};
+  } else {
+    if (p->radius <= 0) p->radius = BoundingRadius(p->width, p->height);
+    box = RectI{p->screenX - p->radius, p->screenY - p->radius, p->screenX + p->radius,
+                p->screenY + p->radius};
+  }
+  if (!IntersectRects(&box, box, RectI{0, 0, surface->width, surface->height})) return;
+  const uint32_t px = ColorRefToPixel(colour);
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    uint32_t* row = surface->Data() + static_cast<size_t>(y) * surface->width;
+    std::fill(row + box.left, row + box.right, px);
+  }
+}
+
+void Screen::DrawBackground(Surface* surface) {
+  if (surface->pixels.empty()) return;
+  ItemPlacement p = WholeScreenPlacement();
+  if (m_backgroundMode == kBackgroundImage) {
+    const ImageRecord* img = m_bgImageSet ? LookupRenderImage(m_bgImageId) : nullptr;
+    // A missing image, or one with transparent parts, must not leave the last frame showing.
+    if (!img || (img->flags & (kImageAlpha | kImageTransparent)))
+      std::fill(surface->pixels.begin(), surface->pixels.end(), 0u);
+    if (img) Blit(surface->View(), &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0,
+                  kNoColour);
+  } else if (m_backgroundMode == kBackgroundColour) {
+    FillRect(surface, &p, m_backgroundColour);
+  } else {
+    std::fill(surface->pixels.begin(), surface->pixels.end(), 0u);
+  }
+}
+
+void Screen::RestoreBackground() {
+  if ((m_backgroundFlags & 1) && m_background.pixels.size() == m_back.pixels.size()) {
+    std::memcpy(m_back.Data(), m_background.Data(), m_back.pixels.size() * 4);
+  } else {
+    DrawBackground(&m_back);
+  }
+}
+
+// ---- view ----------------------------------------------------------------------------------------
+
+void Screen::ClampView() {
+  if (m_view.worldWidth < m_view.halfWidth + m_view.centreX)
+    m_view.centreX = m_view.worldWidth - m_view.halfWidth;
+  if (m_view.centreX - m_view.halfWidth < 0) m_view.centreX = m_view.halfWidth;
+  if (m_view.worldHeight < m_view.halfHeight + m_view.centreY)
+    m_view.centreY = m_view.worldHeight - m_view.halfHeight;
+  if (m_view.centreY - m_view.halfHeight < 0) m_view.centreY = m_view.halfHeight;
+}
+
+void Screen::SetWorldSize(int32_t width, int32_t height) {
+  m_view.worldWidth = width;
+  m_view.worldHeight = height;
+  ClampView();
+  for (int32_t i = 0; i < 3; ++i) m_layers[i].SetBounds(RectI{0, 0, width, height});
+}
+
+void Screen::MoveLayerViews() {
+  for (int32_t i = 0; i < 3; ++i) m_layers[i].MoveView(m_view);
+  // Everything on the scrolling layers moved: the whole frame is repainted.
+  InvalidateAll();
+}
+
+void Screen::ScrollTo(int32_t x, int32_t y, int32_t redrawBackground) {
+  const int32_t oldX = m_view.centreX, oldY = m_view.centreY;
+  m_view.centreX = x;
+  m_view.centreY = y;
+  ClampView();
+  if ((m_backgroundFlags & 1) && redrawBackground) DrawBackground(&m_background);
+  // An unchanged view keeps the layers (and their pending changes) as they are.
+  if (m_view.centreX != oldX || m_view.centreY != oldY) MoveLayerViews();
+}
+
+void Screen::ScrollBy(int32_t dx, int32_t dy) {
+  ScrollTo(m_view.centreX + dx, m_view.centreY + dy, 1);
+}
+
+void Screen::ScreenToLayer(int32_t* out, int32_t layer, int32_t x, int32_t y) const {
+  if (!ValidLayer(layer)) {
+    out[0] = x;
+    out[1] = y;
+    return;
+  }
+  m_layers[layer].ScreenToLayer(x, y, &out[0], &out[1]);
+}
+
+void Screen::LayerToScreen(int32_t* out, int32_t layer, int32_t x, int32_t y) const {
+  if (!ValidLayer(layer)) {
+    out[0] = x;
+    out[1] = y;
+    return;
+  }
+  m_layers[layer].LayerToScreen(x, y, &out[0], &out[1]);
+}
+
+void Screen::ScreenToLayer(int32_t layer, int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
+  int32_t out[2];
+  ScreenToLayer(out, layer, x, y);
+  *outX = out[0];
+  *outY = out[1];
+}
+
+// ---- drawing -------------------------------------------------------------------------------------
+
+void Screen::Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const int32_t w = right - left, h = bottom - top;
+  ItemPlacement p{};
+  // The centre is placed so that the box starts at `left` for odd widths as well: the dirty
+  // rectangle then runs from left to right exactly.
+  p.x = p.screenX = left + (w + 1) / 2;
+  p.y = p.screenY = top + (h + 1) / 2;
+  p.width = w;
+  p.height = h;
+  p.radius = BoundingRadius(w, h);
+  m_layers[0].AddDirty(p);
+  m_changed = 1;
+}
+
+void Screen::InvalidateAll() { Invalidate(0, 0, m_back.width, m_back.height); }
+
+bool Screen::HasDirty() const {
+  if (m_wholeFrame) return true;
+  for (const ScreenLayer& layer : m_layers)
+    if (layer.HasDirty()) return true;
+  return false;
+}
+
+void Screen::CollectDirty() {
+  m_dirtyList.clear();
+  if (m_fullRedraw || m_wholeFrame) {
+    for (ScreenLayer& layer : m_layers) layer.ClearDirty();
+    m_dirtyList.push_back(RectI{0, 0, m_view.width, m_view.height});
+    m_wholeFrame = false;
+    return;
+  }
+  for (ScreenLayer& layer : m_layers) layer.MergeDirty(&m_dirtyList);
+}
+
+int32_t Screen::Render(uint32_t now, void* targetDc) {
+  m_frameTime = now;
+  if (!HasDirty()) return -1;
+  CollectDirty();
+  int32_t tw = 0, th = 0;
+  if (m_device->TargetSize(targetDc, &tw, &th) && EnsureBackBuffer(targetDc, tw, th)) {
+    // A rebuilt buffer is drawn and presented whole.
+    for (ScreenLayer& layer : m_layers) layer.ClearDirty();
+    m_dirtyList.assign(1, RectI{0, 0, m_view.width, m_view.height});
+    m_wholeFrame = false;
+  }
+  if (m_backgroundMode == kBackgroundTarget) {
+    CaptureTarget(targetDc);
+  } else {
+    RestoreBackground();
+  }
+  for (int32_t i = 1; i <= 4; ++i) DrawLayer(i);
+  if (!m_fullRedraw) {
+    WriteDeviceBits(targetDc, false);
+    const RectI whole{0, 0, m_view.width, m_view.height};
+    for (const RectI& r : m_dirtyList) {
+      RectI clipped;
+      if (IntersectRects(&clipped, r, whole)) m_device->Present(targetDc, clipped);
+    }
+  } else {
+    WriteDeviceBits(targetDc, true);
+  }
+  m_changed = 1;
+  return 0;
+}
+
+void Screen::DrawLayer(int32_t index) {
+  ScreenLayer& layer = m_layers[index];
+  if (m_fullRedraw) layer.SelectAll();
+  else layer.SelectDirty(m_dirtyList);
+  for (const LayerEntry& e : layer.DrawList()) DrawEntry(e, index, 0);
+  layer.ClearDrawList();
+}
+
+void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth) {
+  const ItemContent* c = e.content;
+  if (!c || !e.live || !c->record) return;
+  ItemPlacement* P = e.live;
+  const SurfaceView dest = m_back.View();
+  switch (static_cast<uint32_t>(c->kind)) {
+    case kItemPicture: {
+      const auto* rec = static_cast<const PictureRecord*>(c->record);
+      if (rec->imageId == 0) return;
+      const ImageRecord* img = LookupRenderImage(static_cast<uint32_t>(rec->imageId));
+      if (img) Blit(dest, P, img, rec->sourceX, rec->sourceY, rec->width, rec->height, e.alpha,
+                    rec->backColour);
+      return;
+    }
+    case kItemAnimation: {
+      auto* player = static_cast<FramePlayer*>(c->record);
+      if (player->flags & kPlayerScreenSteps) FrameSequenceStep(player, m_frameTime);
+      if (player->image == 0) return;
+      const ImageRecord* img = LookupRenderImage(static_cast<uint32_t>(player->image));
+      if (img) Blit(dest, P, img, player->sourceX, player->sourceY, player->frameWidth,
+                    player->frameHeight, e.alpha, kNoColour);
+      return;
+    }
+    case kItemPointSet:
+      DrawPoints(P, static_cast<const PointSetRecord*>(c->record), e.alpha, layer);
+      return;
+    case kItemMirror: {
+      const auto* rec = static_cast<const MirrorRecord*>(c->record);
+      // A chain of mirrors ends after a few steps: a mirror never draws itself for ever.
+      if (depth >= 4 || !ValidLayer(rec->sourceLayer)) return;
+      const LayerEntry* src = m_layers[rec->sourceLayer].FindEntry(rec->sourceHandle);
+      if (!src || !src->content) return;
+      LayerEntry shown = e;
+      shown.content = src->content;
+      DrawEntry(shown, layer, depth + 1);
+      return;
+    }
+    case kItemCanvas:
+      DrawCanvas(P, static_cast<const CanvasRecord*>(c->record), e.alpha);
+      return;
+    case kItemParticles:
+      DrawParticles(static_cast<const ParticleSystem*>(c->record), layer);
+      return;
+    default:
+      return;
+  }
+}
+
+void Screen::DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, double alpha) {
+  if (!canvas->pixels || canvas->width <= 0 || canvas->height <= 0 || canvas->width > 0xFFFF ||
+      canvas->height > 0xFFFF)
+    return;
+  m_scratch = ImageRecord{};
+  m_scratch.width = static_cast<uint16_t>(canvas->width);
+  m_scratch.height = static_cast<uint16_t>(canvas->height);
+  m_scratch.pixels = reinterpret_cast<uint8_t*>(canvas->pixels);
+  m_scratch.pixelBytes = static_cast<uint32_t>(canvas->width) * canvas->height * 4;
+  m_scratch.frameCount = 1;
+  m_scratch.flags = kImageAlpha;
+  m_scratch.colourKey = kNoColour;
+  Blit(m_back.View(), placement, &m_scratch, 0, 0, canvas->width, canvas->height, alpha,
+       canvas->backColour);
+}
+
+void Screen::DrawPoints(ItemPlacement* placement, const PointSetRecord* points, double alpha,
+                        int32_t layer) {
+  int32_t offset[2];
+  ScreenToLayer(offset, layer, 0, 0);
+  RectI rect{offset[0], offset[1], offset[0] + m_back.width, offset[1] + m_back.height};
+  if (placement->drawFlags & kDrawClip) {
+    const RectI clip{placement->clip[0], placement->clip[1], placement->clip[2], placement->clip[3]};
+    if (!IntersectRects(&rect, rect, clip)) return;
+  }
+  DrawPointList(m_back.View(), offset[0], offset[1], rect, points->points, points->count, alpha);
+}
+
+void Screen::DrawParticles(const ParticleSystem* sys, int32_t layer) {
+  if (!sys->pixels || sys->width <= 0 || sys->height <= 0) return;
+  const int32_t w = sys->width, h = sys->height;
+  const BlitSource src{reinterpret_cast<const uint8_t*>(sys->pixels), 0, 0, w, h, w, h, kNoColour,
+                       nullptr};
+  for (const Particle* p = sys->particles; p; p = p->next) {
+    if (!(p->alpha > 0.0)) continue;
+    int32_t at[2];
+    LayerToScreen(at, layer, p->x + p->originX - (w + 1) / 2, p->y + p->originY - (h + 1) / 2);
+    const BlitDest d{m_back.Data(), at[0], at[1], m_back.width, m_back.height,
+                     RectI{0, 0, m_back.width, m_back.height}};
+    if (sys->imageFlags & kImageAlpha) BlitRgbAlpha(d, src, p->alpha, kNoColour);
+    else BlitRgbKeyed(d, src, p->alpha, kNoColour);
+  }
+}
+
+// ---- display depth -------------------------------------------------------------------------------
+
+void Screen::PackPixels16(const uint32_t* src, uint16_t* dst, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = src[i];
+    dst[i] = static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+  }
+}
+
+void Screen::PackPixels24(const uint32_t* src, uint8_t* dst, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = src[i];
+    dst[i * 3] = static_cast<uint8_t>(p);
+    dst[i * 3 + 1] = static_cast<uint8_t>(p >> 8);
+    dst[i * 3 + 2] = static_cast<uint8_t>(p >> 16);
+  }
+}
+
+void Screen::WidenPixels16(const uint16_t* src, uint32_t* dst, size_t count) {
+  // From the end, so that the words may share the buffer of the pixels.
+  for (size_t i = count; i-- > 0;) {
+    const uint32_t c = src[i];
+    dst[i] = ((c & 0xF800) << 8) | ((c & 0x07E0) << 5) | ((c & 0x001F) << 3);
+  }
+}
+
+void Screen::WriteDeviceBits(void* targetDc, bool toTarget) {
+  const size_t count = m_back.pixels.size();
+  const void* bits = m_back.Data();
+  uint32_t bytes = static_cast<uint32_t>(count * 4);
+  if (m_bytesPerPixel == 2 && m_staging16.size() == count) {
+    PackPixels16(m_back.Data(), m_staging16.data(), count);
+    bits = m_staging16.data();
+    bytes = static_cast<uint32_t>(count * 2);
+  } else if (m_bytesPerPixel == 3 && m_staging24.size() == count * 3) {
+    PackPixels24(m_back.Data(), m_staging24.data(), count);
+    bits = m_staging24.data();
+    bytes = static_cast<uint32_t>(count * 3);
+  }
+  if (toTarget) m_device->WriteTargetBits(targetDc, bits, bytes);
+  else m_device->WriteBits(bits, bytes);
+}
+
+void Screen::CaptureTarget(void* targetDc) {
+  m_back.bytesPerPixel = m_bytesPerPixel;
+  const size_t count = m_back.pixels.size();
+  if (count == 0) return;
+  if (m_bytesPerPixel == 2) {
+    std::vector<uint16_t> words(count, 0);
+    if (m_device->CaptureTarget(targetDc, words.data(), static_cast<uint32_t>(count * 2)))
+      WidenPixels16(words.data(), m_back.Data(), count);
+  } else if (m_bytesPerPixel == 4) {
+    if (!m_device->CaptureTarget(targetDc, m_back.Data(), static_cast<uint32_t>(count * 4)))
+      std::fill(m_back.pixels.begin(), m_back.pixels.end(), 0u);
+  } else {
+    // A picture of another depth cannot be read back: the frame starts from black.
+    std::fill(m_back.pixels.begin(), m_back.pixels.end(), 0u);
+  }
+  m_back.bytesPerPixel = 4;
+}
+
+// ---- items ---------------------------------------------------------------------------------------
+
+uint32_t Screen::AddItem(int32_t layer, const char*, int32_t itemId, ItemPlacement* placement,
+                         double alpha, int32_t visible, ItemContent* content) {
+  if (!ValidLayer(layer)) return 0;
+  return m_layers[layer].AddItem(itemId, placement, alpha, visible, content);
+}
+
+void Screen::RemoveItem(int32_t layer, uint32_t handle) {
+  if (ValidLayer(layer)) m_layers[layer].RemoveItem(handle);
+}
+
+int32_t Screen::SetItemInput(int32_t layer, uint32_t handle, int32_t flag) {
+  return ValidLayer(layer) ? m_layers[layer].SetInput(handle, flag) : 0;
+}
+
+int32_t Screen::ItemIdOfHandle(int32_t layer, uint32_t handle) {
+  return ValidLayer(layer) ? m_layers[layer].ItemIdOfHandle(handle) : 0;
+}
+
+void Screen::UpdateItemState(int32_t layer, uint32_t handle, int32_t visible, double alpha) {
+  if (ValidLayer(layer)) m_layers[layer].UpdateState(handle, visible, alpha);
+}
+
+void Screen::UpdateItemGeometry(int32_t layer, uint32_t handle, const ItemPlacement* placement,
+                                int32_t visible, double alpha) {
+  if (ValidLayer(layer)) m_layers[layer].UpdateGeometry(handle, visible, alpha, placement);
+}
+
+int32_t Screen::GetMaxZ(int32_t layer, int32_t includeHidden) {
+  if (layer >= 5) return 100000;
+  if (layer < 0) return 0;
+  return m_layers[layer].GetMaxZ(includeHidden);
+}
+
+void Screen::SetFocus(uint32_t handle) { m_layers[4].SetFocus(handle); }
+void Screen::RemoveFocus(uint32_t handle) { m_layers[4].RemoveFocus(handle); }
+int32_t Screen::GetFocusItem() { return m_layers[4].GetFocusItem(); }
+
+int32_t Screen::HitTest(int32_t x, int32_t y) const {
+  for (int32_t i = 4; i >= 1; --i) {
+    const int32_t id = m_layers[i].HitTest(x, y);
+    if (id != 0) return id;
+  }
+  return 0;
+}
+
+ScreenLink* NewEngineScreen() { return new Screen(); }

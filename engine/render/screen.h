@@ -1,0 +1,150 @@
+// The compositor: a 32-bit back surface the size of the logical screen, its background (solid
+// colour, a stretched image part, or the target's own picture), five layers of items and the
+// rectangles that changed in the current frame. Each frame restores the background, redraws the
+// entries of layers 1 to 4 that touch a changed rectangle, in z order, and copies the changed
+// rectangles (or, in full-redraw mode, the whole frame) into the target.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/screen_link.h"
+#include "engine/render/blitters.h"
+#include "engine/render/screen_device.h"
+#include "engine/render/screen_layer.h"
+#include "engine/render/surface.h"
+#include "engine/resource/image_record.h"
+
+struct CanvasRecord;
+struct PointSetRecord;
+struct ParticleSystem;
+
+enum BackgroundMode : int32_t {
+  kBackgroundTarget = 1,  // each frame starts from the target's own picture
+  kBackgroundImage = 2,   // a part of an image stretched over the whole screen
+  kBackgroundColour = 4,  // solid colour
+};
+
+constexpr int32_t kScreenOk = 999999;
+
+class Screen : public ScreenLink {
+ public:
+  // The screen owns the device; null takes the build's default.
+  explicit Screen(ScreenDevice* device = nullptr);
+  ~Screen() override;
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // ---- set-up ----
+  void Init(void* dc, int32_t width, int32_t height);
+  void CreateBackBuffer(void* dc, int32_t width, int32_t height);
+  int32_t EnsureBackBuffer(void* dc, int32_t width, int32_t height);
+  void Resize(int32_t width, int32_t height);
+  void SetLayerViewport(int32_t layer, int32_t width, int32_t height);
+  void ReleaseGdi() override;
+
+  // ---- background ----
+  int32_t SetBackgroundColor(uint32_t colour, uint32_t flags);
+  int32_t SetBackgroundImage(uint32_t imageId, int32_t sx, int32_t sy, int32_t width,
+                             int32_t height, uint32_t flags);
+  int32_t SetBackgroundMode(int32_t mode);
+  int32_t SetPixelMode(int32_t mode);
+  int32_t GetBackgroundMode() const { return m_backgroundMode; }
+  int32_t GetPixelMode() const { return m_pixelMode; }
+
+  // ---- view ----
+  void SetWorldSize(int32_t width, int32_t height);
+  void ScrollTo(int32_t x, int32_t y, int32_t redrawBackground);
+  void ScrollBy(int32_t dx, int32_t dy);
+  void ClampView();
+  void GetViewport(Viewport* out) const { *out = m_view; }
+  void ScreenToLayer(int32_t* out, int32_t layer, int32_t x, int32_t y) const;
+  void LayerToScreen(int32_t* out, int32_t layer, int32_t x, int32_t y) const;
+
+  // ---- drawing ----
+  int32_t Render(uint32_t now, void* targetDc) override;
+  void SetFullRedraw(int32_t flag) { m_fullRedraw = flag ? 1 : 0; }
+  int32_t GetFullRedraw() const { return m_fullRedraw; }
+  void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void InvalidateAll();
+  bool HasDirty() const;
+  // The changed flag: set by each drawn frame and each invalidation; the host takes it.
+  int32_t GetChanged() const { return m_changed; }
+  void ClearChanged() { m_changed = 0; }
+
+  // ---- items (forwarded to the layers) ----
+  uint32_t AddItem(int32_t layer, const char* name, int32_t itemId, ItemPlacement* placement,
+                   double alpha, int32_t visible, ItemContent* content) override;
+  void RemoveItem(int32_t layer, uint32_t handle) override;
+  int32_t SetItemInput(int32_t layer, uint32_t handle, int32_t flag) override;
+  int32_t ItemIdOfHandle(int32_t layer, uint32_t handle) override;
+  void UpdateItemState(int32_t layer, uint32_t handle, int32_t visible, double alpha) override;
+  void UpdateItemGeometry(int32_t layer, uint32_t handle, const ItemPlacement* placement,
+                          int32_t visible, double alpha) override;
+  int32_t GetMaxZ(int32_t layer, int32_t includeHidden) override;
+  void ScreenToLayer(int32_t layer, int32_t x, int32_t y, int32_t* outX, int32_t* outY) override;
+  void SetFocus(uint32_t handle) override;
+  void RemoveFocus(uint32_t handle) override;
+  int32_t GetFocusItem() override;
+
+  int32_t HitTest(int32_t x, int32_t y) const;
+
+  // ---- inspection ----
+  ScreenLayer& Layer(int32_t index) { return m_layers[index]; }
+  const std::vector<RectI>& DirtyList() const { return m_dirtyList; }
+  Surface& BackSurface() { return m_back; }
+  const Surface& BackgroundSurface() const { return m_background; }
+  int32_t Width() const { return m_view.width; }
+  int32_t Height() const { return m_view.height; }
+  uint32_t FrameTime() const { return m_frameTime; }
+  ScreenDevice* Device() const { return m_device.get(); }
+  int32_t DisplayBits() const { return m_bitsPerPixel; }
+
+  // Display depth conversions (public for the device code and tests).
+  static void PackPixels16(const uint32_t* src, uint16_t* dst, size_t count);
+  static void PackPixels24(const uint32_t* src, uint8_t* dst, size_t count);
+  static void WidenPixels16(const uint16_t* src, uint32_t* dst, size_t count);
+
+ private:
+  void CollectDirty();
+  void RestoreBackground();
+  void DrawBackground(Surface* surface);
+  void FillRect(Surface* surface, ItemPlacement* placement, uint32_t colour);
+  void DrawLayer(int32_t index);
+  void DrawEntry(const LayerEntry& entry, int32_t layer, int32_t depth);
+  void DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, double alpha);
+  void DrawPoints(ItemPlacement* placement, const PointSetRecord* points, double alpha,
+                  int32_t layer);
+  void DrawParticles(const ParticleSystem* system, int32_t layer);
+  void WriteDeviceBits(void* targetDc, bool toTarget);
+  void CaptureTarget(void* targetDc);
+  void Recentre();
+  void MoveLayerViews();
+  ItemPlacement WholeScreenPlacement() const;
+  static bool ValidLayer(int32_t layer) { return layer >= 0 && layer < 5; }
+
+  uint8_t m_bitsPerPixel = 32;
+  uint8_t m_bytesPerPixel = 4;
+  int32_t m_changed = 0;
+  int32_t m_fullRedraw = 0;
+  int32_t m_pixelMode = 0;
+  std::unique_ptr<ScreenDevice> m_device;
+  Surface m_back;
+  int32_t m_backgroundMode = kBackgroundColour;
+  Surface m_background;
+  std::vector<uint16_t> m_staging16;
+  std::vector<uint8_t> m_staging24;
+  uint32_t m_bgImageId = 0;
+  int32_t m_bgSourceX = 0, m_bgSourceY = 0, m_bgWidth = 0, m_bgHeight = 0;
+  int32_t m_bgImageSet = 0;
+  uint32_t m_backgroundFlags = 0;
+  uint32_t m_backgroundColour = 0;
+  Viewport m_view{};
+  ScreenLayer m_layers[5];
+  std::vector<RectI> m_dirtyList;
+  uint32_t m_frameTime = 0;
+  ImageRecord m_scratch{};
+  // The next frame covers the whole screen: set whenever the back buffer is (re)built.
+  bool m_wholeFrame = false;
+};

@@ -1,0 +1,77 @@
+#include <algorithm>
+#include <cstring>
+
+#include "engine/render/screen_device.h"
+
+uint32_t HeadlessTarget::Pixel(int32_t x, int32_t y) const {
+  const int32_t bpp = bitsPerPixel / 8;
+  uint32_t v = 0;
+  std::memcpy(&v, bits.data() + (static_cast<size_t>(y) * width + x) * bpp, bpp);
+  return v;
+}
+
+int32_t HeadlessScreenDevice::DisplayBits(void* dc) {
+  const auto* t = static_cast<const HeadlessTarget*>(dc);
+  return t ? t->bitsPerPixel : 32;
+}
+
+bool HeadlessScreenDevice::TargetSize(void* dc, int32_t* width, int32_t* height) {
+  const auto* t = static_cast<const HeadlessTarget*>(dc);
+  if (!t) return false;
+  *width = t->width;
+  *height = t->height;
+  return true;
+}
+
+void HeadlessScreenDevice::CreateBackBuffer(void* dc, int32_t width, int32_t height) {
+  m_bpp = DisplayBits(dc);
+  m_width = std::max(width, 0);
+  m_height = std::max(height, 0);
+  m_memory.assign(static_cast<size_t>(m_width) * m_height * (m_bpp / 8), 0);
+  ++m_builds;
+}
+
+void HeadlessScreenDevice::WriteBits(const void* bits, uint32_t bytes) {
+  std::memcpy(m_memory.data(), bits, std::min<size_t>(bytes, m_memory.size()));
+}
+
+void HeadlessScreenDevice::WriteTargetBits(void* dc, const void* bits, uint32_t bytes) {
+  auto* t = static_cast<HeadlessTarget*>(dc);
+  if (!t) return;
+  std::memcpy(t->bits.data(), bits, std::min<size_t>(bytes, t->bits.size()));
+  ++t->fullWrites;
+}
+
+void HeadlessScreenDevice::Present(void* dc, const RectI& rect) {
+  auto* t = static_cast<HeadlessTarget*>(dc);
+  if (!t) return;
+  t->presented.push_back(rect);
+  const int32_t bpp = m_bpp / 8;
+  if (t->bitsPerPixel != m_bpp) return;
+  const int32_t left = std::max({rect.left, 0}), top = std::max(rect.top, 0);
+  const int32_t right = std::min({rect.right, m_width, t->width});
+  const int32_t bottom = std::min({rect.bottom, m_height, t->height});
+  for (int32_t y = top; y < bottom; ++y) {
+    if (left >= right) break;
+    std::memcpy(t->bits.data() + (static_cast<size_t>(y) * t->width + left) * bpp,
+                m_memory.data() + (static_cast<size_t>(y) * m_width + left) * bpp,
+                static_cast<size_t>(right - left) * bpp);
+  }
+}
+
+bool HeadlessScreenDevice::CaptureTarget(void* dc, void* bits, uint32_t bytes) {
+  auto* t = static_cast<HeadlessTarget*>(dc);
+  if (!t) return false;
+  std::memcpy(bits, t->bits.data(), std::min<size_t>(bytes, t->bits.size()));
+  return true;
+}
+
+void HeadlessScreenDevice::Release() {
+  m_memory.clear();
+  m_memory.shrink_to_fit();
+  m_width = m_height = 0;
+}
+
+#if !defined(_WIN32)
+ScreenDevice* NewDefaultScreenDevice() { return new HeadlessScreenDevice(); }
+#endif

@@ -1,0 +1,294 @@
+// Golden pixels of the blitters on tiny surfaces, worked out by hand from the blend and sampling
+// rules: rotation, scaling, alpha, colour key, matte colour, opaque-only, invert, strips.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "engine/render/blitters.h"
+#include "engine/util/gamelog.h"
+#include "render_test_util.h"
+
+using namespace rendertest;
+
+namespace {
+
+ItemPlacement At(int32_t cx, int32_t cy, int32_t w, int32_t h, double angle = 0.0,
+                 uint32_t flags = 0) {
+  ItemPlacement p{};
+  p.angle = angle;
+  p.screenX = p.x = cx;
+  p.screenY = p.y = cy;
+  p.width = w;
+  p.height = h;
+  p.drawFlags = flags;
+  p.radius = BoundingRadius(w, h);
+  return p;
+}
+
+// The unrotated w x h box whose top-left corner is (left, top).
+ItemPlacement Box(int32_t left, int32_t top, int32_t w, int32_t h, uint32_t flags = 0) {
+  return At(left + (w + 1) / 2, top + (h + 1) / 2, w, h, 0.0, flags);
+}
+
+Surface Filled(int32_t w, int32_t h, uint32_t value) {
+  Surface s;
+  s.Allocate(w, h);
+  std::fill(s.pixels.begin(), s.pixels.end(), value);
+  return s;
+}
+
+// Rows of the surface as text of labels: the low byte of each pixel in hex, "." for `blank`.
+std::vector<std::string> Rows(const Surface& s, uint32_t blank) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < s.height; ++y) {
+    std::string row;
+    for (int x = 0; x < s.width; ++x) {
+      const uint32_t v = s.At(x, y);
+      char cell[4];
+      std::snprintf(cell, sizeof cell, "%x", unsigned(v & 0xF));
+      row += (v == blank) ? "." : cell;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+constexpr uint32_t kGrey = 0xFF808080;
+
+}  // namespace
+
+// A 3x3 picture turned by 90 degrees (nearest): cos 90 gives 0 and sin 90 gives 1023 in 10-bit
+// fixed point, the odd size puts the centre at (w + 1) / 2, so the turned picture fills a 4x4
+// part of the 6x6 square with its last column and first row doubled.
+TEST(Blitters, ThreeByThreeTurnedNinetyDegrees) {
+  std::vector<uint32_t> px;
+  for (uint32_t i = 1; i <= 9; ++i) px.push_back(0xFF000000u | i);
+  auto img = RgbImage(3, 3, px);
+  Surface s = Filled(6, 6, kGrey);
+  ItemPlacement p = At(3, 3, 3, 3, 90.0);
+  Blit(s.View(), &p, &img->record, 0, 0, 3, 3, 1.0, kNoColour);
+  const std::vector<std::string> want = {"......", "......", "3699..",
+                                         "3699..", "2588..", "1477.."};
+  EXPECT_EQ(Rows(s, kGrey), want);
+}
+
+// Half alpha over a colour-keyed 32-bit picture: keyed pixels (alpha byte 0) are skipped, the
+// others are mixed with a8 = 127 and become opaque.
+TEST(Blitters, HalfAlphaOverColourKey) {
+  auto img = RgbImage(2, 1, {0xFFC86400, 0x00FF00FF}, kImageTransparent);
+  Surface s = Filled(2, 1, 0xFF0000FF);
+  ItemPlacement p = Box(0, 0, 2, 1);
+  Blit(s.View(), &p, &img->record, 0, 0, 2, 1, 0.5, kNoColour);
+  // (200 * 127) >> 8 = 99, (100 * 127) >> 8 = 49, (255 * 128) >> 8 = 127.
+  EXPECT_EQ(s.At(0, 0), 0xFF63317Fu);
+  EXPECT_EQ(s.At(1, 0), 0xFF0000FFu);
+  // The same against a matte of white: the destination plays no part.
+  Surface m = Filled(2, 1, 0xFF0000FF);
+  Blit(m.View(), &p, &img->record, 0, 0, 2, 1, 0.5, 0xFFFFFF);
+  // red (200*127 + 255*128) >> 8 = 226, green (100*127 + 255*128) >> 8 = 177, blue 127.
+  EXPECT_EQ(m.At(0, 0), 0xFFE2B17Fu);
+  EXPECT_EQ(m.At(1, 0), 0xFF0000FFu);
+}
+
+// A 3-wide picture stretched to an odd width of 5: step (3 * 1024) / 5 = 614 picks source
+// columns 0 0 1 1 2.
+TEST(Blitters, ScaledOddWidth) {
+  auto img = RgbImage(3, 1, {0xFF000001, 0xFF000002, 0xFF000003});
+  Surface s = Filled(7, 1, kGrey);
+  ItemPlacement p = Box(1, 0, 5, 1);
+  Blit(s.View(), &p, &img->record, 0, 0, 3, 1, 1.0, kNoColour);
+  EXPECT_EQ(Rows(s, kGrey), std::vector<std::string>{".11223."});
+}
+
+TEST(Blitters, ScaleNearestPicksSourceCells) {
+  std::vector<uint32_t> src(64 * 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) src[y * 64 + x] = uint32_t(y << 8 | x);
+  uint32_t* out = ScaleNearest(src.data(), 64, 64, 0, 0, 64, 64, 128, 32);
+  ASSERT_NE(out, nullptr);
+  for (int j : {0, 1, 17, 31})
+    for (int i : {0, 1, 2, 3, 77, 127})
+      EXPECT_EQ(out[j * 128 + i], uint32_t((2 * j) << 8 | ((i * 512) >> 10))) << i << "," << j;
+  FreeScaledCopy(out);
+  EXPECT_EQ(ScaleNearest(src.data(), 64, 64, 0, 0, 64, 64, 0, 5), nullptr);
+  // A rectangle that leaves the buffer is refused rather than read.
+  EXPECT_EQ(ScaleNearest(src.data(), 64, 64, 60, 0, 8, 8, 16, 16), nullptr);
+}
+
+// Matte white with threshold 0x40: 32-bit pixels need alpha above it, indexed ones at least it.
+TEST(Blitters, MatteThreshold) {
+  auto rgb = RgbImage(2, 1, {0x40000000, 0x41000000}, kImageAlpha);
+  Surface s = Filled(2, 1, kGrey);
+  ItemPlacement p = Box(0, 0, 2, 1);
+  Blit(s.View(), &p, &rgb->record, 0, 0, 2, 1, 1.0, 0x40FFFFFF);
+  EXPECT_EQ(s.At(0, 0), kGrey);
+  EXPECT_EQ(s.At(1, 0), 0xFFBDBDBDu);  // (255 * 190) >> 8 = 189
+
+  auto idx = IndexedImage(1, 1, {1, 0x40}, {9, 9, 9, 0, 0, 0}, 0, kImageAlpha);
+  Surface t = Filled(1, 1, kGrey);
+  ItemPlacement q = Box(0, 0, 1, 1);
+  Blit(t.View(), &q, &idx->record, 0, 0, 1, 1, 1.0, 0x40FFFFFF);
+  EXPECT_EQ(t.At(0, 0), 0xFFBEBEBEu);  // (255 * 191) >> 8 = 190
+}
+
+TEST(Blitters, AlphaChannelBlendRules) {
+  auto img = RgbImage(3, 1, {0x80FF0000, 0x80FF0000, 0x00FF0000}, kImageAlpha);
+  Surface s;
+  s.Allocate(3, 1);
+  s.pixels = {0xFF0000FF, 0x00000000, 0xFF0000FF};
+  ItemPlacement p = Box(0, 0, 3, 1);
+  Blit(s.View(), &p, &img->record, 0, 0, 3, 1, 1.0, kNoColour);
+  // Over an opaque pixel: mix with A = 0x80, alpha max(0x80, 0xFF); over an empty one: copied.
+  EXPECT_EQ(s.At(0, 0), 0xFF7F007Eu);  // (255 * 128) >> 8, (255 * 127) >> 8
+  EXPECT_EQ(s.At(1, 0), 0x80FF0000u);
+  EXPECT_EQ(s.At(2, 0), 0xFF0000FFu);
+}
+
+// Draw flag 8 draws only onto opaque destination pixels and keeps their alpha.
+TEST(Blitters, OnOpaqueSkipsTranslucentDestination) {
+  auto img = RgbImage(2, 1, {0xFFFFFFFF, 0xFFFFFFFF}, kImageAlpha);
+  Surface s;
+  s.Allocate(2, 1);
+  s.pixels = {0xFE000000, 0xFF000000};
+  ItemPlacement p = Box(0, 0, 2, 1, kDrawOnOpaque);
+  Blit(s.View(), &p, &img->record, 0, 0, 2, 1, 1.0, kNoColour);
+  EXPECT_EQ(s.At(0, 0), 0xFE000000u);
+  EXPECT_EQ(s.At(1, 0), 0xFFFEFEFEu);  // (255 * 255) >> 8 = 254
+}
+
+// Without alpha and transparency flags, at full alpha and angle 0, the rows are copied as they
+// are, alpha bytes included.
+TEST(Blitters, StraightCopyKeepsSourceAlpha) {
+  auto img = RgbImage(2, 1, {0x12345678, 0x00ABCDEF});
+  Surface s = Filled(2, 1, kGrey);
+  ItemPlacement p = Box(0, 0, 2, 1);
+  Blit(s.View(), &p, &img->record, 0, 0, 2, 1, 1.0, kNoColour);
+  EXPECT_EQ(s.At(0, 0), 0x12345678u);
+  EXPECT_EQ(s.At(1, 0), 0x00ABCDEFu);
+}
+
+// A frame of a three-frame strip: source y = 2 x frame height is inside the strip.
+TEST(Blitters, ThirdFrameOfStrip) {
+  auto img = RgbImage(1, 1, {0xFF000001, 0xFF000002, 0xFF000003}, 0, 3);
+  Surface s = Filled(1, 1, kGrey);
+  ItemPlacement p = Box(0, 0, 1, 1);
+  Blit(s.View(), &p, &img->record, 0, 2, 1, 1, 1.0, kNoColour);
+  EXPECT_EQ(s.At(0, 0), 0xFF000003u);
+  // A source rectangle below the strip draws nothing.
+  Surface t = Filled(1, 1, kGrey);
+  Blit(t.View(), &p, &img->record, 0, 4, 1, 1, 1.0, kNoColour);
+  EXPECT_EQ(t.At(0, 0), kGrey);
+}
+
+// Smooth rotation samples the frame it is given, and never lowers an opaque pixel's alpha.
+TEST(Blitters, SmoothRotationOfAFrameKeepsOpaqueDestination) {
+  std::vector<uint32_t> px(8, 0xFFFF0000);                            // frame 0: red
+  for (int i = 4; i < 8; ++i) px[i] = 0x8000FF00;                      // frame 1: half green
+  auto img = RgbImage(2, 2, px, kImageAlpha, 2);
+  Surface s = Filled(6, 6, 0xFF000000);
+  ItemPlacement p = At(3, 3, 2, 2, 1.0, kDrawSmooth);
+  Blit(s.View(), &p, &img->record, 0, 2, 2, 2, 1.0, kNoColour);
+  int drawn = 0;
+  for (uint32_t v : s.pixels) {
+    EXPECT_EQ(v >> 24, 0xFFu);
+    EXPECT_EQ((v >> 16) & 0xFF, 0u) << std::hex << v;  // nothing of the red frame
+    if (v != 0xFF000000) ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
+}
+
+// Invert mode at angle 0 inverts exactly the item's own box.
+TEST(Blitters, InvertCoversTheItemBox) {
+  auto img = RgbImage(3, 3, std::vector<uint32_t>(9, 0xFF000000), kImageTransparent);
+  Surface s = Filled(7, 7, 0xFF102030);
+  ItemPlacement p = At(3, 3, 3, 3, 0.0, kDrawInvert);
+  Blit(s.View(), &p, &img->record, 0, 0, 3, 3, 1.0, kNoColour);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const bool inside = x >= 1 && x <= 3 && y >= 1 && y <= 3;
+      EXPECT_EQ(s.At(x, y), inside ? 0xFFEFDFCFu : 0xFF102030u) << x << "," << y;
+    }
+}
+
+TEST(Blitters, IndexedVariants) {
+  // Palette: 0 black (transparent index), 1 red, 2 blue.
+  const std::vector<uint8_t> pal = {0, 0, 0, 255, 0, 0, 0, 0, 255};
+  auto plain = IndexedImage(3, 1, {0, 1, 2}, pal, 0, 0);
+  Surface s = Filled(3, 1, kGrey);
+  ItemPlacement p = Box(0, 0, 3, 1);
+  Blit(s.View(), &p, &plain->record, 0, 0, 3, 1, 1.0, kNoColour);
+  EXPECT_EQ(s.At(0, 0), kGrey);
+  EXPECT_EQ(s.At(1, 0), 0xFFFF0000u);
+  EXPECT_EQ(s.At(2, 0), 0xFF0000FFu);
+
+  // Index and alpha pairs, unrotated, half alpha over grey: A' = (0xFF * 127) >> 8 = 126.
+  auto withAlpha = IndexedImage(2, 1, {1, 0xFF, 2, 0}, pal, 0, kImageAlpha);
+  Surface t = Filled(2, 1, kGrey);
+  ItemPlacement q = Box(0, 0, 2, 1);
+  Blit(t.View(), &q, &withAlpha->record, 0, 0, 2, 1, 0.5, kNoColour);
+  // red (255*126 + 128*129) >> 8 = 190, others (128 * 129) >> 8 = 64
+  EXPECT_EQ(t.At(0, 0), 0xFFBE4040u);
+  EXPECT_EQ(t.At(1, 0), kGrey);
+}
+
+TEST(Blitters, IndexedWithoutPaletteLogsAndDrawsNothing) {
+  char folder[] = "/tmp/draw_blit_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  SetGameLogFolder((std::string(folder) + "/").c_str());
+  auto img = IndexedImage(1, 1, {1}, {}, 0, 0);
+  Surface s = Filled(1, 1, kGrey);
+  ItemPlacement p = Box(0, 0, 1, 1);
+  Blit(s.View(), &p, &img->record, 0, 0, 1, 1, 1.0, kNoColour);
+  Blit(s.View(), &p, &img->record, 0, 0, 1, 1, 1.0, kNoColour);
+  SetGameLogFolder(nullptr);
+  EXPECT_EQ(s.At(0, 0), kGrey);
+  std::string log;
+  char cmd[256];
+  std::snprintf(cmd, sizeof cmd, "cat %s/*.log; rm -rf %s", folder, folder);
+  if (FILE* f = popen(cmd, "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, f)) log += buf;
+    pclose(f);
+  }
+  size_t count = 0;
+  for (size_t at = 0; (at = log.find("256color pic without rgbquad!", at)) != std::string::npos; ++at)
+    ++count;
+  EXPECT_EQ(count, 2u);
+}
+
+TEST(Blitters, ClipRectangleLimitsTheDraw) {
+  auto img = RgbImage(4, 1, std::vector<uint32_t>(4, 0xFF000001));
+  Surface s = Filled(4, 1, kGrey);
+  ItemPlacement p = Box(0, 0, 4, 1, kDrawClip);
+  p.clip[0] = 1;
+  p.clip[1] = 0;
+  p.clip[2] = 3;
+  p.clip[3] = 1;
+  Blit(s.View(), &p, &img->record, 0, 0, 4, 1, 1.0, kNoColour);
+  EXPECT_EQ(Rows(s, kGrey), std::vector<std::string>{".11."});
+}
+
+TEST(Blitters, BadRectanglesDrawNothing) {
+  auto img = RgbImage(2, 2, std::vector<uint32_t>(4, 0xFF000001));
+  Surface s = Filled(2, 2, kGrey);
+  ItemPlacement p = Box(0, 0, 2, 2);
+  Blit(s.View(), &p, &img->record, -1, 0, 2, 2, 1.0, kNoColour);
+  Blit(s.View(), &p, &img->record, 3, 0, 2, 2, 1.0, kNoColour);
+  ItemPlacement zero = Box(0, 0, 0, 2);
+  Blit(s.View(), &zero, &img->record, 0, 0, 2, 2, 1.0, kNoColour);
+  img->record.pixelBytes = 8;  // shorter than its strip
+  Blit(s.View(), &p, &img->record, 0, 0, 2, 2, 1.0, kNoColour);
+  for (uint32_t v : s.pixels) EXPECT_EQ(v, kGrey);
+}
+
+TEST(Blitters, PointList) {
+  Surface s = Filled(3, 1, 0xFF000000);
+  const PointRecord pts[] = {{0, 0, 0xFFFFFFFF, 0}, {1, 0, 0x80FFFFFF, 0}, {5, 0, 0xFFFFFFFF, 0}};
+  DrawPointList(s.View(), 0, 0, RectI{0, 0, 3, 1}, pts, 3, 1.0);
+  EXPECT_EQ(s.At(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(s.At(1, 0), 0xFF7F7F7Fu);  // (255 * 128) >> 8
+  EXPECT_EQ(s.At(2, 0), 0xFF000000u);
+}
