@@ -83,8 +83,9 @@ ResourceManager::ResourceManager() {
 }
 
 ResourceManager::~ResourceManager() {
-    if (m_lockHeld) {
-        m_lockHeld = false;
+    // A process ended from inside a lookup still holds the lock on this thread.
+    while (m_lockDepth > 0) {
+        --m_lockDepth;
         m_lock.unlock();
     }
     for (auto& kv : m_resources) FreeEntryData(&kv.second);
@@ -204,12 +205,12 @@ void* ResourceManager::GetData(uint32_t id) {
 
 ResourceEntry* ResourceManager::GetEntryByName(const char* key) {
     m_lock.lock();
-    m_lockHeld = true;
+    ++m_lockDepth;
     struct Unlock {
         ResourceManager* m;
         ~Unlock() {
-            if (m->m_lockHeld) {
-                m->m_lockHeld = false;
+            if (m->m_lockDepth > 0) {
+                --m->m_lockDepth;
                 m->m_lock.unlock();
             }
         }

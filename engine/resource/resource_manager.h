@@ -176,7 +176,9 @@ private:
     intptr_t m_bassModule = 0;
     uint32_t m_bassFlags = 0;
     BassUnloader m_bassUnloader = nullptr;
-    std::mutex m_lock;
-    bool m_lockHeld = false;
+    // Re-entrant like a critical section: a loader that looks up another entry by name from
+    // inside a lookup must not block on its own thread.
+    std::recursive_mutex m_lock;
+    int m_lockDepth = 0;
     ResourcePlatform* m_platform = nullptr;
 };

@@ -304,6 +304,16 @@ TEST_F(ResourceManagerTest, OtherResourceTypes) {
     });
     EXPECT_NE(rm->RegisterFile(script.c_str(), nullptr, ".script", 1, 0), 0u);
     EXPECT_EQ(seen, "abc");
+    // A loader that looks up another entry by name while a lookup loads it does not block.
+    rm->RegisterFile(script.c_str(), "nested", ".script", 0, 0);
+    rm->RegisterFile(text.c_str(), nullptr, ".unkown", 0, 0);  // the failed load above released all
+    rm->SetScriptTextLoader([](ScriptSystem*, const char*, uint32_t) {
+        const char* hi = static_cast<const char*>(ResourceManager::GetInstance()->GetDataByName("notes.unkown"));
+        seen = hi ? hi : "";
+        return 1;
+    });
+    ASSERT_NE(rm->GetEntryByName("nested.script"), nullptr);
+    EXPECT_EQ(seen, "hi");
     rm->SetScriptSystem(nullptr);
     rm->SetScriptTextLoader(nullptr);
 
