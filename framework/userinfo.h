@@ -7,6 +7,11 @@
 #include <map>
 #include <string>
 
+// The system headers of Windows define GetUserName as a macro; the tables use the plain name.
+#ifdef GetUserName
+#undef GetUserName
+#endif
+
 struct GameUserInfo {
     int32_t userId;          // 0; 0 marks a free record
     int32_t status;          // 4; bit 12: highlighted user

@@ -17,6 +17,10 @@
 #include "framework/userinfo.h"
 #include "winlib/winthread.h"
 
+#ifdef GetUserName
+#undef GetUserName
+#endif
+
 class CGameConnection;
 class CGameNotifySink;
 class CSkinConfig;
