@@ -6,11 +6,7 @@
 
 CProxySocket::CProxySocket() : m_proxyPort(0) {}
 
-CProxySocket::~CProxySocket()
-{
-    m_handshake.End();
-    for (char& c : m_proxyHost) c = 0;
-}
+CProxySocket::~CProxySocket() { m_handshake.End(); }
 
 void CProxySocket::SetProxyType(int type) { m_handshake.SetProxy(type); }
 
