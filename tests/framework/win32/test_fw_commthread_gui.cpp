@@ -1,0 +1,166 @@
+// The communication thread and its wait dialog, the colour bar and the memory device context.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/controls/win32/colorbar.h"
+#include "framework/controls/win32/memorydc.h"
+#include "framework/win32/commthread.h"
+#include "framework/win32/gameapp.h"
+#include "zel/win32/zelconnection.h"
+#include "zel/zelframe.h"
+
+namespace {
+
+class TestApp : public CGameApp {
+public:
+    TestApp() : CGameApp("dovitest", 21422, 3, 4) {}
+};
+TestApp g_app;
+
+void Pump(int ms)
+{
+    DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(5);
+    } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+// Waits until the condition holds or the time is up.
+template <class F>
+bool WaitFor(F condition, int ms = 3000)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        if (condition())
+            return true;
+        Pump(10);
+    }
+    return condition();
+}
+
+std::string WaitText()
+{
+    char text[256] = {};
+    GetDlgItemTextA(g_pCommThread->WaitDialog().m_hWnd, IDC_WAIT_TEXT, text, sizeof text);
+    return text;
+}
+
+struct Received {
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m == ZEL_WM_DELIVERY) {
+            auto* header = reinterpret_cast<ZelConnHeader*>(w);
+            auto* record = reinterpret_cast<ZelRequest*>(l);
+            lastCode = record->header[1];
+            FreeZelDelivery(header, record);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+    static int lastCode;
+};
+int Received::lastCode = 0;
+
+void PostDelivery(int32_t code)
+{
+    auto* header = static_cast<ZelConnHeader*>(calloc(1, sizeof(ZelConnHeader)));
+    auto* record = static_cast<ZelRequest*>(calloc(1, sizeof(ZelRequest)));
+    record->header[1] = code;
+    record->length = 3;
+    record->data = static_cast<char*>(malloc(3));
+    g_pCommThread->PostThreadMessage(ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
+                                     reinterpret_cast<LPARAM>(record));
+}
+
+}  // namespace
+
+TEST(FwCommThread, WaitTextsNotificationsAndStop)
+{
+    ASSERT_TRUE(g_app.StartCommThread());
+    ASSERT_NE(g_pCommThread, nullptr);
+    HWND dlg = g_pCommThread->WaitDialog().m_hWnd;
+    ASSERT_TRUE(IsWindow(dlg));
+    EXPECT_FALSE(IsWindowVisible(dlg));
+
+    g_app.ShowWaitText("正在连接游戏服务器......", true);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(dlg) != 0; }));
+    EXPECT_EQ(WaitText(), "正在连接游戏服务器......");
+    g_app.ShowWaitText(nullptr, false);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dlg); }));
+
+    // With seconds the dialog hides itself.
+    g_app.ShowWaitTextFor("一秒", 1);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(dlg) != 0; }));
+    EXPECT_EQ(WaitText(), "一秒");
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dlg); }, 3000));
+
+    // The colour bar runs with the default colours (no skin): peak band the foreground.
+    EXPECT_TRUE(IsWindow(g_pCommThread->WaitDialog().ColorBar().m_hWnd));
+
+    // Before a frame is registered notifications are freed there; afterwards they reach the frame.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Received::Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "FwTestFrame";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    PostDelivery(211000);
+    Pump(200);
+    EXPECT_EQ(Received::lastCode, 0);
+    g_pCommThread->PostThreadMessage(WM_COMM_REGISTER_FRAME, reinterpret_cast<WPARAM>(frame), 0);
+    PostDelivery(211010);
+    EXPECT_TRUE(WaitFor([] { return Received::lastCode == 211010; }));
+
+    g_app.StopCommThread();
+    EXPECT_EQ(g_pCommThread, nullptr);
+    EXPECT_FALSE(IsWindow(dlg));
+    g_app.StopCommThread();  // a second stop does nothing
+    g_app.ShowWaitText("nobody", true);  // nor do texts without the thread
+    DestroyWindow(frame);
+}
+
+TEST(FwColorBar, AnimatesOnAStatic)
+{
+    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 200, 40, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 10, parent, nullptr, nullptr, nullptr);
+    CColorBar b;
+    ASSERT_TRUE(b.SubclassWindow(bar));
+    b.SetColors(RGB(200, 200, 200), RGB(50, 50, 50));
+    EXPECT_EQ(b.BandColor(3), RGB(200, 200, 200));
+    EXPECT_EQ(b.BandColor(0), RGB(50, 50, 50));
+    b.StartAnimation(20);
+    ASSERT_TRUE(WaitFor([&] { return b.BandColor(4) == RGB(200, 200, 200); }, 2000));
+    b.StopAnimation();
+    DestroyWindow(parent);
+}
+
+TEST(FwMemoryDC, CopiesToTheTargetOnce)
+{
+    HDC screen = GetDC(nullptr);
+    CDC target;
+    target.Attach(CreateCompatibleDC(screen));
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 50, 50);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = target.SelectObject(bmp);
+    RECT all = {0, 0, 50, 50};
+    target.FillSolidRect(all, RGB(0, 0, 0));
+    {
+        RECT part = {10, 10, 30, 30};
+        CMemoryDC mem(&target, part);
+        EXPECT_TRUE(mem.IsMemoryDC());
+        mem.FillSolidRect(part, RGB(255, 0, 0));  // target coordinates
+        EXPECT_EQ(GetPixel(target, 15, 15), RGB(0, 0, 0));
+    }
+    EXPECT_EQ(GetPixel(target, 15, 15), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(target, 9, 9), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(target, 30, 30), RGB(0, 0, 0));
+    target.SelectObject(old);
+    DeleteObject(bmp);
+    target.DeleteDC();
+}
