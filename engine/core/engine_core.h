@@ -67,7 +67,8 @@ class EngineCore {
   EngineRoot* AddObject(EngineRoot* object);
   void RemoveObject(EngineRoot* object);
   // The registration of a system object: added to the list, given the core and a new control
-  // record (both directions), then OnCreate. Returns the object, null when no control id is left.
+  // record (both directions), then OnCreate. Returns the object; when no control id is left the
+  // object (which the core was given) is deleted and the result is null.
   EngineRoot* RegisterObject(EngineRoot* object);
   void SetInputManagerControl(int32_t controlId) { m_inputManagerControl = controlId; }
   int32_t GetInputManagerControl() const { return m_inputManagerControl; }

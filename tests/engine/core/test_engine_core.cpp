@@ -415,6 +415,7 @@ TEST(EngineCoreFiles, StaleGameLogIniIsRemovedFromTheProgramFolderOnly) {
   fs::current_path(previous);
   EXPECT_FALSE(std::ifstream(besideExe).good());
   EXPECT_TRUE(std::ifstream(other + "/GameLog.ini").good());
+  fs::remove_all(other);
 }
 
 }  // namespace
