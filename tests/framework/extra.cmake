@@ -1,4 +1,6 @@
-# The wait dialog's test needs the program's dialog templates.
-if(DOVI_WINDOWS AND TARGET framework_fw_commthread_gui)
-  target_sources(framework_fw_commthread_gui PRIVATE ${DOVI_ROOT}/res/dovi.rc)
-endif()
+# These Windows tests need the program's resources (dialog templates, the default portrait icon).
+foreach(t framework_fw_commthread_gui framework_fw_gameapp)
+  if(DOVI_WINDOWS AND TARGET ${t})
+    target_sources(${t} PRIVATE ${DOVI_ROOT}/res/dovi.rc)
+  endif()
+endforeach()

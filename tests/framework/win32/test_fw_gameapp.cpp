@@ -1,0 +1,134 @@
+// The application's hall link, paths, portraits and sound folders.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/halllink.h"
+#include "framework/win32/gameapp.h"
+#include "zel/zelframe.h"
+
+namespace {
+
+class TestApp : public CGameApp {
+public:
+    TestApp() : CGameApp("dovitest", 21422, 3, 4) {}
+};
+TestApp g_app;
+
+struct HallWindow {
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m == WM_COPYDATA) {
+            auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+            type = static_cast<int>(cds->dwData);
+            const int32_t* p = static_cast<const int32_t*>(cds->lpData);
+            report.assign(p, p + cds->cbData / 4);
+            return TRUE;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+    static int type;
+    static std::vector<int32_t> report;
+};
+int HallWindow::type = 0;
+std::vector<int32_t> HallWindow::report;
+
+HWND MakeWindow(const char* cls, WNDPROC proc)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = cls;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, cls, "", 0, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+}  // namespace
+
+TEST(FwGameApp, ExitReportAndCopyDataSender)
+{
+    HWND hall = MakeWindow("FwTestHall", HallWindow::Proc);
+    std::string line = "\"7|srv|12|" + std::to_string(reinterpret_cast<intptr_t>(hall)) + "|5|1001|3|2|1|0|T|0|0|0|0\"";
+    ASSERT_TRUE(g_app.ParseCommandLineText(line.c_str()));
+    EXPECT_EQ(g_app.GetServerPort(), 21422);
+    g_app.SendExitReport(nullptr);
+    EXPECT_EQ(HallWindow::type, 2);
+    ASSERT_EQ(HallWindow::report.size(), 47u);
+    EXPECT_EQ(HallWindow::report[0], 0);
+    EXPECT_EQ(HallWindow::report[1], 1001);
+    EXPECT_EQ(HallWindow::report[5], 1);
+    EXPECT_EQ(HallWindow::report[7], 7);
+    g_app.SetInGame(1);
+    g_app.SendExitReport(hall);
+    EXPECT_EQ(HallWindow::type, 5);
+    EXPECT_EQ(HallWindow::report[6], 1);
+    g_app.SetInGame(0);
+
+    // Copy-data only from the hall window, whole cipher blocks only.
+    std::vector<uint8_t> plain(320, 0), cipher, out;
+    ZelPutInt(plain.data(), 4711);
+    EncryptHallBlock(g_app.HallKey(), plain.data(), plain.size(), cipher);
+    COPYDATASTRUCT cds = {kHallDataLooker, static_cast<DWORD>(cipher.size()), cipher.data()};
+    HWND other = MakeWindow("FwTestOther", DefWindowProcA);
+    EXPECT_FALSE(g_app.DecryptHallCopyData(other, &cds, out));
+    EXPECT_FALSE(g_app.DecryptHallCopyData(nullptr, &cds, out));
+    EXPECT_TRUE(g_app.DecryptHallCopyData(hall, &cds, out));
+    EXPECT_EQ(ZelGetInt(out.data()), 4711);
+    cds.cbData = 300;
+    EXPECT_FALSE(g_app.DecryptHallCopyData(hall, &cds, out));
+    DestroyWindow(other);
+
+    // Enter data: room flags come from the room block.
+    std::vector<uint8_t> enter(620 + 320, 0);
+    ZelPutInt(enter.data() + 16, 1 << 14);
+    ZelPutInt(enter.data() + 292, 1 << 6);
+    ZelPutInt(enter.data() + 444 + 8, 1);
+    GameUserInfo own;
+    memset(&own, 0, sizeof own);
+    own.userId = 1001;
+    own.chair = 2;
+    own.looker = 1;
+    memcpy(enter.data() + 620, &own, sizeof own);
+    EXPECT_TRUE(g_app.ApplyEnterData(enter.data(), enter.size()));
+    EXPECT_TRUE(g_app.IsLeaveInGameForbidden());
+    EXPECT_TRUE(g_app.IsRandomSeatRoom());
+    DestroyWindow(hall);
+    g_app.SendExitReport(nullptr);  // the hall is gone: nothing is sent, nothing breaks
+}
+
+TEST(FwGameApp, PathsPortraitsAndSoundFolders)
+{
+    std::string exeDir = g_app.GetExeDir();
+    ASSERT_FALSE(exeDir.empty());
+    EXPECT_EQ(exeDir.back(), '\\');
+    EXPECT_EQ(g_app.GetIniPath(), exeDir + "dovitest.ini");
+    EXPECT_EQ(g_app.GetSkinWebUrl().substr(g_app.GetSkinWebUrl().size() - 14), "skin/dovitest/");
+
+    // A portrait whose file does not exist gets the default icon; a second call adds nothing.
+    int before = ImageList_GetImageCount(g_app.LargePortraits());
+    g_app.LoadPortrait(987654);
+    int index = g_app.GetPortraitIndex(987654);
+    EXPECT_EQ(index, before);
+    g_app.LoadPortrait(987654);
+    EXPECT_EQ(ImageList_GetImageCount(g_app.LargePortraits()), before + 1);
+    EXPECT_EQ(ImageList_GetImageCount(g_app.SmallPortraits()), before + 1);
+    EXPECT_EQ(g_app.GetPortraitIndex(5), -1);
+
+    std::string sound = exeDir + "Sound\\";
+    CreateDirectoryA(sound.c_str(), nullptr);
+    CreateDirectoryA((sound + "0male").c_str(), nullptr);
+    CreateDirectoryA((sound + "1female").c_str(), nullptr);
+    CreateDirectoryA((sound + "2other").c_str(), nullptr);
+    HANDLE f = CreateFileA((sound + "0file.wav").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(f);
+    std::list<std::string> first, second;
+    g_app.ListSoundFolders(first, second);
+    EXPECT_EQ(first, std::list<std::string>{"0male"});
+    EXPECT_EQ(second, std::list<std::string>{"1female"});
+    DeleteFileA((sound + "0file.wav").c_str());
+    for (const char* d : {"0male", "1female", "2other"})
+        RemoveDirectoryA((sound + d).c_str());
+    RemoveDirectoryA(sound.c_str());
+}
