@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "engine/render/render_images.h"
 #include "engine/render/screen.h"
 #include "engine/resource/image_record.h"
+
+inline void PrintTo(const RectI& r, std::ostream* os) {
+  *os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
+}
 
 namespace rendertest {
 
