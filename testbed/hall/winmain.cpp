@@ -363,6 +363,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const long long startMs =
+        static_cast<long long>(((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+                               116444736000000000ull) / 10000;
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back(0);
     if (!CreateProcessA(g_o.dovi.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
@@ -372,7 +377,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     CloseHandle(pi.hThread);
     g_process = pi.hProcess;
     g_pid = pi.dwProcessId;
-    Record("started pid %lu", static_cast<unsigned long>(g_pid));
+    Record("started pid %lu at %lld", static_cast<unsigned long>(g_pid), startMs);
     SetTimer(g_hall, kPollTimer, 20, nullptr);
     SetTimer(g_hall, kDeadlineTimer, g_o.timeout * 1000, nullptr);
     MSG msg;

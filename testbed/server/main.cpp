@@ -48,6 +48,12 @@ struct Options {
 
 FILE* g_log = stderr;
 
+long long UnixMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void Log(const char* format, ...)
 {
     va_list args;
@@ -170,7 +176,7 @@ private:
             ZelPutInt(data, m_o.major);
             ZelPutInt(data + 4, m_o.minor);
             Reply(sequence, 0, data, sizeof data);
-            Log("version answered %d.%d", m_o.major, m_o.minor);
+            Log("version answered %d.%d at %lld", m_o.major, m_o.minor, UnixMs());
             if (m_o.closeAfterVersion)
                 Close("after version");
             return;
