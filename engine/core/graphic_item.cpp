@@ -54,8 +54,12 @@ bool GraphicItem::LinkPasses(const ChildLink& link) const {
 }
 
 uint32_t GraphicItem::AttachChild(GraphicItem* child, uint32_t flags) {
-  // An item is never its own child (its release would go round in circles).
-  if (!child || child == this) return 0;
+  // An item is never its own child, nor the child of one of its descendants: its release and
+  // every propagation would go round in circles.
+  if (!child) return 0;
+  for (const GraphicItem* up = this; up; up = up->parent) {
+    if (up == child) return 0;
+  }
   if ((flags & kChildLinkCheck) &&
       !(screen && layerIndex != -1 &&
         screen->ItemIdOfHandle(layerIndex, child->layerHandle) == child->id)) {
