@@ -17,8 +17,8 @@
 namespace {
 
 const uint32_t kFirstTimerId = 19840323;
-// Exit code of a process ended by a resource that could not be loaded: the user sees the
-// failure box; the operating system is told that the program failed.
+// Exit code of a process ended by a resource that could not be loaded or by a failed
+// allocation: the user sees the failure box; the operating system is told that it failed.
 const int kFailLoadExitCode = 3;
 
 std::string FileStem(const char* file) {
@@ -414,7 +414,7 @@ void* ResourceManager::NewMemRes(uint32_t size, MemResFreeFn freeFn, uint32_t /*
     if (!block) {
         WriteGameLog("%s", "ResourceManager::NewMemRes,内存申请失败");
         m_platform->ShowMessage("系统内存不足!请重新启动您的电脑。");
-        m_platform->PostQuit();
+        m_platform->PostQuit(kFailLoadExitCode);
         return nullptr;
     }
     m_memBlocks.push_front(MemBlock{block, size, freeFn});

@@ -12,8 +12,9 @@ public:
     virtual void ShowMessage(const char* text) = 0;
     // Ends the process with this exit code; does not return in the real platforms.
     virtual void EndProcess(int exitCode) = 0;
-    // Posts WM_QUIT to the application's main window.
-    virtual void PostQuit() = 0;
+    // Posts WM_QUIT to the application's main window; the code becomes the message loop's
+    // (and so the program's) exit code.
+    virtual void PostQuit(int exitCode) = 0;
     // Loads a cursor file; 0 when it cannot be loaded.
     virtual intptr_t LoadCursorFromPath(const char* path) = 0;
 };

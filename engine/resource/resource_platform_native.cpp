@@ -12,7 +12,7 @@ class HeadlessResourcePlatform : public ResourcePlatform {
 public:
     void ShowMessage(const char* text) override { std::fprintf(stderr, "%s\n", text ? text : ""); }
     void EndProcess(int exitCode) override { std::exit(exitCode); }
-    void PostQuit() override {}
+    void PostQuit(int) override {}
     intptr_t LoadCursorFromPath(const char*) override { return 0; }
 };
 

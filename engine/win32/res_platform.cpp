@@ -24,13 +24,13 @@ public:
         MessageBoxA(nullptr, text ? text : "", "", MB_OK);
     }
     void EndProcess(int exitCode) override { std::exit(exitCode); }
-    void PostQuit() override {
+    void PostQuit(int exitCode) override {
         HWND main = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), FindMainWindow, reinterpret_cast<LPARAM>(&main));
         if (main)
-            PostMessageA(main, WM_QUIT, 0, 0);
+            PostMessageA(main, WM_QUIT, WPARAM(exitCode), 0);
         else
-            PostQuitMessage(0);
+            PostQuitMessage(exitCode);
     }
     intptr_t LoadCursorFromPath(const char* path) override {
         return reinterpret_cast<intptr_t>(::LoadCursorFromFileA(path));

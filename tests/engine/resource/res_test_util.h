@@ -83,7 +83,7 @@ class RecordingPlatform : public ResourcePlatform {
 public:
     void ShowMessage(const char* text) override { messages.push_back(text ? text : ""); }
     void EndProcess(int exitCode) override { exitCodes.push_back(exitCode); }
-    void PostQuit() override { ++quits; }
+    void PostQuit(int exitCode) override { quitCodes.push_back(exitCode); }
     intptr_t LoadCursorFromPath(const char* path) override {
         cursorPaths.push_back(path);
         return intptr_t(1000 + cursorPaths.size());
@@ -91,5 +91,5 @@ public:
     std::vector<std::string> messages;
     std::vector<int> exitCodes;
     std::vector<std::string> cursorPaths;
-    int quits = 0;
+    std::vector<int> quitCodes;
 };

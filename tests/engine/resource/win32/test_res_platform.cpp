@@ -103,9 +103,10 @@ TEST_F(ResourcesWin32, QuitRequestWithoutAWindow) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
-    DefaultResourcePlatform()->PostQuit();
+    DefaultResourcePlatform()->PostQuit(3);
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(msg.wParam, WPARAM(3));  // a failure, not a normal end
 }
 
 }  // namespace
