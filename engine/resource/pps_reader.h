@@ -51,7 +51,7 @@ uint32_t ReadPps(const uint8_t* bytes, uint32_t length, ImageRecord* record);
 // is damaged (a command runs past the input or past the output capacity).
 int64_t DecodeRleBytes(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t capacity);
 int64_t DecodeRlePixels(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t capacity);
-// Part 1 of a codec-6 frame: zlib when the frame flag 0x20 is set, else run-length coding of an
+// The first data part of a codec-6 frame: zlib when the frame flag 0x20 is set, else run-length coding of an
 // index plane (frame flag 1) or of a colour plane.
 int64_t DecodePpsPart(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t capacity,
                       uint32_t frameFlags);

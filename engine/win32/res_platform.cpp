@@ -21,7 +21,7 @@ BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM param) {
 class Win32ResourcePlatform : public ResourcePlatform {
 public:
     void ShowMessage(const char* text) override {
-        MessageBoxA(nullptr, text ? text : "", "", MB_OK);
+        MessageBoxA(nullptr, text ? text : "", nullptr, MB_OK);  // the system caption
     }
     void EndProcess(int exitCode) override { std::exit(exitCode); }
     void PostQuit(int exitCode) override {
