@@ -111,6 +111,7 @@ ConnectPort $port
 LogFile "$work/tinyproxy.log"
 PidFile "$work/tinyproxy.pid"
 LogLevel Notice
+${2:-}
 CONF
   /usr/bin/tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 </dev/null &
   pids+=($!)
@@ -181,15 +182,17 @@ proxy_down)
   expect "$work/record.txt" "wait-text 无法连接代理服务器【127.0.0.1】，请检查设置是否正确。"
   expect "$work/record.txt" "exit-report type 2 frame 0 user 1001"
   ;;
-proxy_socks4|proxy_socks5|proxy_http)
+proxy_socks4|proxy_socks5|proxy_http|proxy_http_auth)
   start_server --version 3.4 --expect-enter "$enter_fields"
   proxy=$(free_port)
   case $case in
   proxy_socks4) kind=1; start_dante "$proxy" ;;
   proxy_socks5) kind=3; start_dante "$proxy" ;;
   proxy_http) kind=4; start_tinyproxy "$proxy" ;;
+  proxy_http_auth) kind=4; user=dovi; pass=$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    start_tinyproxy "$proxy" "BasicAuth $user $pass" ;;
   esac
-  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --proxy "1,$kind,127.0.0.1,$proxy,," \
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --proxy "1,$kind,127.0.0.1,$proxy,${user:-},${pass:-}" \
     --close-after-enter 300
   expect_entered
   expect "$(client_log)" "through proxy kind $kind at 127.0.0.1:$proxy"
