@@ -243,11 +243,8 @@ bool GameUserTables::ApplyEnterData(const uint8_t* block, size_t length, int32_t
         char* fields[kMaxLevelTexts] = {};
         char* rest = nullptr;
         int n = SplitByBar(text, fields, kMaxLevelTexts, &rest);
-        for (int i = 0; i < n && fields[i][0]; ++i) {
-            char cut[16];
-            CopyGbkText(cut, sizeof cut, fields[i]);
-            m_levelTexts[i] = cut;
-        }
+        for (int i = 0; i < n && fields[i][0]; ++i)
+            m_levelTexts[i] = fields[i];
     }
     const GameUserInfo* own = FindUser(ownUserId);
     return own && own->looker == ownLooker && own->chair == ownChair;

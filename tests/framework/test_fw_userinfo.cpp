@@ -98,13 +98,21 @@ TEST(FwUserTables, BadEnterDataChangesNothing)
 TEST(FwUserTables, LevelTextsUnterminatedAndLong)
 {
     GameUserInfo a = MakeUser(11, 0, 0, "alice");
-    std::string levels(360, 'a');  // no NUL, no '|': one text, cut to 15 characters
+    std::string levels(360, 'a');  // no NUL, no '|': one text of all 360 bytes
     auto data = EnterData({a}, {}, nullptr);
     ZelPutInt(data.data() + 320, 1);
     data.insert(data.end(), levels.begin(), levels.end());
     GameUserTables t;
     EXPECT_TRUE(t.ApplyEnterData(data.data(), data.size(), 11, 0, 0));
-    EXPECT_EQ(t.GetLevelText(0), std::string(15, 'a'));
+    EXPECT_EQ(t.GetLevelText(0), std::string(360, 'a'));
+    // In a record the level text is cut to its field.
+    GameUserInfo u = MakeUser(1, 0, 0, "u");
+    uint8_t wire[136];
+    UserInfoToWire(wire, u);
+    GameUserInfo back;
+    memset(&back, 0, sizeof back);
+    t.UserInfoFromWire(back, wire);
+    EXPECT_EQ(std::string(back.levelText), std::string(15, 'a'));
 }
 
 TEST(FwUserTables, WireRoundTrip)
