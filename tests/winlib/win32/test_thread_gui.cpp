@@ -1,0 +1,109 @@
+// Threads, windows and dialog-less message dispatch of the class library.
+#include <gtest/gtest.h>
+
+#include "winlib/dc.h"
+#include "winlib/winthread.h"
+#include "winlib/wnd.h"
+
+namespace {
+
+LONG g_deleted = 0;
+LONG g_exited = 0;
+
+class FailingThread : public CWinThread {
+public:
+    BOOL InitInstance() override { return FALSE; }
+    int ExitInstance() override
+    {
+        InterlockedIncrement(&g_exited);
+        return 3;
+    }
+    ~FailingThread() override { InterlockedIncrement(&g_deleted); }
+};
+
+class CountingWnd : public CWnd {
+public:
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == WM_APP + 7) {
+            ++hits;
+            return 42 + static_cast<LRESULT>(w);
+        }
+        return CWnd::WindowProc(m, w, l);
+    }
+    void PostNcDestroy() override { destroyed = true; }
+    int hits = 0;
+    bool destroyed = false;
+};
+
+class WindowThread : public CWinThread {
+public:
+    BOOL InitInstance() override
+    {
+        if (!wnd.CreateEx(0, nullptr, "t", 0, 0, 0, 10, 10, nullptr, nullptr))
+            return FALSE;
+        m_pMainWnd = &wnd;
+        return TRUE;
+    }
+    BOOL OnThreadMessage(UINT m, WPARAM, LPARAM) override
+    {
+        if (m == WM_APP + 1) {
+            InterlockedIncrement(&threadMessages);
+            return TRUE;
+        }
+        if (m == WM_APP + 2) {
+            wnd.DestroyWindow();  // the main window's end ends the thread
+            return TRUE;
+        }
+        return FALSE;
+    }
+    CountingWnd wnd;
+    volatile LONG threadMessages = 0;
+};
+
+}  // namespace
+
+TEST(WinlibThread, FailedInitInstanceEndsAndDeletesOnce)
+{
+    EXPECT_EQ(AfxBeginThread(new FailingThread()), nullptr);
+    for (int i = 0; i < 200 && g_deleted == 0; ++i)
+        Sleep(5);
+    EXPECT_EQ(g_exited, 1);
+    EXPECT_EQ(g_deleted, 1);
+}
+
+TEST(WinlibThread, ThreadMessagesAndMainWindow)
+{
+    WindowThread* t = new WindowThread();
+    t->m_bAutoDelete = FALSE;
+    ASSERT_EQ(AfxBeginThread(t), t);
+    // The thread's queue exists as soon as AfxBeginThread returns.
+    EXPECT_TRUE(t->PostThreadMessage(WM_APP + 1, 0, 0));
+    EXPECT_TRUE(t->PostThreadMessage(WM_APP + 1, 0, 0));
+    EXPECT_EQ(SendMessageA(t->wnd.m_hWnd, WM_APP + 7, 1, 0), 43);
+    EXPECT_EQ(t->wnd.hits, 1);
+    EXPECT_EQ(CWnd::FromHandlePermanent(t->wnd.m_hWnd), &t->wnd);
+    HWND h = t->wnd.m_hWnd;
+    t->PostThreadMessage(WM_APP + 2, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(t->m_hThread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(t->threadMessages, 2);
+    EXPECT_TRUE(t->wnd.destroyed);
+    EXPECT_EQ(t->wnd.m_hWnd, nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+    delete t;
+}
+
+TEST(WinlibWnd, SubclassedControlAndDefault)
+{
+    HWND edit = CreateWindowExA(0, "Edit", "abc", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    CountingWnd w;
+    ASSERT_TRUE(w.SubclassWindow(edit));
+    EXPECT_FALSE(w.SubclassWindow(edit));
+    char text[8] = {};
+    GetWindowTextA(edit, text, sizeof text);  // passes through to the control's own procedure
+    EXPECT_STREQ(text, "abc");
+    EXPECT_EQ(w.SendMessage(WM_APP + 7, 0, 0), 42);
+    EXPECT_EQ(w.UnsubclassWindow(), edit);
+    EXPECT_EQ(SendMessageA(edit, WM_APP + 7, 0, 0), 0);
+    DestroyWindow(edit);
+}
