@@ -22,6 +22,14 @@ if(NOT DOVI_WINDOWS)
 endif()
 
 find_package(ZLIB REQUIRED)
+
+# The stb headers (header-only, from Debian's libstb-dev) are reached as <stb/...> in both builds;
+# the cross compiler does not search /usr/include, so the windows build sees them through a link.
+if(DOVI_WINDOWS)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/thirdparty)
+  file(CREATE_LINK /usr/include/stb ${CMAKE_BINARY_DIR}/thirdparty/stb SYMBOLIC)
+  include_directories(SYSTEM ${CMAKE_BINARY_DIR}/thirdparty)
+endif()
 find_package(Threads REQUIRED)
 
 function(dovi_wanted folder result)

@@ -27,13 +27,7 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_MAX_DIMENSIONS 65535
-#if __has_include(<stb/stb_image.h>)
 #include <stb/stb_image.h>
-#else
-// The cross compiler does not search the host's include folder; the header has no host
-// dependencies of its own.
-#include "/usr/include/stb/stb_image.h"
-#endif
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
