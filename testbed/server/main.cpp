@@ -409,7 +409,7 @@ int main(int argc, char** argv)
         if (fd < 0)
             continue;
         ++served;
-        Log("accepted");
+        Log("accepted at %lld", UnixMs());
         Session session(fd, o);
         session.Run(deadline);
         close(fd);

@@ -197,6 +197,14 @@ proxy_socks4|proxy_socks5|proxy_http|proxy_http_auth)
   expect_entered
   expect "$(client_log)" "through proxy kind $kind at 127.0.0.1:$proxy"
   ;;
+looker)
+  start_server --version 3.4 --expect-enter user=1001,game=7,room=12,table=3,chair=2,looker=1,enter=77,size=108
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|1|0|T|$port|0|0|0\"" --close-after-enter 300
+  expect "$work/server.log" "enter ok result 200500"
+  expect_not "$work/server.log" "mismatch"
+  expect "$(client_log)" "entered the table (resuming 0)"
+  expect "$work/record.txt" "user 1001 table 3 chair 2 reqmajor 0 looker 1 ingame 0 game 7 reqminor 0"
+  ;;
 short_cmdline)
   run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2\""
   expect "$work/record.txt" "box 该程序必须从游戏大厅中启动,是否启动游戏大厅？"
