@@ -1,5 +1,7 @@
 #include "engine/resource/quad_palette.h"
 
+#include <cstdint>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -62,7 +64,8 @@ void QuadPalette::SetColours(const uint8_t* colours, uint32_t count, const char*
 int QuadPalette::NearestIndex(int red, int green, int blue) const {
     // For channels 0..255 the distance fits 32 bits (3 x 255^3 < 2^31); 64 bits keep
     // callers that pass other values well defined.
-    int64_t best = 1000000;
+    // The nearest entry wins however far it is (an empty palette gives 0).
+    int64_t best = INT64_MAX;
     int result = 0;
     for (uint32_t i = 0; i < m_count; ++i) {
         int64_t dr = red - m_colours[i * 3], dg = green - m_colours[i * 3 + 1],

@@ -86,12 +86,16 @@ TEST(QuadPalette, NearestIndex) {
     EXPECT_EQ(p.NearestIndex(100, 0, 0), 7);
     EXPECT_EQ(p.NearestOfColour(0x000064), 7);  // red is the low byte
 
-    // Distance exactly 1000000 is no improvement on the start value: index 0 wins.
+    // The nearest entry is found however far it is (distances of 1000000 and more too).
     QuadPalette two;
     const uint8_t pair[] = {0, 250, 0, 0, 0, 0};
     two.SetColours(pair, 2, "");
-    EXPECT_EQ(two.NearestIndex(0, 0, 100), 0);
+    EXPECT_EQ(two.NearestIndex(0, 0, 100), 1);
+    EXPECT_EQ(two.NearestIndex(0, 0, 255), 1);
     EXPECT_EQ(two.NearestIndex(0, 0, 99), 1);
+    const uint8_t far[] = {255, 255, 255, 250, 250, 250};
+    two.SetColours(far, 2, "");
+    EXPECT_EQ(two.NearestIndex(0, 0, 0), 1);
     EXPECT_EQ(two.NearestOfColour(0x630000), 1);  // blue 99
 
     QuadPalette empty;
