@@ -1,10 +1,14 @@
-// The communication thread and its wait dialog, the colour bar and the memory device context.
+// The communication thread and its wait dialog, the colour bar, the list header and the memory DC.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "framework/controls/win32/colorbar.h"
+#include "framework/controls/win32/headerctrl.h"
 #include "framework/controls/win32/memorydc.h"
 #include "framework/win32/commthread.h"
 #include "framework/win32/gameapp.h"
@@ -163,4 +167,58 @@ TEST(FwMemoryDC, CopiesToTheTargetOnce)
     target.SelectObject(old);
     DeleteObject(bmp);
     target.DeleteDC();
+}
+
+TEST(FwHeaderCtrl, DrawsFaceAndCaptionInsideItsMargins)
+{
+    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 300, 40, nullptr, nullptr, nullptr, nullptr);
+    HWND header = CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 20, parent, nullptr, nullptr,
+                                  nullptr);
+    CGameHeaderCtrl h;
+    ASSERT_TRUE(h.SubclassWindow(header));
+    HDITEMA item = {};
+    item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+    item.cxy = 100;
+    item.fmt = HDF_LEFT;
+    item.pszText = const_cast<char*>("一个很长很长很长很长很长很长的标题");
+    h.SendMessage(HDM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    h.MakeItemsOwnerDrawn();
+
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 100, 20);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all = {0, 0, 100, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DRAWITEMSTRUCT d = {};
+    d.CtlType = ODT_HEADER;
+    d.itemID = 0;
+    d.hwndItem = header;
+    d.hDC = dc;
+    d.rcItem = {0, 0, 100, 20};
+    h.DrawItem(&d);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int textPixels = 0;
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 20; ++y)
+            if (GetPixel(dc, x, y) != face)
+                ++textPixels;
+    EXPECT_GT(textPixels, 0);
+    // The margins (two blank widths each side) stay face-coloured.
+    for (int y = 0; y < 20; ++y) {
+        EXPECT_EQ(GetPixel(dc, 0, y), face);
+        EXPECT_EQ(GetPixel(dc, 99, y), face);
+    }
+    // An item too narrow for its margins gets no text at all.
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    d.rcItem = {0, 0, 6, 20};
+    h.DrawItem(&d);
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(GetPixel(dc, x, 10), face);
+    EXPECT_EQ(GetPixel(dc, 7, 10), RGB(255, 255, 255));  // clipped to the item
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    DestroyWindow(parent);
 }
