@@ -1,0 +1,175 @@
+// The engine's system object: the one object a host window drives and every scene derives from.
+// It embeds the engine core (screen, items, controls, messages, timed actions), creates the input
+// manager, and keeps three memory device contexts into which each frame is drawn before the host
+// shows it: the logical frame, the overlay copy and the stretched device-size frame.
+//
+// The host calls, in this order: CanAttach, InitGameSet, CustomizeGameSet, InitSystem; InitScreen
+// with its DC and client size, LoadCursors, LoadResources; when it starts its timers OnGlobalInit,
+// OnGameStart (and OnLayout); on every frame-timer tick ProcessMessages, IsFrameDue and, when a
+// frame is due, OnFrame, the core's Tick when it has work, Render, TakeRedrawFlag, then it
+// invalidates GetDeviceRect and paints with Paint; input only while IsReady; OnSize on resize;
+// CleanupSystem when its window is destroyed. RunFrameTick does the per-tick part in one call.
+//
+// CleanupSystem is the host's shut-down of the engine; the core's per-object Cleanup hook stays
+// empty for the system object.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/engine_clock.h"  // the engine clock the host reads
+#include "engine/core/engine_core.h"
+#include "engine/core/engine_object.h"
+#include "engine/resource/image_record.h"
+#include "engine/system/frame_presenter.h"
+
+class InputManager;
+class Screen;
+struct RectI;
+
+struct GameSet {
+  int32_t m_MouseMoveSpeed;  // edge-scroll step in pixels
+  int32_t m_FixedLogicalSize;
+  int32_t m_ScreenLogicalWidth;
+  int32_t m_ScreenLogicalHeight;
+  int32_t m_ScreenDeviceWidth;
+  int32_t m_ScreenDeviceHeight;
+};
+
+class KestrixSystem : public EngineObject {
+ public:
+  KestrixSystem();
+  ~KestrixSystem() override;
+
+  // ---- hooks, in slot order after those of EngineObject ----
+  virtual int32_t CanAttach();
+  virtual int32_t InitGameSet();
+  virtual void CustomizeGameSet();
+  virtual void LoadCursors();
+  virtual void LoadResources();
+  virtual void OnGlobalInit();
+  virtual void OnGameStart();
+  virtual void OnTimer(uint32_t timerId);
+  virtual int32_t OnUserMessage(int32_t type, void* data, int32_t target);
+  virtual void OnCleanup();
+  virtual void OnLayout();
+  virtual void OnFrame();
+  virtual void SpareHook(int32_t a, int32_t b);
+  virtual void InitDefaultFont();
+  virtual void BuildMessageBox(void* popup);
+  virtual int32_t OnConsoleCommand(const char* text);
+  virtual void OnMouseLeave();
+  virtual void OnMouseEnter();
+  virtual int32_t OnSize(void* dc, int32_t width, int32_t height);
+  virtual void OnDrawOverlay();
+  virtual void OnHiddenCommand();
+  virtual int32_t ShowHint(void* text);
+  virtual int32_t HideHint();
+  virtual EngineObject* CreateScriptSystem();
+  virtual int32_t TakeRedrawFlag();
+  virtual void OnMouseMove(uint32_t flags, int32_t x, int32_t y);
+  virtual void OnMouseWheel(uint32_t flags, int32_t delta, int32_t x, int32_t y);
+  virtual void OnMButtonUp(uint32_t flags, int32_t x, int32_t y);
+  virtual void OnMButtonDown(uint32_t flags, int32_t x, int32_t y);
+  virtual void OnLButtonUp(uint32_t flags, int32_t x, int32_t y);
+  virtual void OnLButtonDown(uint32_t flags, int32_t x, int32_t y);
+  virtual void OnRButtonUp(uint32_t flags, int32_t x, int32_t y);
+  virtual void OnRButtonDown(uint32_t flags, int32_t x, int32_t y);
+  virtual void OnKeyDown(int32_t key, int32_t repeatCount, uint32_t flags);
+  virtual void OnKeyUp(int32_t key, int32_t repeatCount, uint32_t flags);
+  virtual void OnHoverTimer(uint32_t timerId);
+
+  // ---- start-up and shut-down ----
+  void InitSystem();
+  void InitScreen(void* dc, int32_t deviceWidth, int32_t deviceHeight);
+  void CleanupSystem();
+  int32_t IsReady() const { return m_Ready; }
+
+  // ---- screen size ----
+  void SetLogicalSize(void* dc, int32_t width, int32_t height, int32_t fixed);
+  void SetDeviceSize(void* dc, int32_t width, int32_t height);
+  int32_t BuildLogicalDCs(void* dc, int32_t width, int32_t height);
+  RectI* GetDeviceRect(RectI* out) const;
+  void InvalidateScreen();
+  void SetFullRedraw(int32_t flag);
+  int32_t SetBackgroundImage(ImageFrame frame);
+
+  // ---- frame cycle ----
+  void ProcessMessages();
+  int32_t IsFrameDue();
+  int32_t Render();
+  int32_t Paint(void* dc);
+  // One tick of the host's frame timer, in the host's order: messages, the frame-due test, and
+  // for a due frame OnFrame, the timed actions, Render and TakeRedrawFlag. Returns 1 when a
+  // frame was due (the host then invalidates its window), and records the frame's duration.
+  int32_t RunFrameTick();
+
+  // ---- system commands and the overlay ----
+  int32_t SystemCommand(int32_t type, void* data, int32_t target);
+  int32_t DrawOverlay();
+  void SetShowFps(int32_t flag) { m_ShowFps = flag; }
+  void SetShowDirty(int32_t flag) { m_ShowDirty = flag; }
+
+  // ---- logging and lookups ----
+  void Log(const char* text);
+  InputManager* GetInputManager() const { return m_InputManager; }
+  GraphicItem* FindItem(int32_t itemId);
+  void SetActionStep(int32_t ms);
+  EngineCore* GetCore() { return &m_Core; }
+  Screen* GetEngineScreen() const;
+  FramePresenter* GetPresenter() const { return m_Presenter.get(); }
+
+  // ---- items and controls for scenes ----
+  ControlRecord* CreateItemControl(int32_t itemId, uint32_t recordFlags);
+  uint32_t AttachChildItem(GraphicItem* parent, GraphicItem* child, uint32_t linkFlags);
+  void ShowItem(GraphicItem* item, int32_t show);
+  int32_t MoveItemTo(GraphicItem* item, int32_t x, int32_t y);
+  int32_t MoveItemBy(GraphicItem* item, int32_t dx, int32_t dy);
+  void SetMouseEventMessage(int32_t code, int32_t type, int32_t target);
+  void SetHintDelay(uint32_t ms);
+  void AddPendingDelete(int32_t itemId) { m_PendingDelete.push_back(itemId); }
+  void DeletePendingItems();
+  int32_t DrawImageOnCanvas(int32_t canvasId, int32_t left, int32_t top, int32_t width,
+                            int32_t height, ImageFrame frame, double angle, double alpha,
+                            uint32_t matte, int32_t spare);
+  // Registers an object of the system's own as a system object of the core (added, given the core
+  // and a control record, then OnCreate); the core owns it from then on. Null on failure.
+  EngineObject* RegisterSystemObject(EngineObject* object);
+
+  // The key table: keys replaced before they reach the input manager (empty unless filled).
+  void MapKey(int32_t from, int32_t to) { m_KeyTable[from] = to; }
+
+  // ---- state the host writes and reads ----
+  GameSet m_GameSet{};
+  int32_t m_WindowLeft = 0;
+  int32_t m_WindowTop = 0;
+  int32_t m_AverageFrameMs = 0;
+
+ protected:
+  int32_t MapKeyCode(int32_t key) const;
+  void RecordFrameTime(uint32_t ms);
+  bool PointerInside(GraphicItem* item) const;
+  void ReleaseLogicalDCs();
+
+  EngineCore m_Core;
+  MemoryDc m_LogicDC;
+  MemoryDc m_OverlayDC;
+  MemoryDc m_StretchDC;
+  void* m_OverlayPen = nullptr;
+  void* m_PreviousPen = nullptr;
+  MemoryDc* m_LastDrawnDC = nullptr;
+  int32_t m_ActionStep = 0;
+  int32_t m_ShowFps = 0;
+  int32_t m_Ready = 0;
+  int32_t m_LogOn = 0;
+  int32_t m_ShowDirty = 0;
+  std::map<int32_t, int32_t> m_KeyTable;
+  std::vector<int32_t> m_PendingDelete;
+  InputManager* m_InputManager = nullptr;
+  std::unique_ptr<FramePresenter> m_Presenter;
+  uint32_t m_FrameTimes[100] = {};
+  int32_t m_FrameTimePos = 0;
+  friend class KestrixSystemTestAccess;
+};

@@ -1,0 +1,342 @@
+// The system object on the headless presenter: start-up, the per-tick cycle drawing a frame into
+// memory and onto the "window", stretching, resizing, input forwarding, the scene services and
+// cleanup.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/control_record.h"
+#include "engine/core/engine_clock.h"
+#include "engine/input/input_manager.h"
+#include "engine/render/screen.h"
+#include "engine/render/screen_device.h"
+#include "engine/system/engine_host.h"
+#include "engine/system/kestrix_system.h"
+#include "engine/util/engutil.h"
+#include "testbed/enginehost/demo_scene.h"
+
+namespace {
+
+uint32_t g_now = 0;
+uint32_t Clock() { return g_now; }
+
+// Engine pixel (0xAARRGGBB) of a COLORREF.
+uint32_t Px(uint32_t colour) {
+  return 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFF; }
+// The window pixel matches the colour within a small rounding of the blitters.
+::testing::AssertionResult Shows(const HeadlessTarget& window, int32_t x, int32_t y,
+                                 uint32_t colour) {
+  const uint32_t got = window.Pixel(x, y), want = Px(colour);
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+    if (d < -2 || d > 2) {
+      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                           << Rgb(got) << ", not " << Rgb(want);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct HostRecord : EngineHostServices {
+  int32_t kills = 0;
+  std::vector<std::string> chat;
+  bool KillEngineTimers() override {
+    ++kills;
+    return true;
+  }
+  void AppendChatText(const char* text) override { chat.push_back(text); }
+};
+
+class SystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_previous = SetEngineClockSource(Clock);
+    g_now = 5000;
+    SetEngineHostServices(&m_host);
+  }
+  void TearDown() override {
+    SetEngineHostServices(nullptr);
+    SetEngineClockSource(m_previous);
+    SetMainWindowVisibleQuery(nullptr);
+  }
+
+  // The host's start-up, as the table view does it.
+  void Attach(KestrixSystem& system, int32_t w, int32_t h) {
+    ASSERT_EQ(system.CanAttach(), 1);
+    system.InitGameSet();
+    system.CustomizeGameSet();
+    system.InitSystem();
+    m_window.Allocate(w, h);
+    system.InitScreen(&m_window, w, h);
+    system.LoadCursors();
+    system.LoadResources();
+    system.OnGlobalInit();
+    system.OnGameStart();
+    system.OnLayout();
+  }
+  // Frame-timer ticks every `step` ms up to `until`; each drawn frame is painted.
+  int32_t RunUntil(KestrixSystem& system, uint32_t until, uint32_t step = 10) {
+    int32_t frames = 0;
+    for (; g_now <= until; g_now += step) {
+      if (system.RunFrameTick()) {
+        ++frames;
+        system.Paint(&m_window);
+      }
+    }
+    return frames;
+  }
+
+  EngineClockSource m_previous = nullptr;
+  HostRecord m_host;
+  HeadlessTarget m_window;
+};
+
+TEST_F(SystemTest, StartUpMakesTheInputManagerAndSettings) {
+  KestrixSystem system;
+  EXPECT_EQ(system.InitGameSet(), 0);
+  EXPECT_EQ(system.m_GameSet.m_MouseMoveSpeed, 5);
+  system.InitSystem();
+  ASSERT_NE(system.GetInputManager(), nullptr);
+  EXPECT_EQ(system.GetCore()->GetInputManagerControl(), system.GetInputManager()->GetControlId());
+  EXPECT_EQ(FindInputManager(system.GetCore()), system.GetInputManager());
+  EXPECT_EQ(system.GetCore()->GetActionStep(), 30);
+  EXPECT_EQ(system.GetEngineScreen()->GetPixelMode(), 1);
+  EXPECT_EQ(system.IsReady(), 0);
+  // Painting before the screen exists does nothing.
+  HeadlessTarget window;
+  window.Allocate(4, 4);
+  EXPECT_EQ(system.Paint(&window), 0);
+}
+
+TEST_F(SystemTest, FramesAreDueEveryActionStepAcrossTheClockWrap) {
+  KestrixSystem system;
+  system.InitSystem();
+  g_now = 0xFFFFFFF0u;
+  EXPECT_EQ(system.IsFrameDue(), 1);  // the first tick always draws
+  g_now += 29;
+  EXPECT_EQ(system.IsFrameDue(), 0);
+  g_now += 1;  // 30 ms later, past the wrap
+  EXPECT_EQ(system.IsFrameDue(), 1);
+  g_now += 30;
+  EXPECT_EQ(system.IsFrameDue(), 1);
+}
+
+TEST_F(SystemTest, TheDemoSceneSettlesIntoItsFrame) {
+  demo::DemoScene scene;
+  Attach(scene, 800, 600);
+  const int32_t frames = RunUntil(scene, 5000 + demo::kSettledMs);
+  EXPECT_GT(frames, 40);
+  EXPECT_LE(frames, 51);  // at most one frame per 30 ms
+  using namespace demo;
+  EXPECT_TRUE(Shows(m_window, kMoverEndX, kMoverY, kMoverColour));
+  EXPECT_TRUE(Shows(m_window, kMoverStartX - 20, kMoverY, kBackground));
+  // Half the green over the background.
+  const uint32_t faded = m_window.Pixel(kFaderX, kFaderY);
+  EXPECT_NEAR(static_cast<int>((faded >> 8) & 0xFF), (0xFF + 0x20) / 2, 3);
+  // The bar stands upright: above its centre it is blue, beside it background.
+  EXPECT_TRUE(Shows(m_window, kTurnerX, kTurnerY - 60, kTurnerColour));
+  EXPECT_TRUE(Shows(m_window, kTurnerX + 60, kTurnerY, kBackground));
+  EXPECT_TRUE(Shows(m_window, kButtonX, kButtonY, kButtonColour));
+  EXPECT_EQ(scene.GetCore()->GetActionCount(), 0);
+  // Nothing moves any more: the due frames draw nothing.
+  EXPECT_EQ(scene.Render(), -1);
+}
+
+TEST_F(SystemTest, AClickOnTheButtonRaisesItsEventAndRepaints) {
+  demo::DemoScene scene;
+  Attach(scene, 800, 600);
+  RunUntil(scene, 5200);
+  scene.OnMouseMove(0, demo::kButtonX, demo::kButtonY);
+  scene.OnLButtonDown(0, demo::kButtonX, demo::kButtonY);
+  scene.OnLButtonUp(0, demo::kButtonX, demo::kButtonY);
+  RunUntil(scene, 5300);
+  EXPECT_EQ(scene.ButtonClicks(), 1);
+  EXPECT_EQ(scene.SceneClicks(), 1);
+  EXPECT_TRUE(Shows(m_window, demo::kButtonX, demo::kButtonY, demo::kPressedColour));
+}
+
+TEST_F(SystemTest, FullRedrawAndDirtyRectanglesPaintTheSameFrame) {
+  // The same second of the scene with twelve moving sprites, drawn each way.
+  std::vector<uint8_t> frames[2];
+  for (int full = 0; full < 2; ++full) {
+    g_now = 5000;
+    ReadClockMs();
+    demo::DemoScene scene(0, 0, 12);
+    Attach(scene, 640, 480);
+    scene.SetFullRedraw(full);
+    RunUntil(scene, 6000);
+    frames[full] = m_window.bits;
+  }
+  EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+TEST_F(SystemTest, AFixedLogicalSizeIsStretchedAndPointerMovesScaled) {
+  demo::DemoScene scene(780, 720);
+  Attach(scene, 1024, 768);
+  EXPECT_EQ(scene.m_GameSet.m_ScreenLogicalWidth, 780);
+  RunUntil(scene, 5000 + demo::kSettledMs);
+  // The button's centre (400, 400) lands at (400 * 1024 / 780, 400 * 768 / 720).
+  EXPECT_TRUE(Shows(m_window, 525, 426, demo::kButtonColour));
+  EXPECT_TRUE(Shows(m_window, 1000, 700, demo::kBackground));
+
+  scene.OnMouseMove(0, 512, 384);
+  EXPECT_EQ(scene.GetInputManager()->Event().x, 390);
+  EXPECT_EQ(scene.GetInputManager()->Event().y, 360);
+  scene.OnMouseWheel(0, 120, 512, 384);  // wheel coordinates are not scaled (nor used)
+  EXPECT_EQ(scene.GetInputManager()->Event().x, 390);
+
+  // A resize with a fixed logical size rebuilds only the stretch DC.
+  HeadlessTarget bigger;
+  bigger.Allocate(1280, 960);
+  EXPECT_EQ(scene.OnSize(&bigger, 1280, 960), 1);
+  EXPECT_EQ(scene.m_GameSet.m_ScreenLogicalWidth, 780);
+  EXPECT_EQ(scene.m_GameSet.m_ScreenDeviceWidth, 1280);
+}
+
+TEST_F(SystemTest, ResizeFollowsTheWindowWithoutAFixedSize) {
+  demo::DemoScene scene;
+  Attach(scene, 400, 300);
+  RunUntil(scene, 5100);
+  HeadlessTarget bigger;
+  bigger.Allocate(600, 500);
+  EXPECT_GE(scene.OnSize(&bigger, 600, 500), 0);
+  EXPECT_EQ(scene.m_GameSet.m_ScreenLogicalWidth, 600);
+  m_window = bigger;
+  RunUntil(scene, 5000 + demo::kSettledMs + 200);
+  EXPECT_TRUE(Shows(m_window, demo::kButtonX, demo::kButtonY, demo::kButtonColour));
+  EXPECT_TRUE(Shows(m_window, 590, 490, demo::kBackground));
+
+  // Without a fixed size the logical size copies the device size.
+  scene.SetLogicalSize(&bigger, 10, 10, 0);
+  EXPECT_EQ(scene.m_GameSet.m_ScreenLogicalWidth, 600);
+  EXPECT_EQ(scene.m_GameSet.m_ScreenLogicalHeight, 500);
+}
+
+TEST_F(SystemTest, AHiddenMainWindowDrawsNothingAndKeepsTheLastFrame) {
+  demo::DemoScene scene;
+  Attach(scene, 400, 300);
+  RunUntil(scene, 5100);
+  const std::vector<uint8_t> before = m_window.bits;
+  SetMainWindowVisibleQuery([] { return false; });
+  RunUntil(scene, 5400);
+  EXPECT_EQ(m_window.bits, before);
+  SetMainWindowVisibleQuery(nullptr);
+  RunUntil(scene, 5600);
+  EXPECT_NE(m_window.bits, before);
+}
+
+TEST_F(SystemTest, TheFpsOverlayIsPaintedFromItsOwnDc) {
+  demo::DemoScene scene;
+  Attach(scene, 400, 300);
+  EXPECT_EQ(scene.OnConsoleCommand("/showfps"), 1);
+  EXPECT_EQ(scene.OnConsoleCommand("/showfps "), 0);
+  EXPECT_EQ(scene.OnConsoleCommand("/ShowFps"), 0);
+  RunUntil(scene, 5100);
+  EXPECT_EQ(Rgb(m_window.Pixel(1, 1)), 0xFF0000u);  // red text at (0, 0)
+  EXPECT_EQ(scene.OnConsoleCommand("/hidefps"), 1);
+  scene.InvalidateScreen();
+  RunUntil(scene, 5200);
+  EXPECT_TRUE(Shows(m_window, 1, 1, demo::kBackground));
+}
+
+TEST_F(SystemTest, MessagesPostedWhileDrainingAreHandledInTheSameCall) {
+  struct Relay : KestrixSystem {
+    std::vector<int32_t> seen;
+    int32_t OnUserMessage(int32_t type, void*, int32_t) override {
+      seen.push_back(type);
+      if (type == 500) GetCore()->PostSystemMessage(501, nullptr);
+      return 1;
+    }
+  } system;
+  system.InitSystem();
+  system.GetCore()->PostSystemMessage(500, nullptr);
+  // A message for a control that does not exist: its block is freed, not leaked.
+  system.GetCore()->PostMessage(12345, 600, NewMessageData(16), 1);
+  system.ProcessMessages();
+  EXPECT_EQ(system.seen, (std::vector<int32_t>{500, 501}));
+  EXPECT_EQ(system.GetCore()->GetMessageCount(), 0);
+  // Unknown system commands are answered and freed.
+  EXPECT_EQ(system.SystemCommand(33, nullptr, 0), 1);
+  EXPECT_EQ(system.SystemCommand(84, nullptr, 0), 0);
+}
+
+TEST_F(SystemTest, ShowAndMoveRecheckTheHover) {
+  demo::DemoScene scene;
+  Attach(scene, 800, 600);
+  RunUntil(scene, 5100);
+  GraphicItem* button = scene.Button()->BoundItem();
+  scene.OnMouseMove(0, demo::kButtonX, demo::kButtonY);
+  ASSERT_EQ(scene.GetInputManager()->Event().hoveredItem, button->GetId());
+  EXPECT_EQ(scene.MoveItemTo(button, demo::kButtonX + 10, demo::kButtonY), 1);  // still under
+  EXPECT_EQ(scene.MoveItemTo(button, 100, 500), 0);  // away: the recheck drops the hover
+  EXPECT_EQ(scene.GetInputManager()->Event().hoveredItem, 0);
+  EXPECT_EQ(scene.MoveItemBy(button, demo::kButtonX - 100, demo::kButtonY - 500), 0);
+  // Moving it back under the pointer does not recheck; showing it does.
+  EXPECT_EQ(scene.GetInputManager()->Event().hoveredItem, 0);
+  scene.ShowItem(button, 0);
+  scene.ShowItem(button, 1);
+  EXPECT_EQ(scene.GetInputManager()->Event().hoveredItem, button->GetId());
+  scene.ShowItem(button, 0);
+  EXPECT_EQ(scene.GetInputManager()->Event().hoveredItem, 0);
+  scene.ShowItem(nullptr, 1);
+  EXPECT_EQ(scene.MoveItemTo(nullptr, 1, 1), 0);
+}
+
+TEST_F(SystemTest, PendingDeletesCancelThenDelete) {
+  demo::DemoScene scene;
+  Attach(scene, 400, 300);
+  CanvasItem* a = scene.Square(2, 50, 50, 10, 10, 0xFF, 1);
+  const int32_t id = a->GetId();
+  scene.ApplyMove(a, 0, 300, 50, 1, 0, 777, nullptr, 0);
+  scene.AddPendingDelete(id);
+  scene.AddPendingDelete(99999);  // gone already: only the cancellation is queued
+  const int32_t pending = scene.GetCore()->GetPendingCount();
+  scene.DeletePendingItems();
+  EXPECT_EQ(scene.GetCore()->GetPendingCount(), pending + 3);
+  RunUntil(scene, 5200);
+  EXPECT_EQ(scene.FindItem(id), nullptr);
+}
+
+TEST_F(SystemTest, DrawImageOnCanvasRefusesMissingTargets) {
+  demo::DemoScene scene;
+  Attach(scene, 400, 300);
+  ImageFrame frame{};
+  EXPECT_EQ(scene.DrawImageOnCanvas(4242, 0, 0, 0, 0, frame, 0.0, 1.0, 0xFF00FF, 0), 0);
+  CanvasItem* canvas = scene.Square(2, 50, 50, 20, 20, 0xFF, 1);
+  EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), 0, 0, 0, 0, frame, 0.0, 1.0, 0xFF00FF, 0), 0);
+}
+
+TEST_F(SystemTest, MouseEventCodesOutOfRangeBindNothing) {
+  KestrixSystem system;
+  system.InitSystem();
+  system.SetMouseEventMessage(30, 77, 0);
+  system.SetMouseEventMessage(4, 78, 0);
+  ControlRecord* own = system.GetInputManager()->m_record;
+  EXPECT_EQ(own->GetEventMessage(4)->type, 78);
+  system.MapKey(65, 66);
+  system.SetMouseEventMessage(22, 79, 0);
+  system.OnKeyDown(65, 1, 0);
+  EXPECT_EQ(system.GetInputManager()->Event().keyDown, 66);
+}
+
+TEST_F(SystemTest, CleanupStopsTheTimersAndReleasesEachDcOnce) {
+  auto* scene = new demo::DemoScene;
+  Attach(*scene, 400, 300);
+  RunUntil(*scene, 5100);
+  scene->CleanupSystem();
+  EXPECT_EQ(m_host.kills, 1);
+  EXPECT_EQ(scene->GetCore()->GetItemCount(), 0);
+  EXPECT_EQ(scene->GetCore()->GetObjectCount(), 0);
+  // Input and frames after cleanup reach nothing and crash nothing.
+  scene->OnMouseMove(0, 10, 10);
+  scene->OnLButtonDown(0, 10, 10);
+  scene->OnHoverTimer(1);
+  RunUntil(*scene, 5200);
+  delete scene;  // the destructor must not release the logical and overlay DCs again
+}
+
+}  // namespace
