@@ -2,6 +2,7 @@
 // and, through the link flags, its children (whose own setters carry the change further down);
 // none of them touches the layer until Refresh.
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/graphic_item.h"
 #include "engine/core/screen_link.h"
@@ -98,9 +99,19 @@ void GraphicItem::SetSize(int32_t w, int32_t h) {
   ForLinked(this, kChildLinkSize, [&](ChildLink& l) { l.child->ResizeBy(dw, dh); });
 }
 
+namespace {
+// Truncated toward zero, held inside the 32-bit range (a wild factor cannot overflow).
+int32_t ScaledSize(int32_t size, double factor) {
+  const double v = size * factor;
+  if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+}  // namespace
+
 void GraphicItem::Scale(double sx, double sy) {
-  placement.width = static_cast<int32_t>(placement.width * sx);
-  placement.height = static_cast<int32_t>(placement.height * sy);
+  placement.width = ScaledSize(placement.width, sx);
+  placement.height = ScaledSize(placement.height, sy);
   if (sx != 1.0 || sy != 1.0) dirty = 1;
   ForLinked(this, kChildLinkSize, [&](ChildLink& l) { l.child->Scale(sx, sy); });
 }

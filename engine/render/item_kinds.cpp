@@ -43,9 +43,12 @@ PictureRecord* PictureItem::Record() const {
   return content ? static_cast<PictureRecord*>(content->record) : nullptr;
 }
 
+// The image is looked up again on every use: a released resource leaves no stale pointer.
 const ImageRecord* PictureItem::Image() const {
-  const PictureRecord* rec = Record();
-  return rec ? rec->imageRecord : nullptr;
+  PictureRecord* rec = Record();
+  if (!rec) return nullptr;
+  rec->imageRecord = LookupRenderImage(static_cast<uint32_t>(rec->imageId));
+  return rec->imageRecord;
 }
 
 void PictureItem::SetImage(int32_t imageId, int32_t sx, int32_t sy, int32_t width, int32_t height,
@@ -347,10 +350,23 @@ int32_t FrameSequenceStep(FramePlayer* P, uint32_t now) {
   // A sequence whose frames last no time at all has nothing to show; it ends at once instead of
   // wrapping for ever.
   if (node->total <= 0) return ended();
-  uint32_t e = static_cast<uint32_t>(static_cast<double>(now - P->start) * P->speed);
-  const uint32_t pass = static_cast<uint32_t>(static_cast<double>(node->total) / P->speed);
-  while (e >= static_cast<uint32_t>(node->total)) {
+  const auto clampMs = [](double v) -> uint32_t {
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+  };
+  uint32_t e = clampMs(static_cast<double>(now - P->start) * P->speed);
+  const uint32_t pass = clampMs(static_cast<double>(node->total) / P->speed);
+  // Each pass through the loop takes at least one sequence's total off e; a long chain of very
+  // short sequences still ends after a bounded number of steps.
+  for (int guard = 0; e >= static_cast<uint32_t>(node->total); ++guard) {
     const uint32_t total = static_cast<uint32_t>(node->total);
+    if (guard > 100000) return ended();
+    if (P->repeats > 0 && e / total > 1) {
+      // Several repeats of this sequence at once.
+      const uint32_t passes = std::min<uint32_t>(e / total - 1, static_cast<uint32_t>(P->repeats));
+      P->repeats -= static_cast<int32_t>(passes);
+      P->start += passes * pass;
+      e -= passes * total;
+    }
     if (P->repeats == 0 && !node->next && (P->flags & kPlayerLoop)) {
       // Looping the last sequence: all whole passes at once.
       const uint32_t passes = e / total;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/item_kinds.h"
+#include "engine/render/render_images.h"
 #include "engine/resource/image_record.h"
 
 void ScreenLayer::SetMarks(ItemPlacement* p, bool inView) {
@@ -367,8 +368,9 @@ bool ScreenLayer::HitPixel(int32_t x, int32_t y, const LayerEntry& e) const {
   if (lx < 0 || ly < 0) return false;
   if (e.content->kind == static_cast<int32_t>(kItemPicture)) {
     const auto* rec = static_cast<const PictureRecord*>(e.content->record);
-    if (!rec || !rec->imageRecord) return false;
-    const ImageRecord* img = rec->imageRecord;
+    if (!rec) return false;
+    const ImageRecord* img = LookupRenderImage(static_cast<uint32_t>(rec->imageId));
+    if (!img) return false;
     if (!img->pixels || lx >= img->width || ly >= img->height) return false;
     const uint64_t frames = img->frameCount > 1 ? img->frameCount : 1;
     const uint64_t frame = rec->frame % frames;

@@ -284,6 +284,18 @@ TEST_F(ItemTest, FramePlayer) {
   EXPECT_EQ(a->Step(5), 1);
   EXPECT_EQ(a->Step(5 + 1000u * 3600u + 450u), 1);
   EXPECT_EQ(P->sourceY, 1);
+  // Three repeats: four passes of 1000 ms, then the end.
+  a->StartSequence(&seq, 1.0, kPlayerPlaying);
+  P->repeats = 3;
+  EXPECT_EQ(a->Step(1), 1);
+  EXPECT_EQ(a->Step(3300), 1);
+  EXPECT_EQ(P->sourceY, 0);
+  EXPECT_EQ(P->repeats, 0);
+  EXPECT_EQ(a->Step(4100), 0);
+  // A huge speed cannot overflow the elapsed time.
+  a->StartSequence(&seq, 1e12, kPlayerPlaying | kPlayerLoop);
+  EXPECT_EQ(a->Step(1), 1);
+  EXPECT_EQ(a->Step(2), 1);
 }
 
 // A sequence whose frames last no time ends instead of wrapping for ever.
