@@ -265,6 +265,18 @@ struct IndexedAlphaBody {
     const AlphaRule<P, M, false, 2> rule{a8, m, t};
     const uint32_t key = s.transparentIndex;
     const uint32_t* pal = s.palette;
+    if (!P && !M) {
+      // Card faces are mostly opaque: the mix of an opaque pixel over an opaque destination
+      // depends on the palette entry only, so it is worked out once per entry.
+      uint32_t opaque[256];
+      for (int i = 0; i < 256; ++i) opaque[i] = Mix(pal[i], 0, 255) | 0xFF000000u;
+      Unrotated<2>(d, s, [&](uint32_t& dst, const uint8_t* p) {
+        if (p[0] == key) return;
+        if (p[1] == 255 && (dst >> 24) != 0) dst = opaque[p[0]];
+        else rule(dst, pal[p[0]], p[1]);
+      });
+      return;
+    }
     Unrotated<2>(d, s, [&](uint32_t& dst, const uint8_t* p) {
       if (p[0] != key) rule(dst, pal[p[0]], p[1]);
     });
