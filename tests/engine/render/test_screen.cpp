@@ -415,3 +415,28 @@ TEST(ScreenDepth, SixteenBitConversions) {
   EXPECT_EQ(back[0], 0x00F88040u);
   EXPECT_EQ(back[1], 0x000000F8u);
 }
+
+// A turned item is redrawn for a changed rectangle that meets its turned box, not for one that
+// only meets the corners of its bounding square.
+TEST_F(ScreenTest, TurnedItemsAreSelectedByTheirTurnedBox) {
+  TestScreen& ts = MakeScreen(100, 100);
+  const uint32_t img = SolidImage(10, 10, 0xFFFFFFFF);
+  PictureItem* p = items.Make<PictureItem>(50, 50, 10, 10, 1, 45.0);
+  p->SetImage(int32_t(img), 0, 0, 10, 10, kNoColour);
+  ASSERT_NE(p->AddToLayer(&ts.screen, 4), 0u);
+  ScreenLayer& layer = ts.screen.Layer(4);
+  layer.SelectDirty({RectI{43, 43, 45, 45}});
+  EXPECT_TRUE(layer.DrawList().empty());
+  layer.SelectDirty({RectI{48, 48, 52, 52}});
+  EXPECT_EQ(layer.DrawList().size(), 1u);
+  layer.ClearDrawList();
+  // Its dirty area is the bounding square of radius 7.
+  ts.Frame();
+  p->MoveBy(20, 0);
+  p->Refresh();
+  ts.Frame();
+  // Old and new squares share their top and bottom: one rectangle.
+  EXPECT_EQ(ts.screen.DirtyList(), (std::vector<RectI>{{43, 43, 77, 57}}));
+  EXPECT_EQ(ts.target.Pixel(70, 50), 0xFFFFFFFFu);
+  EXPECT_NE(ts.target.Pixel(64, 44), 0xFFFFFFFFu);  // a corner of the square stays background
+}
