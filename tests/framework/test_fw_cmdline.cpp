@@ -96,6 +96,16 @@ TEST(FwCmdLine, OverlongTextsAreCutOnCharacterBoundaries)
     EXPECT_EQ(ParseCommandLineRecord(many.c_str(), 21422, r), 30);
 }
 
+TEST(FwCmdLine, LoneLeadByteAtTheEndIsDropped)
+{
+    // A title that ends in a lead byte would take the '|' behind it in the relaunch record.
+    GameCommandLine r;
+    ASSERT_EQ(ParseCommandLineRecord("1|h|2|3|4|5|6|7|0|0|ab\x81", 21422, r), 11);
+    EXPECT_STREQ(r.windowTitle, "ab");
+    GameCommandLine back;
+    EXPECT_EQ(ParseCommandLineRecord(FormatRelaunchRecord(r, 21422).c_str(), 1, back), 15);
+}
+
 TEST(FwCmdLine, RelaunchRecord)
 {
     GameCommandLine r;
