@@ -3,6 +3,8 @@
 // presented.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "render_test_util.h"
 
 using namespace rendertest;
@@ -439,4 +441,34 @@ TEST_F(ScreenTest, TurnedItemsAreSelectedByTheirTurnedBox) {
   EXPECT_EQ(ts.screen.DirtyList(), (std::vector<RectI>{{43, 43, 77, 57}}));
   EXPECT_EQ(ts.target.Pixel(70, 50), 0xFFFFFFFFu);
   EXPECT_NE(ts.target.Pixel(64, 44), 0xFFFFFFFFu);  // a corner of the square stays background
+}
+
+// Background mode 1 starts each frame from the target's own picture.
+TEST_F(ScreenTest, TargetCopyBackground) {
+  TestScreen& ts = MakeScreen(4, 4);
+  ts.Frame();
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t v = 0xFF000000u | uint32_t(i);
+    std::memcpy(ts.target.bits.data() + i * 4, &v, 4);
+  }
+  ts.screen.SetBackgroundMode(kBackgroundTarget);
+  const uint32_t img = SolidImage(2, 2, 0xFFFFFFFF);
+  Picture(ts.screen, 4, img, 1, 1, 2, 2);
+  ts.Frame();
+  EXPECT_EQ(ts.target.Pixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(ts.target.Pixel(3, 3), 0xFF00000Fu);
+}
+
+// On a 16-bit display the frame is written as 5-6-5 words.
+TEST_F(ScreenTest, SixteenBitDisplay) {
+  auto* device = new HeadlessScreenDevice();
+  Screen screen(device);
+  HeadlessTarget target;
+  target.Allocate(3, 2, 16);
+  screen.Init(&target, 3, 2);
+  EXPECT_EQ(screen.DisplayBits(), 16);
+  screen.SetBackgroundColor(0x0000FF, 0);
+  EXPECT_EQ(screen.Render(1, &target), 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(target.Pixel(x, y), 0xF800u);
 }
