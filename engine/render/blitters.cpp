@@ -434,10 +434,15 @@ void InvertRgb(const BlitDest& d, const BlitSource& s, double angle) {
 // ---- scaling -----------------------------------------------------------------------------------
 
 namespace {
+// No scaled copy is larger than this many pixels (a wild item size draws nothing instead of
+// exhausting memory).
+constexpr int64_t kMaxScaledPixels = int64_t(1) << 26;
+
 template <class T, int N>
 T* ScaleCells(const T* src, int32_t stride, int32_t rows, int32_t sx, int32_t sy, int32_t w,
               int32_t h, int32_t nw, int32_t nh) {
   if (nw <= 0 || nh <= 0 || w <= 0 || h <= 0 || !src) return nullptr;
+  if (int64_t(nw) * nh > kMaxScaledPixels) return nullptr;
   if (sx < 0 || sy < 0 || int64_t(sx) + w > stride || int64_t(sy) + h > rows) return nullptr;
   T* out = new T[static_cast<size_t>(nw) * nh * N]();
   const int64_t stepX = (int64_t(w) * 1024) / nw, stepY = (int64_t(h) * 1024) / nh;

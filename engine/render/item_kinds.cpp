@@ -178,7 +178,7 @@ CanvasRecord* CanvasItem::Record() const {
 void CanvasItem::Create(int32_t width, int32_t height, int32_t /*unused*/, uint32_t baseColour) {
   if (width <= 0 || height <= 0) return;
   const uint64_t count = uint64_t(width) * uint64_t(height);
-  if (count > (uint64_t(1) << 28)) return;  // larger than any screen: refused like a zero size
+  if (count > (uint64_t(1) << 26)) return;  // far larger than any screen: refused like a zero size
   ItemContent* c = RenewContent(this);
   auto* rec = new CanvasRecord{};
   rec->width = width;
@@ -250,7 +250,7 @@ void CanvasItem::Resize(int32_t width, int32_t height) {
   CanvasRecord* rec = Record();
   if (!rec || width < 1 || height < 1) return;
   if (width == rec->width && height == rec->height) return;
-  if (uint64_t(width) * uint64_t(height) > (uint64_t(1) << 28)) return;
+  if (uint64_t(width) * uint64_t(height) > (uint64_t(1) << 26)) return;
   uint32_t* scaled = ScaleNearest(rec->pixels, rec->width, rec->height, 0, 0, rec->width,
                                   rec->height, width, height);
   if (!scaled) return;

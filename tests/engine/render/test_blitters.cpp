@@ -292,3 +292,12 @@ TEST(Blitters, PointList) {
   EXPECT_EQ(s.At(1, 0), 0xFF7F7F7Fu);  // (255 * 128) >> 8
   EXPECT_EQ(s.At(2, 0), 0xFF000000u);
 }
+
+// An absurd placement size draws nothing rather than allocating a giant scaled copy.
+TEST(Blitters, HugeScaleDrawsNothing) {
+  auto img = RgbImage(2, 2, std::vector<uint32_t>(4, 0xFF000001));
+  Surface s = Filled(2, 2, kGrey);
+  ItemPlacement p = Box(0, 0, 100000, 100000);
+  Blit(s.View(), &p, &img->record, 0, 0, 2, 2, 1.0, kNoColour);
+  for (uint32_t v : s.pixels) EXPECT_EQ(v, kGrey);
+}
