@@ -25,6 +25,7 @@
 #include "framework/fwrequests.h"
 #include "framework/halllink.h"
 #include "zel/zelframe.h"
+#include "testbed/server/peerlink.h"
 #include "zel/zellayers.h"
 
 namespace {
@@ -46,137 +47,26 @@ struct Options {
     int maxSeconds = 60;
 };
 
-FILE* g_log = stderr;
-
-long long UnixMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-void Log(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    vfprintf(g_log, format, args);
-    va_end(args);
-    fputc('\n', g_log);
-    fflush(g_log);
-}
-
-class Session {
+class FrameworkSession : public ServerPeer {
 public:
-    Session(int fd, const Options& o) : m_fd(fd), m_o(o) {}
+    FrameworkSession(int fd, const Options& o) : ServerPeer(fd, o.key), m_o(o) {}
 
-    // Runs until the peer closes, a cue closes, or the deadline passes.
-    void Run(std::chrono::steady_clock::time_point deadline)
-    {
-        std::vector<uint8_t> in;
-        bool greeted = false;
-        uint8_t buffer[8192];
-        while (!m_closed) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                Log("deadline");
-                return;
-            }
-            pollfd p = {m_fd, POLLIN, 0};
-            int r = poll(&p, 1, static_cast<int>(left.count() > 500 ? 500 : left.count()));
-            if (r <= 0)
-                continue;
-            ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                Log("peer closed");
-                return;
-            }
-            in.insert(in.end(), buffer, buffer + n);
-            for (;;) {
-                if (in.size() < 4)
-                    break;
-                int32_t length = ZelGetInt(in.data());
-                if (!greeted) {
-                    if (length < 0 || length > 1024) {
-                        Log("bad greeting length %d", length);
-                        return;
-                    }
-                    if (in.size() < 4u + length)
-                        break;
-                    std::string greeting(reinterpret_cast<char*>(in.data() + 4), length);
-                    Log("greeting %s len %d %s", greeting.c_str(), length,
-                        length == kServerGreetingLength && greeting == std::string(kServerGreeting, 21) ? "ok"
-                                                                                                      : "wrong");
-                    in.erase(in.begin(), in.begin() + 4 + length);
-                    greeted = true;
-                    continue;
-                }
-                if (length < ZEL_FRAME_SHORT || length > ZEL_MAX_CHUNK_LIMIT + ZEL_FRAME_OVERHEAD) {
-                    Log("bad frame length %d", length);
-                    return;
-                }
-                if (in.size() < 4u + length)
-                    break;
-                std::vector<uint8_t> frame(in.begin(), in.begin() + 4 + length);
-                in.erase(in.begin(), in.begin() + 4 + length);
-                if (!OnFrame(frame.data() + 4, length))
-                    return;
-                if (m_closed)
-                    return;
-            }
-        }
-    }
-
-private:
-    bool OnFrame(uint8_t* frame, int32_t n)
-    {
-        if (!ZelValidateFrame(frame, n, ZEL_MAX_CHUNK_LIMIT)) {
-            Log("frame rejected (length or crc)");
-            return false;
-        }
-        if (n == ZEL_FRAME_SHORT)
-            return true;
-        ZelFrameHeader h;
-        ZelLoadFrameHeader(frame, ZEL_FRAME_HEADER, h);
-        if (ZelGetInt(frame + ZEL_FRAME_HEADER) != n - ZEL_FRAME_OVERHEAD || h.type != ZEL_FRAME_REQUEST) {
-            Log("frame malformed");
-            return false;
-        }
-        if (h.chunkIndex == 1)
-            m_assembly.Clear();
-        ZelAppendChunk(m_assembly, frame, m_fd, 1);
-        if (!h.lastChunk)
-            return true;
-        ZelConnHeader* conn = nullptr;
-        ZelRequest* record = nullptr;
-        if (!DecodeMessage(m_assembly.GetAt(0), m_assembly.GetSize(), &conn, &record, m_o.key, 128, ZEL_ENCRYPT_AES, 0,
-                           ZEL_MAX_CHUNK_LIMIT)) {
-            Log("message undecodable");
-            return false;
-        }
-        HandleRequest(h.sequence, h.wantReply, *record);
-        FreeZelDelivery(conn, record);
-        return true;
-    }
-
-    int32_t Int(const ZelRequest& r, int offset) const
-    {
-        return r.length >= offset + 4 ? ZelGetInt(reinterpret_cast<const uint8_t*>(r.data) + offset) : 0;
-    }
-
-    void HandleRequest(int32_t sequence, int32_t wantReply, const ZelRequest& r)
+protected:
+    void OnRequest(int32_t sequence, int32_t wantReply, const ZelRequest& r) override
     {
         int32_t code = r.header[1];
-        Log("request %d len %d want %d", code, r.length, wantReply);
+        ServerLog("request %d len %d want %d", code, r.length, wantReply);
         switch (code) {
         case kReqCheckVersion: {
             if (m_o.silentVersion) {
-                Log("version not answered");
+                ServerLog("version not answered");
                 return;
             }
             uint8_t data[28] = {};
             ZelPutInt(data, m_o.major);
             ZelPutInt(data + 4, m_o.minor);
             Reply(sequence, 0, data, sizeof data);
-            Log("version answered %d.%d at %lld", m_o.major, m_o.minor, UnixMs());
+            ServerLog("version answered %d.%d at %lld", m_o.major, m_o.minor, UnixMs());
             if (m_o.closeAfterVersion)
                 Close("after version");
             return;
@@ -186,12 +76,12 @@ private:
             uint8_t data[64] = {};
             ZelPutInt(data, 0x5157);
             Reply(sequence, ok ? m_o.enterResult : 210060, data, sizeof data);
-            Log("enter %s result %d", ok ? "ok" : "mismatch", ok ? m_o.enterResult : 210060);
+            ServerLog("enter %s result %d", ok ? "ok" : "mismatch", ok ? m_o.enterResult : 210060);
             if (m_o.notify) {
                 uint8_t note[8] = {};
                 ZelPutInt(note, 1234);
                 Notify(m_o.notify, note, sizeof note);
-                Log("notified %d", m_o.notify);
+                ServerLog("notified %d", m_o.notify);
             }
             if (m_o.closeAfterEnter)
                 Close("after enter");
@@ -204,14 +94,14 @@ private:
             return;
         }
         case kReqLeaveTable:
-            Log("leave user %d chair %d other %d", Int(r, 0), Int(r, 12), Int(r, 16));
+            ServerLog("leave user %d chair %d other %d", Int(r, 0), Int(r, 12), Int(r, 16));
             return;
         case kReqChat:
         case kReqRelayedChat:
-            Log("chat %.61s", r.length >= 110 ? r.data + 48 : "");
+            ServerLog("chat %.61s", r.length >= 110 ? r.data + 48 : "");
             return;
         case kReqNetStats:
-            Log("stats user %d average %d longest %d", Int(r, 0), Int(r, 4), Int(r, 8));
+            ServerLog("stats user %d average %d longest %d", Int(r, 0), Int(r, 4), Int(r, 8));
             return;
         default:
             if (wantReply)
@@ -219,6 +109,7 @@ private:
             return;
         }
     }
+
 
     bool CheckEnter(const ZelRequest& r)
     {
@@ -228,12 +119,12 @@ private:
             if (it == m_o.expect.end())
                 return;
             bool same = it->second == value;
-            Log("enter field %s %s (%ld, expected %ld)", name, same ? "ok" : "mismatch", value, it->second);
+            ServerLog("enter field %s %s (%ld, expected %ld)", name, same ? "ok" : "mismatch", value, it->second);
             ok = ok && same;
         };
         check("size", r.length);
         if (r.length < kEnterHeaderSize) {
-            Log("enter record short");
+            ServerLog("enter record short");
             return false;
         }
         check("user", Int(r, 0));
@@ -249,72 +140,20 @@ private:
         bool hex = !machine.empty() && machine.size() <= 31 &&
                    machine.find_first_not_of("0123456789abcdef") == std::string::npos;
         check("machine", hex ? 1 : 0);
-        Log("enter machine %s", machine.c_str());
+        ServerLog("enter machine %s", machine.c_str());
         for (int i : {60, 64, 68, 76, 80, 84, 92, 96, 100, 104})
             if (Int(r, i) != 0) {
-                Log("enter field zero-%d mismatch", i);
+                ServerLog("enter field zero-%d mismatch", i);
                 ok = false;
             }
         if (r.length >= kEnterRecordRandomSize)
-            Log("enter own record user %d chair %d", Int(r, 108), Int(r, 108 + 16));
+            ServerLog("enter own record user %d chair %d", Int(r, 108), Int(r, 108 + 16));
         return ok;
     }
 
-    void Send(const ZelRequest& record, const ZelFrameHeader& header)
-    {
-        ZelBuffer chunks, out;
-        if (ZelEncodeMessage(record, m_o.key, 128, ZEL_ENCRYPT_AES, 0, ZEL_MAX_CHUNK_LIMIT, chunks) <= 0 ||
-            !ZelBuildMessageFrames(chunks, header, m_serial, true, out)) {
-            Log("encode failed");
-            return;
-        }
-        const uint8_t* p = out.GetAt(0);
-        int32_t left = out.GetSize();
-        while (left > 0) {
-            ssize_t n = send(m_fd, p, left, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            p += n;
-            left -= static_cast<int32_t>(n);
-        }
-    }
 
-    void Reply(int32_t sequence, int32_t result, const void* data, int32_t length)
-    {
-        ZelRequest record = {};
-        record.header[1] = result;
-        record.length = length;
-        record.data = const_cast<char*>(static_cast<const char*>(data));
-        ZelFrameHeader h = {};
-        h.type = ZEL_FRAME_REPLY;
-        h.sequence = sequence;
-        Send(record, h);
-    }
-
-    void Notify(int32_t code, const void* data, int32_t length)
-    {
-        ZelRequest record = {};
-        record.header[1] = code;
-        record.length = length;
-        record.data = const_cast<char*>(static_cast<const char*>(data));
-        ZelFrameHeader h = {};
-        h.type = ZEL_FRAME_REQUEST;
-        h.sequence = ++m_notifySequence;
-        Send(record, h);
-    }
-
-    void Close(const char* why)
-    {
-        Log("closing %s", why);
-        m_closed = true;
-    }
-
-    int m_fd;
+private:
     const Options& m_o;
-    ZelBuffer m_assembly;
-    int32_t m_serial = 0;
-    int32_t m_notifySequence = 0;
-    bool m_closed = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o)
@@ -365,8 +204,9 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!o.log.empty()) {
-        g_log = fopen(o.log.c_str(), "a");
-        if (!g_log) {
+        FILE* log = fopen(o.log.c_str(), "a");
+        SetServerLog(log);
+        if (!log) {
             perror(o.log.c_str());
             return 2;
         }
@@ -385,7 +225,7 @@ int main(int argc, char** argv)
     socklen_t size = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
     int port = ntohs(address.sin_port);
-    Log("listening %d", port);
+    ServerLog("listening %d", port);
     if (!o.portFile.empty()) {
         std::string tmp = o.portFile + ".tmp";
         FILE* f = fopen(tmp.c_str(), "w");
@@ -399,7 +239,7 @@ int main(int argc, char** argv)
     for (int served = 0; served < o.connections;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            Log("deadline");
+            ServerLog("deadline");
             break;
         }
         pollfd p = {listener, POLLIN, 0};
@@ -409,13 +249,13 @@ int main(int argc, char** argv)
         if (fd < 0)
             continue;
         ++served;
-        Log("accepted at %lld", UnixMs());
-        Session session(fd, o);
+        ServerLog("accepted at %lld", UnixMs());
+        FrameworkSession session(fd, o);
         session.Run(deadline);
         close(fd);
-        Log("connection ended");
+        ServerLog("connection ended");
     }
     close(listener);
-    Log("server exits");
+    ServerLog("server exits");
     return 0;
 }

@@ -1,0 +1,184 @@
+#include "testbed/server/peerlink.h"
+
+#include <sys/socket.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/fwrequests.h"
+#include "zel/zellayers.h"
+
+namespace {
+FILE* g_log = nullptr;
+}  // namespace
+
+void SetServerLog(FILE* file)
+{
+    g_log = file;
+}
+
+void ServerLog(const char* format, ...)
+{
+    FILE* f = g_log ? g_log : stderr;
+    va_list args;
+    va_start(args, format);
+    vfprintf(f, format, args);
+    va_end(args);
+    fputc('\n', f);
+    fflush(f);
+}
+
+long long UnixMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void ServerPeer::Run(std::chrono::steady_clock::time_point deadline)
+{
+    std::vector<uint8_t> in;
+    bool greeted = false;
+    uint8_t buffer[8192];
+    while (!m_closed) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ServerLog("deadline");
+            return;
+        }
+        pollfd p = {m_fd, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left.count() > 500 ? 500 : left.count()));
+        if (r <= 0)
+            continue;
+        ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            ServerLog("peer closed");
+            return;
+        }
+        in.insert(in.end(), buffer, buffer + n);
+        for (;;) {
+            if (in.size() < 4)
+                break;
+            int32_t length = ZelGetInt(in.data());
+            if (!greeted) {
+                if (length < 0 || length > 1024) {
+                    ServerLog("bad greeting length %d", length);
+                    return;
+                }
+                if (in.size() < 4u + length)
+                    break;
+                std::string greeting(reinterpret_cast<char*>(in.data() + 4), length);
+                ServerLog("greeting %s len %d %s", greeting.c_str(), length,
+                    length == kServerGreetingLength && greeting == std::string(kServerGreeting, 21) ? "ok"
+                                                                                                  : "wrong");
+                in.erase(in.begin(), in.begin() + 4 + length);
+                greeted = true;
+                continue;
+            }
+            if (length < ZEL_FRAME_SHORT || length > ZEL_MAX_CHUNK_LIMIT + ZEL_FRAME_OVERHEAD) {
+                ServerLog("bad frame length %d", length);
+                return;
+            }
+            if (in.size() < 4u + length)
+                break;
+            std::vector<uint8_t> frame(in.begin(), in.begin() + 4 + length);
+            in.erase(in.begin(), in.begin() + 4 + length);
+            if (!OnFrame(frame.data() + 4, length))
+                return;
+            if (m_closed)
+                return;
+        }
+    }
+}
+
+
+bool ServerPeer::OnFrame(uint8_t* frame, int32_t n)
+{
+    if (!ZelValidateFrame(frame, n, ZEL_MAX_CHUNK_LIMIT)) {
+        ServerLog("frame rejected (length or crc)");
+        return false;
+    }
+    if (n == ZEL_FRAME_SHORT)
+        return true;
+    ZelFrameHeader h;
+    ZelLoadFrameHeader(frame, ZEL_FRAME_HEADER, h);
+    if (ZelGetInt(frame + ZEL_FRAME_HEADER) != n - ZEL_FRAME_OVERHEAD || h.type != ZEL_FRAME_REQUEST) {
+        ServerLog("frame malformed");
+        return false;
+    }
+    if (h.chunkIndex == 1)
+        m_assembly.Clear();
+    ZelAppendChunk(m_assembly, frame, m_fd, 1);
+    if (!h.lastChunk)
+        return true;
+    ZelConnHeader* conn = nullptr;
+    ZelRequest* record = nullptr;
+    if (!DecodeMessage(m_assembly.GetAt(0), m_assembly.GetSize(), &conn, &record, m_key, 128, ZEL_ENCRYPT_AES, 0,
+                       ZEL_MAX_CHUNK_LIMIT)) {
+        ServerLog("message undecodable");
+        return false;
+    }
+    OnRequest(h.sequence, h.wantReply, *record);
+    FreeZelDelivery(conn, record);
+    return true;
+}
+
+
+int32_t ServerPeer::Int(const ZelRequest& r, int offset)
+{
+    return r.length >= offset + 4 ? ZelGetInt(reinterpret_cast<const uint8_t*>(r.data) + offset) : 0;
+}
+
+
+void ServerPeer::Send(const ZelRequest& record, const ZelFrameHeader& header)
+{
+    ZelBuffer chunks, out;
+    if (ZelEncodeMessage(record, m_key, 128, ZEL_ENCRYPT_AES, 0, ZEL_MAX_CHUNK_LIMIT, chunks) <= 0 ||
+        !ZelBuildMessageFrames(chunks, header, m_serial, true, out)) {
+        ServerLog("encode failed");
+        return;
+    }
+    const uint8_t* p = out.GetAt(0);
+    int32_t left = out.GetSize();
+    while (left > 0) {
+        ssize_t n = send(m_fd, p, left, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        p += n;
+        left -= static_cast<int32_t>(n);
+    }
+}
+
+void ServerPeer::Reply(int32_t sequence, int32_t result, const void* data, int32_t length)
+{
+    ZelRequest record = {};
+    record.header[1] = result;
+    record.length = length;
+    record.data = const_cast<char*>(static_cast<const char*>(data));
+    ZelFrameHeader h = {};
+    h.type = ZEL_FRAME_REPLY;
+    h.sequence = sequence;
+    Send(record, h);
+}
+
+void ServerPeer::Notify(int32_t code, const void* data, int32_t length)
+{
+    ZelRequest record = {};
+    record.header[1] = code;
+    record.length = length;
+    record.data = const_cast<char*>(static_cast<const char*>(data));
+    ZelFrameHeader h = {};
+    h.type = ZEL_FRAME_REQUEST;
+    h.sequence = ++m_notifySequence;
+    Send(record, h);
+}
+
+void ServerPeer::Close(const char* why)
+{
+    ServerLog("closing %s", why);
+    m_closed = true;
+}
+
