@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/render/blitters.h"
@@ -212,7 +213,20 @@ void BM_Blit(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * pixels);
 }
-BENCHMARK(BM_Blit)->DenseRange(kCopy, kIdxScaled)->ArgName("variant");
+const char* const kVariantNames[] = {
+    "RgbCopy", "RgbKeyed", "RgbKeyedHalfAlpha", "RgbKeyedMatte", "RgbAlpha", "RgbAlphaHalf",
+    "RgbAlphaMatte", "RgbAlphaOnOpaque", "RgbAlphaRotated", "RgbKeyedRotated",
+    "RgbRotatedSmooth", "IndexedAlpha", "IndexedAlphaOnOpaque", "IndexedAlphaRotated",
+    "IndexedAlphaRotatedSmooth", "Indexed", "IndexedRotated", "IndexedRotatedSmooth",
+    "InvertIndexed", "InvertRgb", "RgbAlphaScaled", "IndexedAlphaScaled"};
+
+// One named benchmark per variant (pixels per second in items_per_second).
+const bool kRegistered = [] {
+  for (int v = kCopy; v <= kIdxScaled; ++v)
+    benchmark::RegisterBenchmark((std::string("BM_Blit/") + kVariantNames[v]).c_str(), BM_Blit)
+        ->Arg(v);
+  return true;
+}();
 
 // A memcpy of one card's 32-bit bytes, to read the variants against.
 void BM_MemcpyCard(benchmark::State& state) {
