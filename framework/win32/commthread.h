@@ -23,6 +23,7 @@ public:
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     CColorBar& ColorBar() { return m_bar; }
+    bool HasBackground() const { return m_background != nullptr; }
 
 private:
     void DrawBackground(HDC dc);

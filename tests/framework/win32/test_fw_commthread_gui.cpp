@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <windows.h>
 #include <commctrl.h>
@@ -104,8 +106,52 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     EXPECT_EQ(WaitText(), "一秒");
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dlg); }, 3000));
 
-    // The colour bar runs with the default colours (no skin): peak band the foreground.
-    EXPECT_TRUE(IsWindow(g_pCommThread->WaitDialog().ColorBar().m_hWnd));
+    // No skin: the default colours, peak band the foreground.
+    CCommWaitDlg& wait = g_pCommThread->WaitDialog();
+    EXPECT_TRUE(IsWindow(wait.ColorBar().m_hWnd));
+    // (The bar rotates while it runs: look for the colour in any band.)
+    auto hasBand = [&](COLORREF c) {
+        for (int i = 0; i < 6; ++i)
+            if (wait.ColorBar().BandColor(i) == c)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hasBand(RGB(46, 70, 26)));
+    // A skin's colours (an empty entry keeps its default) and its background bitmap.
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    std::string ini = std::string(dir) + "dovi_fw_skin.ini";
+    std::string bmp = std::string(dir) + "dovi_fw_wait.bmp";
+    WritePrivateProfileStringA("CommColors", "WaitBarfg", "200 10 20", ini.c_str());
+    WritePrivateProfileStringA("CommColors", "WaitBarbg", "", ini.c_str());
+    WritePrivateProfileStringA("BitmapResource", "CommDlgBK", "dovi_fw_wait.bmp", ini.c_str());
+    {
+        BITMAPFILEHEADER fh = {};
+        BITMAPINFOHEADER ih = {};
+        ih.biSize = sizeof ih;
+        ih.biWidth = 2;
+        ih.biHeight = 2;
+        ih.biPlanes = 1;
+        ih.biBitCount = 24;
+        uint8_t pixels[16] = {};
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = sizeof fh + sizeof ih;
+        fh.bfSize = fh.bfOffBits + sizeof pixels;
+        FILE* f = fopen(bmp.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(&fh, sizeof fh, 1, f);
+        fwrite(&ih, sizeof ih, 1, f);
+        fwrite(pixels, sizeof pixels, 1, f);
+        fclose(f);
+    }
+    char* path = static_cast<char*>(calloc(260, 1));
+    strncpy(path, ini.c_str(), 259);
+    SendMessageA(wait.m_hWnd, WM_WAIT_SKIN_PATH, reinterpret_cast<WPARAM>(path), 0);
+    EXPECT_TRUE(hasBand(RGB(200, 10, 20)));
+    EXPECT_TRUE(hasBand(RGB(116, 148, 65)));  // three steps from the peak, towards the default background
+    EXPECT_TRUE(wait.HasBackground());
+    DeleteFileA(ini.c_str());
+    DeleteFileA(bmp.c_str());
 
     // Before a frame is registered notifications are freed there; afterwards they reach the frame.
     WNDCLASSA wc = {};
