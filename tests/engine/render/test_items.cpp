@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine_clock.h"
+#include "engine/core/engine_core.h"
 #include "render_test_util.h"
 
 using namespace rendertest;
@@ -354,4 +355,22 @@ TEST_F(ItemTest, ParticlesPointsAndRecords) {
   list->SetRecords(source, 2, 1);
   list->Release();
   EXPECT_EQ(released, 7);
+}
+
+// The engine core makes its screen and its items through the compositor and the item kinds.
+TEST(ItemFactory, CoreBuildsScreenAndKinds) {
+  EngineCore core;
+  ASSERT_NE(dynamic_cast<Screen*>(core.GetScreen()), nullptr);
+  EXPECT_NE(dynamic_cast<PictureItem*>(core.CreateItem(kItemPicture, "", 0, 0, 1, 1, 0, 1, 1, 1)),
+            nullptr);
+  EXPECT_NE(dynamic_cast<CanvasItem*>(core.CreateItem(kItemCanvas, "", 0, 0, 1, 1, 0, 1, 1, 1)),
+            nullptr);
+  EXPECT_NE(dynamic_cast<AnimationItem*>(core.CreateItem(kItemAnimation, "", 0, 0, 1, 1, 0, 1, 1, 1)),
+            nullptr);
+  EXPECT_EQ(core.CreateItem(77, "", 0, 0, 1, 1, 0, 1, 1, 1), nullptr);
+  GraphicItem* canvas = core.CreateItem(kItemCanvas, "", 5, 5, 4, 4, 0, 1, 1, 1);
+  static_cast<CanvasItem*>(canvas)->Create(4, 4, 0, 0xFFFFFF);
+  EXPECT_NE(canvas->AddToLayer(core.GetScreen(), 4), 0u);
+  EXPECT_EQ(core.DeleteItem(canvas->GetId()), 1);
+  core.Cleanup();
 }
