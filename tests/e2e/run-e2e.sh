@@ -197,6 +197,13 @@ proxy_socks4|proxy_socks5|proxy_http|proxy_http_auth)
   expect_entered
   expect "$(client_log)" "through proxy kind $kind at 127.0.0.1:$proxy"
   ;;
+enter_refused)
+  start_server --version 3.4 --enter-result 210078
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
+  expect "$work/record.txt" "wait-text 进入游戏失败，请重新开始。"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_not "$work/server.log" "request 201120"
+  ;;
 looker)
   start_server --version 3.4 --expect-enter user=1001,game=7,room=12,table=3,chair=2,looker=1,enter=77,size=108
   run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|1|0|T|$port|0|0|0\"" --close-after-enter 300
