@@ -54,7 +54,6 @@ void Screen::Resize(int32_t width, int32_t height) {
   if (m_backgroundFlags & 1) DrawBackground(&m_background);
   // Nothing of a new buffer has reached the target yet: the next frame covers all of it.
   m_wholeFrame = true;
-  m_changed = 1;
 }
 
 void Screen::SetLayerViewport(int32_t layer, int32_t width, int32_t height) {
