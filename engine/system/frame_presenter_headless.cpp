@@ -52,28 +52,8 @@ class HeadlessFramePresenter : public FramePresenter {
     sw = std::min(sw, s->width);
     sh = std::min(sh, s->height);
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
-    auto* dp = reinterpret_cast<uint32_t*>(d->bits.data());
-    const auto* sp = reinterpret_cast<const uint32_t*>(s->bits.data());
-    for (int32_t y = 0; y < dh; ++y) {
-      const int32_t y0 = static_cast<int32_t>(int64_t(y) * sh / dh);
-      const int32_t y1 = std::max(y0 + 1, static_cast<int32_t>(int64_t(y + 1) * sh / dh));
-      for (int32_t x = 0; x < dw; ++x) {
-        const int32_t x0 = static_cast<int32_t>(int64_t(x) * sw / dw);
-        const int32_t x1 = std::max(x0 + 1, static_cast<int32_t>(int64_t(x + 1) * sw / dw));
-        uint32_t sum[4] = {0, 0, 0, 0};
-        uint32_t n = 0;
-        for (int32_t yy = y0; yy < y1; ++yy) {
-          for (int32_t xx = x0; xx < x1; ++xx) {
-            const uint32_t p = sp[static_cast<size_t>(yy) * s->width + xx];
-            for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
-            ++n;
-          }
-        }
-        uint32_t out = 0;
-        for (int c = 0; c < 4; ++c) out |= ((sum[c] + n / 2) / n) << (8 * c);
-        dp[static_cast<size_t>(y) * d->width + x] = out;
-      }
-    }
+    StretchAverage32(reinterpret_cast<const uint32_t*>(s->bits.data()), sw, sh, s->width,
+                     reinterpret_cast<uint32_t*>(d->bits.data()), dw, dh, d->width);
   }
   void Copy(void* dst, int32_t width, int32_t height, void* src) override {
     HeadlessTarget* d = T(dst);
@@ -142,6 +122,39 @@ class HeadlessFramePresenter : public FramePresenter {
 };
 
 }  // namespace
+
+void StretchAverage32(const uint32_t* src, int32_t sw, int32_t sh, int32_t srcStride,
+                      uint32_t* dst, int32_t dw, int32_t dh, int32_t dstStride) {
+  if (!src || !dst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  std::vector<int32_t> xs(static_cast<size_t>(dw) + 1);
+  for (int32_t x = 0; x <= dw; ++x) xs[x] = static_cast<int32_t>(int64_t(x) * sw / dw);
+  for (int32_t y = 0; y < dh; ++y) {
+    const int32_t y0 = static_cast<int32_t>(int64_t(y) * sh / dh);
+    const int32_t y1 = std::max(y0 + 1, static_cast<int32_t>(int64_t(y + 1) * sh / dh));
+    uint32_t* out = dst + static_cast<size_t>(y) * dstStride;
+    for (int32_t x = 0; x < dw; ++x) {
+      const int32_t x0 = xs[x], x1 = std::max(x0 + 1, xs[x + 1]);
+      if (x1 - x0 == 1 && y1 - y0 == 1) {
+        out[x] = src[static_cast<size_t>(y0) * srcStride + x0];
+        continue;
+      }
+      uint32_t b = 0, g = 0, r = 0, a = 0, n = 0;
+      for (int32_t yy = y0; yy < y1; ++yy) {
+        const uint32_t* row = src + static_cast<size_t>(yy) * srcStride;
+        for (int32_t xx = x0; xx < x1; ++xx) {
+          const uint32_t p = row[xx];
+          b += p & 0xFF;
+          g += (p >> 8) & 0xFF;
+          r += (p >> 16) & 0xFF;
+          a += p >> 24;
+          ++n;
+        }
+      }
+      const uint32_t h = n / 2;
+      out[x] = ((b + h) / n) | (((g + h) / n) << 8) | (((r + h) / n) << 16) | (((a + h) / n) << 24);
+    }
+  }
+}
 
 FramePresenter* NewHeadlessFramePresenter() { return new HeadlessFramePresenter(); }
 

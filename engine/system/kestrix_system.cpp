@@ -342,10 +342,10 @@ int32_t KestrixSystem::RunFrameTick() {
   const uint32_t start = ReadClockMs();
   OnFrame();
   if (m_Core.HasWork()) m_Core.Tick();
-  Render();
+  const int32_t drawn = Render();
   TakeRedrawFlag();
   RecordFrameTime(ReadClockMs() - start);
-  return 1;
+  return drawn >= 0 ? 2 : 1;
 }
 
 // ---- logging and lookups --------------------------------------------------------------------------

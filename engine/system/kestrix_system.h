@@ -102,8 +102,9 @@ class KestrixSystem : public EngineObject {
   int32_t Render();
   int32_t Paint(void* dc);
   // One tick of the host's frame timer, in the host's order: messages, the frame-due test, and
-  // for a due frame OnFrame, the timed actions, Render and TakeRedrawFlag. Returns 1 when a
-  // frame was due (the host then invalidates its window), and records the frame's duration.
+  // for a due frame OnFrame, the timed actions, Render and TakeRedrawFlag, recording the frame's
+  // duration. Returns 0 when no frame was due, 1 when one was due but nothing changed, 2 when a
+  // new frame was drawn; the host invalidates its window for a due frame.
   int32_t RunFrameTick();
 
   // ---- system commands and the overlay ----

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/render/render_geometry.h"
 #include "engine/system/frame_presenter.h"
@@ -41,9 +42,33 @@ class GdiFramePresenter : public FramePresenter {
     ::SetStretchBltMode(dc, HALFTONE);
     ::SetBrushOrgEx(dc, 0, 0, nullptr);
   }
+  // On 32-bit bitmaps the half-tone average is computed here (GDI's HALFTONE stretch under Wine
+  // takes about half a second for a 1024 x 768 frame); other depths use StretchBlt.
   void Stretch(void* dst, int32_t dw, int32_t dh, void* src, int32_t sw, int32_t sh) override {
-    ::StretchBlt(static_cast<HDC>(dst), 0, 0, dw, dh, static_cast<HDC>(src), 0, 0, sw, sh,
-                 SRCCOPY);
+    HDC d = static_cast<HDC>(dst), s = static_cast<HDC>(src);
+    HBITMAP db = static_cast<HBITMAP>(::GetCurrentObject(d, OBJ_BITMAP));
+    HBITMAP sb = static_cast<HBITMAP>(::GetCurrentObject(s, OBJ_BITMAP));
+    BITMAP dinfo{}, sinfo{};
+    if (db && sb && ::GetObjectA(db, sizeof dinfo, &dinfo) && ::GetObjectA(sb, sizeof sinfo, &sinfo) &&
+        dinfo.bmBitsPixel == 32 && sinfo.bmBitsPixel == 32 && dw <= dinfo.bmWidth &&
+        dh <= dinfo.bmHeight && sw <= sinfo.bmWidth && sh <= sinfo.bmHeight && dw > 0 && dh > 0 &&
+        sw > 0 && sh > 0) {
+      const size_t sCount = static_cast<size_t>(sinfo.bmWidth) * sinfo.bmHeight;
+      const size_t dCount = static_cast<size_t>(dinfo.bmWidth) * dinfo.bmHeight;
+      m_source.resize(sCount);
+      m_target.resize(dCount);
+      ::GdiFlush();
+      if (::GetBitmapBits(sb, static_cast<LONG>(sCount * 4), m_source.data()) > 0) {
+        if (dw < dinfo.bmWidth || dh < dinfo.bmHeight) {
+          ::GetBitmapBits(db, static_cast<LONG>(dCount * 4), m_target.data());
+        }
+        StretchAverage32(m_source.data(), sw, sh, sinfo.bmWidth, m_target.data(), dw, dh,
+                         dinfo.bmWidth);
+        ::SetBitmapBits(db, static_cast<DWORD>(dCount * 4), m_target.data());
+        return;
+      }
+    }
+    ::StretchBlt(d, 0, 0, dw, dh, s, 0, 0, sw, sh, SRCCOPY);
   }
   void Copy(void* dst, int32_t width, int32_t height, void* src) override {
     ::BitBlt(static_cast<HDC>(dst), 0, 0, width, height, static_cast<HDC>(src), 0, 0, SRCCOPY);
@@ -74,6 +99,9 @@ class GdiFramePresenter : public FramePresenter {
     ::LineTo(h, r.left, r.bottom);
     ::LineTo(h, r.left, r.top);
   }
+
+ private:
+  std::vector<uint32_t> m_source, m_target;
 };
 
 }  // namespace

@@ -1,0 +1,384 @@
+// A Windows host of the engine's system object, driving it exactly as the client's table view
+// does: attach (CanAttach, InitGameSet, CustomizeGameSet, InitSystem), InitScreen with the
+// window's DC and client size, cursors and resources, then a 1 ms frame timer and a 100 ms hover
+// timer whose id comes from the resource manager, input forwarded only once the engine is ready,
+// paint on WM_PAINT, resize, and cleanup when the window is destroyed. Test infrastructure: the
+// host program (winmain.cpp) and the Wine tests both use it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_clock.h"
+#include "engine/input/input_manager.h"
+#include "engine/render/render_geometry.h"
+#include "engine/resource/resource_manager.h"
+#include "engine/system/engine_host.h"
+#include "engine/system/kestrix_system.h"
+
+namespace enginehost {
+
+struct HostOptions {
+  int32_t width = 1024;   // client size
+  int32_t height = 768;
+  // Invalidate the window only for frames that changed (the table view invalidates on every
+  // due frame; this is the measured alternative).
+  bool lazyInvalidate = false;
+};
+
+class EngineHostWindow : public EngineHostServices {
+ public:
+  static constexpr UINT_PTR kFrameTimer = 1;
+
+  EngineHostWindow(KestrixSystem* system, const HostOptions& options)
+      : m_system(system), m_options(options) {}
+  ~EngineHostWindow() override {
+    if (m_window) DestroyWindow(m_window);
+    if (GetEngineHostServices() == this) SetEngineHostServices(nullptr);
+  }
+
+  // Creates the window, attaches the engine and starts its timers. False when the window
+  // cannot be made or the engine refuses to attach.
+  bool Create(const char* title) {
+    SetEngineHostServices(this);
+    if (!m_system->CanAttach()) return false;
+    m_system->InitGameSet();
+    m_system->CustomizeGameSet();
+    m_system->InitSystem();
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &EngineHostWindow::Proc;
+    wc.hInstance = instance;
+    wc.hCursor = nullptr;  // the engine sets the cursor
+    wc.lpszClassName = "DoviEngineHost";
+    RegisterClassA(&wc);  // a second host in the same process finds it registered
+    RECT rect{0, 0, m_options.width, m_options.height};
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    AdjustWindowRect(&rect, style, FALSE);
+    m_window = CreateWindowA("DoviEngineHost", title, style, 0, 0, rect.right - rect.left,
+                             rect.bottom - rect.top, nullptr, nullptr, instance, this);
+    if (!m_window) return false;
+
+    RECT client{};
+    GetClientRect(m_window, &client);
+    HDC dc = GetDC(m_window);
+    m_system->InitScreen(dc, client.right, client.bottom);
+    ReleaseDC(m_window, dc);
+    StoreWindowOrigin();
+    m_system->LoadCursors();
+    m_system->LoadResources();
+    Start();
+    return true;
+  }
+
+  HWND Window() const { return m_window; }
+  bool Destroyed() const { return m_destroyed; }
+  KestrixSystem* System() const { return m_system; }
+
+  // Message pump for a while (tests and the host program's scripts); returns early when the
+  // window is gone.
+  void PumpFor(uint32_t ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      MSG msg;
+      // The 1 ms timer is due again after any longer message: the time is checked after each.
+      while (GetTickCount() - start < ms && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          m_quit = true;
+          return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      const DWORD elapsed = GetTickCount() - start;
+      if (elapsed >= ms || m_destroyed) return;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
+    }
+  }
+
+  // The client area as it is on the screen: 32-bit pixels 0x00RRGGBB, rows top first.
+  bool Capture(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) const {
+    RECT client{};
+    if (!m_window || !GetClientRect(m_window, &client)) return false;
+    const int32_t w = client.right, h = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC window = GetDC(m_window);
+    HDC memory = CreateCompatibleDC(window);
+    HBITMAP dib = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (memory && dib && bits) {
+      HGDIOBJ old = SelectObject(memory, dib);
+      ok = BitBlt(memory, 0, 0, w, h, window, 0, 0, SRCCOPY) != 0;
+      GdiFlush();
+      const auto* p = static_cast<const uint32_t*>(bits);
+      pixels->assign(p, p + static_cast<size_t>(w) * h);
+      for (uint32_t& v : *pixels) v &= 0xFFFFFF;
+      SelectObject(memory, old);
+    }
+    if (dib) DeleteObject(dib);
+    if (memory) DeleteDC(memory);
+    ReleaseDC(m_window, window);
+    *width = w;
+    *height = h;
+    return ok;
+  }
+
+  // A left click at a client point as hardware input: the pointer is put there and the button
+  // pressed and released through SendInput; `posted` sends window messages instead.
+  void Click(int32_t x, int32_t y, bool posted) {
+    POINT p{x, y};
+    ClientToScreen(m_window, &p);
+    SetCursorPos(p.x, p.y);
+    const LPARAM at = MAKELPARAM(x, y);
+    if (posted) {
+      PostMessageA(m_window, WM_MOUSEMOVE, 0, at);
+      PostMessageA(m_window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageA(m_window, WM_LBUTTONUP, 0, at);
+      return;
+    }
+    INPUT input[2]{};
+    input[0].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].type = INPUT_MOUSE;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    PostMessageA(m_window, WM_MOUSEMOVE, 0, at);
+    PumpFor(20);
+    SendInput(2, input, sizeof(INPUT));
+  }
+
+  // ---- counters of the run ----
+  uint32_t FrameTicks() const { return m_frameTicks; }
+  uint32_t FramesDue() const { return m_framesDue; }
+  uint32_t FramesDrawn() const { return m_framesDrawn; }
+  uint32_t Paints() const { return m_paints; }
+  const std::vector<std::string>& Chat() const { return m_chat; }
+  UINT_PTR HoverTimer() const { return m_hoverTimer; }
+
+  // ---- EngineHostServices ----
+  bool KillEngineTimers() override {
+    if (!m_window) return false;
+    KillTimer(m_window, kFrameTimer);
+    if (m_hoverTimer) KillTimer(m_window, m_hoverTimer);
+    m_timersRunning = false;
+    return true;
+  }
+  void AppendChatText(const char* text) override { m_chat.push_back(text ? text : ""); }
+
+ private:
+  void Start() {
+    // Clock mode 1: a 1 ms window timer drives the frames.
+    if (GetClockMode() == 1) SetTimer(m_window, kFrameTimer, 1, nullptr);
+    m_hoverTimer = ResourceManager::GetInstance()->AllocTimerId();
+    SetTimer(m_window, m_hoverTimer, 100, nullptr);
+    m_timersRunning = true;
+    m_system->OnGlobalInit();
+    m_system->OnGameStart();
+    // The screen was initialised before the start.
+    m_system->OnLayout();
+    m_started = true;
+  }
+
+  void StoreWindowOrigin() {
+    POINT origin{0, 0};
+    ClientToScreen(m_window, &origin);
+    m_system->m_WindowLeft = origin.x;
+    m_system->m_WindowTop = origin.y;
+  }
+
+  void FrameTick() {
+    ++m_frameTicks;
+    const int32_t result = m_system->RunFrameTick();
+    if (result == 0) return;
+    ++m_framesDue;
+    if (result == 2) ++m_framesDrawn;
+    if (m_options.lazyInvalidate && result != 2) return;
+    RectI device{};
+    m_system->GetDeviceRect(&device);
+    RECT r{device.left, device.top, device.right, device.bottom};
+    InvalidateRect(m_window, &r, FALSE);
+  }
+
+  void HoverTick(UINT_PTR id) {
+    POINT cursor{};
+    RECT window{};
+    GetCursorPos(&cursor);
+    GetWindowRect(m_window, &window);
+    if (PtInRect(&window, cursor)) {
+      if (!m_inside) m_system->OnMouseEnter();
+      m_inside = true;
+      m_system->OnHoverTimer(static_cast<uint32_t>(id));
+    } else if (m_inside) {
+      m_inside = false;
+      m_system->OnMouseLeave();
+    }
+  }
+
+  static int32_t X(LPARAM l) { return static_cast<int16_t>(LOWORD(l)); }
+  static int32_t Y(LPARAM l) { return static_cast<int16_t>(HIWORD(l)); }
+
+  LRESULT Handle(UINT message, WPARAM w, LPARAM l) {
+    KestrixSystem* s = m_system;
+    const bool ready = s->IsReady() != 0 && !m_cleanedUp;
+    const uint32_t flags = static_cast<uint32_t>(w);
+    switch (message) {
+      case WM_TIMER:
+        if (w == kFrameTimer) {
+          FrameTick();
+        } else if (w == m_hoverTimer) {
+          HoverTick(w);
+        } else {
+          s->OnTimer(static_cast<uint32_t>(w));
+        }
+        return 0;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(m_window, &ps);
+        if (!m_cleanedUp) s->Paint(dc);
+        ++m_paints;
+        EndPaint(m_window, &ps);
+        return 0;
+      }
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_SIZE:
+        if (ready && LOWORD(l) > 0 && HIWORD(l) > 0) {
+          HDC dc = GetDC(m_window);
+          s->OnSize(dc, LOWORD(l), HIWORD(l));
+          ReleaseDC(m_window, dc);
+          StoreWindowOrigin();
+          if (m_started) s->OnLayout();
+        }
+        return 0;
+      case WM_MOVE:
+        if (ready) StoreWindowOrigin();
+        return 0;
+      case WM_SETCURSOR:
+        if (ready && LOWORD(l) == HTCLIENT && s->GetInputManager()) {
+          s->GetInputManager()->ApplyCursor();
+          return TRUE;
+        }
+        break;
+      case WM_MOUSEMOVE:
+        if (ready) s->OnMouseMove(flags, X(l), Y(l));
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        if (ready) s->OnLButtonDown(flags, X(l), Y(l));
+        return 0;
+      case WM_LBUTTONUP:
+        if (ready) s->OnLButtonUp(flags, X(l), Y(l));
+        return 0;
+      case WM_RBUTTONDOWN:
+        if (ready) s->OnRButtonDown(flags, X(l), Y(l));
+        return 0;
+      case WM_RBUTTONUP:
+        if (ready) s->OnRButtonUp(flags, X(l), Y(l));
+        return 0;
+      case WM_MBUTTONDOWN:
+        if (ready) s->OnMButtonDown(flags, X(l), Y(l));
+        return 0;
+      case WM_MBUTTONUP:
+        if (ready) s->OnMButtonUp(flags, X(l), Y(l));
+        return 0;
+      case WM_MOUSEWHEEL:
+        if (ready) {
+          s->OnMouseWheel(GET_KEYSTATE_WPARAM(w), GET_WHEEL_DELTA_WPARAM(w), X(l), Y(l));
+        }
+        return 0;
+      case WM_KEYDOWN:
+        if (ready) s->OnKeyDown(static_cast<int32_t>(w), LOWORD(l), HIWORD(l));
+        return 0;
+      case WM_KEYUP:
+        if (ready) s->OnKeyUp(static_cast<int32_t>(w), LOWORD(l), HIWORD(l));
+        return 0;
+      case WM_DESTROY:
+        if (!m_cleanedUp) {
+          m_cleanedUp = true;
+          s->CleanupSystem();
+        }
+        m_destroyed = true;
+        m_window = nullptr;
+        return 0;
+      default:
+        break;
+    }
+    return DefWindowProcA(m_window, message, w, l);
+  }
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    EngineHostWindow* self = nullptr;
+    if (message == WM_NCCREATE) {
+      self = static_cast<EngineHostWindow*>(reinterpret_cast<CREATESTRUCTA*>(l)->lpCreateParams);
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      self->m_window = hwnd;
+    } else {
+      self = reinterpret_cast<EngineHostWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    }
+    if (!self || !self->m_window) return DefWindowProcA(hwnd, message, w, l);
+    return self->Handle(message, w, l);
+  }
+
+  KestrixSystem* m_system;
+  HostOptions m_options;
+  HWND m_window = nullptr;
+  UINT_PTR m_hoverTimer = 0;
+  bool m_timersRunning = false;
+  bool m_started = false;
+  bool m_inside = false;
+  bool m_cleanedUp = false;
+  bool m_destroyed = false;
+  bool m_quit = false;
+  uint32_t m_frameTicks = 0, m_framesDue = 0, m_framesDrawn = 0, m_paints = 0;
+  std::vector<std::string> m_chat;
+};
+
+// The process's CPU time so far (user and kernel) in milliseconds.
+inline double ProcessCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+  auto ms = [](const FILETIME& t) {
+    return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+  };
+  return ms(kernel) + ms(user);
+}
+
+// Writes 0x00RRGGBB pixels as a 32-bit bottom-up BMP file.
+inline bool WriteBmp(const std::string& path, const std::vector<uint32_t>& pixels, int32_t w,
+                     int32_t h) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const uint32_t imageBytes = static_cast<uint32_t>(w) * h * 4;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  fh.bfSize = fh.bfOffBits + imageBytes;
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = w;
+  ih.biHeight = h;
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  ih.biCompression = BI_RGB;
+  ih.biSizeImage = imageBytes;
+  bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&ih, sizeof ih, 1, f) == 1;
+  for (int32_t y = h - 1; ok && y >= 0; --y) {
+    ok = std::fwrite(&pixels[static_cast<size_t>(y) * w], 4, static_cast<size_t>(w), f) ==
+         static_cast<size_t>(w);
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace enginehost
