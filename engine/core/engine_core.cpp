@@ -13,9 +13,9 @@
 EngineCore::EngineCore() {
   m_screen.reset(NewEngineScreen());
   // A stale GameLog.ini of an earlier run is removed from the program's folder (never from
-  // whatever folder happens to be current).
-  const std::string path = std::string(GetModuleFolder()) + "GameLog.ini";
-  std::remove(path.c_str());
+  // whatever folder happens to be current: without a known program folder nothing is removed).
+  const std::string folder = GetModuleFolder();
+  if (!folder.empty()) std::remove((folder + "GameLog.ini").c_str());
 }
 
 EngineCore::~EngineCore() {
