@@ -261,6 +261,21 @@ TEST_F(ActionTest, WaitAndDeletePostTheirMessages) {
   EXPECT_EQ(m_api->ApplyMove(nullptr, 0, 0, 0, 1, 0, 0, nullptr, 0), 0);
 }
 
+TEST_F(ActionTest, WaitsAndMovesRunOnAcrossTheClockWrap) {
+  g_now = 0xFFFFFF00u;
+  ReadClockMs();
+  GraphicItem* item = Item(0, 0);
+  m_api->ApplyWait(300, 301, nullptr, 0, 0);
+  m_api->ApplyMove(item, 0, 40, 0, 1, 0, 302, nullptr, 0);
+  std::vector<std::pair<uint32_t, int32_t>> seen;
+  for (uint32_t t = 0xFFFFFF00u, n = 0; n < 60; t += 30, ++n) {
+    TickAt(t);
+    for (int32_t type : Posted()) seen.push_back({t - 0xFFFFFF00u, type});
+  }
+  // The wait's first step is 30 ms in; the move needs 40 steps plus the one that reports.
+  EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, int32_t>>{{330, 301}, {1230, 302}}));
+}
+
 TEST_F(ActionTest, PlayFramesModes) {
   PictureItem* picture = Picture();
   EXPECT_EQ(m_api->ApplyPlayFrames(picture, 4, 1, 2, 0, 0, nullptr, 0), 0);
