@@ -8,8 +8,6 @@
 
 namespace {
 
-inline bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 // Decimal number at the start of the text (blanks and a sign allowed), clamped to 32 bits.
 int32_t LeadingNumber(const char* p)
 {
@@ -68,7 +66,7 @@ int SplitByBar(char* text, char** fields, int maxCount, char** rest)
             fields[count++] = start;
             return count;
         }
-        if (IsLead(c) && p[1] != 0) {
+        if (IsGbkLead(c) && p[1] != 0) {
             p += 2;
             continue;
         }

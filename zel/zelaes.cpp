@@ -246,8 +246,9 @@ int ZelAes::DecryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t*
         return 0;
     if (out == nullptr)
         return 1;
+    // Only the input's own blocks are written: a caller that sized the output by the input (as
+    // for a whole number of blocks it may) is not overrun.
     for (int32_t off = 0; off < length; off += 16)
         DecryptBlock(in + off, out + off);
-    std::memset(out + length, 0, static_cast<size_t>(total - length));
     return 1;
 }

@@ -20,8 +20,8 @@ public:
     // Encrypts the whole blocks, then the tail (0..15 bytes) padded with zero bytes. With a null
     // output only the length is reported. Returns 1, or 0 without a key.
     int EncryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t* outLength) const;
-    // Decrypts every whole block of the input into `out`, which holds EcbOutputLength(length)
-    // bytes; a partial last block is not a valid payload and fails (0).
+    // Reports EcbOutputLength(length) and decrypts every whole block of the input into `out`,
+    // writing exactly `length` bytes; a partial last block is not a valid payload and fails (0).
     int DecryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t* outLength) const;
 
     int32_t Rounds() const { return m_keyWords ? m_keyWords + 6 : 0; }

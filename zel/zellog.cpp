@@ -51,8 +51,9 @@ bool WriteLineLocked(const char* text)
     size_t length = ZelLog::BuildLine(text, now, line);
     if (!(g_flags & kZelLogToFile)) return false;
 
-    char name[kZelMaxPath * 2];
+    char name[kZelMaxPath * 2 + 48];  // folder, prefix and date always fit
     ZelLog::BuildFileName(now, name, sizeof name);
+    if (name[0] == '\0') return false;
     // What a text-mode stream writes on Windows: each "\n" becomes "\r\n".
     std::string bytes;
     bytes.reserve(length + 8);
@@ -135,8 +136,20 @@ void ZelLog::BuildFileName(const struct tm& when, char* name, size_t nameSize)
         CopyCut(folder, sizeof folder, g_folder);
     else
         GetModuleDir(folder, sizeof folder);
-    std::snprintf(name, nameSize, "%s%s%04d%02d%02d.log", folder, g_prefix, when.tm_year + 1900,
-                  when.tm_mon + 1, when.tm_mday);
+    char date[48];  // room for any three int values
+    std::snprintf(date, sizeof date, "%04d%02d%02d.log", when.tm_year + 1900, when.tm_mon + 1,
+                  when.tm_mday);
+    const size_t folderLength = std::strlen(folder);
+    const size_t prefixLength = std::strlen(g_prefix);
+    const size_t dateLength = std::strlen(date);
+    // A name that does not fit is left empty: cut short, it would name some other file.
+    if (folderLength + prefixLength + dateLength >= nameSize) {
+        name[0] = '\0';
+        return;
+    }
+    std::memcpy(name, folder, folderLength);
+    std::memcpy(name + folderLength, g_prefix, prefixLength);
+    std::memcpy(name + folderLength + prefixLength, date, dateLength + 1);
 }
 
 void ZelLog::SetClock(Clock clock)

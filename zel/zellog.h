@@ -39,7 +39,8 @@ public:
     // Builds the stamped line for the text and time into `line` (kZelLogBufferSize bytes) with the
     // current flag word; returns its length (before the text-mode translation).
     static size_t BuildLine(const char* text, const struct tm& when, char* line);
-    // The daily file's full name for the date of `when`: folder + prefix + yyyymmdd + ".log".
+    // The daily file's full name for the date of `when`: folder + prefix + yyyymmdd + ".log";
+    // empty when it does not fit nameSize.
     static void BuildFileName(const struct tm& when, char* name, size_t nameSize);
 
     // Test seams. A null clock restores the local time; a null folder restores the executable's

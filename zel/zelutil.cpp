@@ -112,8 +112,6 @@ int32_t ZelBuffer::Clear()
 
 namespace {
 
-inline bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 bool EqualNoCase(const char* a, const char* b)
 {
     for (;; ++a, ++b) {

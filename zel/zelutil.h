@@ -84,6 +84,9 @@ void BytesToHex(const void* bytes, int count, char* text, int textSize);
 int IntLog2(int value);
 // 1 << exponent; 1 for exponents of 0 or less, 0 from 32 on.
 uint32_t PowerOfTwo(int exponent);
+// True for the first byte of a GBK double-byte character (0x81 to 0xFE); the byte after it is
+// its second byte whatever its value (a backslash, '|' or a letter among them).
+inline bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // Where to cut a text of `length` bytes so that at most maxLength bytes remain and no GBK
 // double-byte character is split: `length` when it fits, else the longest prefix of at most
 // maxLength bytes that ends on a character boundary. Reads only the first maxLength bytes, so a

@@ -9,8 +9,6 @@
 
 namespace {
 
-inline bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 // Start of the file name and of the extension (its dot, or the end) in the path.
 void SplitName(const char* path, size_t& nameStart, size_t& extStart, size_t& length)
 {
@@ -19,7 +17,7 @@ void SplitName(const char* path, size_t& nameStart, size_t& extStart, size_t& le
     size_t dot = SIZE_MAX;
     for (size_t i = 0; i < length;) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsLead(c) && i + 1 < length) {
+        if (IsGbkFirstByte(c) && i + 1 < length) {
             i += 2;
             continue;
         }
@@ -79,7 +77,7 @@ size_t GbkSafeLength(const char* text, size_t length, size_t maxLength)
     if (length <= maxLength) return length;
     size_t i = 0;
     while (i < maxLength) {
-        size_t step = IsLead(static_cast<unsigned char>(text[i])) ? 2 : 1;
+        size_t step = IsGbkFirstByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
         if (i + step > maxLength) break;
         i += step;
     }

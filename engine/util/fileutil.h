@@ -19,6 +19,9 @@ void GetFileExtension(const char* path, char* out, size_t outSize = 260);
 // The file name without folder and extension.
 void GetFileStem(const char* path, char* out, size_t outSize = 260);
 
+// True for the first byte of a GBK double-byte character (0x81 to 0xFE); the byte after it belongs
+// to that character whatever its value (a backslash among them).
+inline bool IsGbkFirstByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // How long a text of `length` bytes may stay when cut to at most maxLength bytes without splitting
 // a GBK double-byte character (reads only the first maxLength bytes).
 size_t GbkSafeLength(const char* text, size_t length, size_t maxLength);

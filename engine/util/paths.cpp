@@ -8,8 +8,6 @@
 
 namespace {
 
-inline bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 // Trivially destructible, so that it stays valid for destructors of other static objects.
 struct ModuleFolder {
     char text[1024];
@@ -22,7 +20,7 @@ struct ModuleFolder {
         size_t cut = 0;
         size_t length = std::strlen(path);
         for (size_t i = 0; i < length;) {
-            if (IsLead(static_cast<unsigned char>(path[i])) && i + 1 < length) {
+            if (IsGbkFirstByte(static_cast<unsigned char>(path[i])) && i + 1 < length) {
                 i += 2;
                 continue;
             }

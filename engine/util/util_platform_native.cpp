@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/util/fileutil.h"
 #include "engine/util/util_platform.h"
 
 namespace {
@@ -18,7 +19,7 @@ std::string NativePath(const char* path)
     std::string out(path);
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < out.size())
+        if (IsGbkFirstByte(c) && i + 1 < out.size())
             ++i;
         else if (c == '\\')
             out[i] = '/';

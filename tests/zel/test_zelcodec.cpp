@@ -114,10 +114,34 @@ TEST(ZelAes, EcbZeroPaddingAndLengths)
         if (l.in) {
             EXPECT_EQ(std::memcmp(plain.data(), data.data(), l.in), 0);
         }
+        // Decryption writes the input's blocks only, so an output sized by the input suffices.
+        std::vector<uint8_t> exact(reported + 1, 0xEE);
+        ASSERT_EQ(aes.DecryptEcb(sealed.data(), reported, exact.data(), nullptr), 1);
+        EXPECT_EQ(exact[reported], 0xEE);
     }
     uint8_t partial[20] = {};
     std::vector<uint8_t> out(32);
     EXPECT_EQ(aes.DecryptEcb(partial, 20, out.data(), nullptr), 0);  // not a whole number of blocks
+}
+
+TEST(ZelCipher, LengthQueryThenTransformAndFlags)
+{
+    ZelCipher cipher;
+    const std::vector<uint8_t> data(64, 0x3C);  // four records' worth of one host-list block
+    int32_t length = -1;
+    EXPECT_EQ(cipher.Process(kTestKey, 128, data.data(), 64, nullptr, &length, 0x400 | 1), 0);  // not AES
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(cipher.Process(kTestKey, 128, data.data(), 64, nullptr, &length, 0x100), 0);  // no direction
+    ASSERT_EQ(cipher.Process(kTestKey, 128, data.data(), 64, nullptr, &length, 0x101), 1);
+    ASSERT_EQ(length, 80);
+    std::vector<uint8_t> sealed(length);
+    ASSERT_EQ(cipher.Process(kTestKey, 128, data.data(), 64, sealed.data(), &length, 0x101), 1);
+    ASSERT_EQ(cipher.Process(kTestKey, 128, sealed.data(), 64, nullptr, &length, 0x102), 1);
+    EXPECT_EQ(length, 80);
+    std::vector<uint8_t> back(64);
+    ASSERT_EQ(cipher.Process(kTestKey, 128, sealed.data(), 64, back.data(), &length, 0x102), 1);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(cipher.Process(nullptr, 128, data.data(), 64, nullptr, &length, 0x101), 0);  // no key
 }
 
 TEST(ZelLayers, UnflaggedLayersWrapTheRecordTwice)

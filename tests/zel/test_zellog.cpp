@@ -183,6 +183,12 @@ TEST_F(ZelLogTest, DefaultFolderIsTheExecutables)
     char dir[kZelMaxPath];
     GetModuleDir(dir);
     EXPECT_EQ(std::string(name), std::string(dir) + "Game20261217.log");
+    // A name that does not fit is not cut into the name of another file.
+    const size_t fits = std::strlen(name) + 1;
+    ZelLog::BuildFileName(g_now, name, fits - 1);
+    EXPECT_STREQ(name, "");
+    ZelLog::BuildFileName(g_now, name, fits);
+    EXPECT_EQ(std::string(name), std::string(dir) + "Game20261217.log");
 }
 
 TEST_F(ZelLogTest, ThreadsNeverMixLines)

@@ -746,13 +746,14 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
                                 const char* host, int port)
 {
     ZelBusyGuard busy(&m_busy);
+    // Every failure but a wait that ends without the reply reports 0 here, so set it first.
+    if (timedOut)
+        *timedOut = 0;
     ZelPeer* peer = FindPeer(host, port, nullptr);
     if (peer == nullptr)
         peer = GetFirstPeer(nullptr);
     if (peer == nullptr || InterlockedCompareExchange(&peer->closingMark, 0, 0) > 0)
         return 0;
-    if (timedOut)
-        *timedOut = 0;
     if (request == nullptr)
         return 0;
     ZelBuffer message;

@@ -126,8 +126,9 @@ TEST_F(ZelConnectionTest, GreetingRequestsRepliesAndNotifications)
     c->Close();
     EXPECT_EQ(c->GetSocket(), INVALID_SOCKET);
     EXPECT_EQ(c->GetConnectionId(), 0);
+    timedOut = 7;
     EXPECT_EQ(Request(*c, 201001, "", true, &reply, &timedOut), 0);
-    EXPECT_EQ(timedOut, 0);
+    EXPECT_EQ(timedOut, 0);  // refused, not timed out
     c->Close();  // twice is harmless
     delete c;
 }
