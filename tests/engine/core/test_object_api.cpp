@@ -4,7 +4,9 @@
 #include <fstream>
 #include <string>
 
+#include "assets/tools/pps_writer.h"
 #include "engine/core/folder_list.h"
+#include "engine/render/item_kinds.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/util/paths.h"
 #include "tests/engine/core/core_fixture.h"
@@ -141,6 +143,97 @@ TEST_F(ObjectApiTest, FramesOfUnknownImagesAreAllZero) {
   EXPECT_EQ(array->count, 0);
   EXPECT_EQ(array->growStep, 1);
   ResourceManager::GetInstance()->FreeMemRes(array);
+}
+
+// A true-colour image file of 2 x 1 pixels per frame beside the test (pixels blue, green, red,
+// alpha): the first is the COLORREF 0x00112233 (red 0x33), the second another colour.
+std::string WriteImage(const std::string& name, int frames) {
+  ppswriter::Image image;
+  image.width = 2;
+  image.height = 1;
+  image.layout = ppswriter::Layout::ColourAlpha;
+  image.codec = 5;
+  for (int i = 0; i < frames; ++i) {
+    ppswriter::Frame frame;
+    frame.pixels = {0x11, 0x22, 0x33, 0xFF, 0x01, 0x02, 0x03, 0x00};
+    image.frames.push_back(frame);
+  }
+  const std::string path = (fs::path(GetModuleFolder()) / name).string();
+  EXPECT_TRUE(ppswriter::WriteFile(path, ppswriter::EncodePps(image)));
+  return path;
+}
+
+TEST_F(ObjectApiTest, RegisterImageAppliesOnlyARealColourKey) {
+  RecordingObject* scene = Register("scene");
+  ResourceManager* resources = ResourceManager::GetInstance();
+  const std::string path = WriteImage("core_keyed.pps", 1);
+  const uint32_t plain = resources->RegisterFile(path.c_str(), "core_plain", ".imge", 1, 0);
+  const uint32_t unkeyed = scene->RegisterImage(path.c_str(), 1, "core_unkeyed", 0xFF00FF, 0);
+  const uint32_t keyed = scene->RegisterImage(path.c_str(), 1, "core_keyedimg", 0x00112233, 0);
+  ASSERT_NE(plain, 0u);
+  ASSERT_NE(unkeyed, 0u);
+  ASSERT_NE(keyed, 0u);
+  const ImageRecord* loaded = resources->GetImage(plain);
+  const ImageRecord* same = resources->GetImage(unkeyed);
+  EXPECT_EQ(same->flags, loaded->flags);
+  EXPECT_EQ(same->colourKey, loaded->colourKey);
+  ASSERT_EQ(same->pixelBytes, loaded->pixelBytes);
+  EXPECT_EQ(std::memcmp(same->pixels, loaded->pixels, loaded->pixelBytes), 0);
+  const ImageRecord* key = resources->GetImage(keyed);
+  EXPECT_TRUE(key->flags & kImageTransparent);
+  EXPECT_EQ(key->colourKey, 0x00112233u);
+  EXPECT_EQ(key->pixels[3], 0);  // the key colour
+  EXPECT_NE(key->pixels[7], 0);  // another colour is opaque
+  // EnsureImage registers a name once.
+  EXPECT_EQ(scene->EnsureImage(path.c_str(), "core_plain", 0, 0), plain);
+  fs::remove(path);
+}
+
+TEST_F(ObjectApiTest, AnimationWithAHoldIdWaitsOnItsFirstFrame) {
+  RecordingObject* scene = Register("scene");
+  m_core.SetActionStep(30);
+  const std::string path = WriteImage("core_anim.pps", 3);
+  const uint32_t image = scene->RegisterImage(path.c_str(), 1, "core_anim", 0xFF00FF, 0);
+  ASSERT_NE(image, 0u);
+  EXPECT_EQ(scene->CreateAnimation(4, 10, 10, 4242, 0, 0, 0, "none"), nullptr);
+
+  GraphicItem* held = scene->CreateAnimation(4, 10, 10, image, 0, 0, 9, "held");
+  GraphicItem* once = scene->CreateAnimation(4, 20, 20, image, 0, 1, 0, "once");
+  ASSERT_NE(held, nullptr);
+  ASSERT_NE(once, nullptr);
+  EXPECT_EQ(held->kind, kItemAnimation);
+  EXPECT_EQ(held->visible, 0);
+  EXPECT_EQ(held->GetWidth(), 2);
+  EXPECT_EQ(held->GetHeight(), 1);
+  const int32_t heldId = held->id, onceId = once->id;
+  static_cast<AnimationItem*>(held)->Play();
+  static_cast<AnimationItem*>(once)->Play();
+  TickAt(1000);
+  ASSERT_EQ(m_core.ActiveActions().size(), 2u);
+  const TimedAction& action = m_core.ActiveActions().front();
+  EXPECT_EQ(action.level, 6);
+  EXPECT_EQ(action.record.interval, 30u);
+  EXPECT_EQ(action.suspended, 1);
+  const int32_t heldApply = action.applyId;
+  auto frameOf = [](GraphicItem* item) {
+    return static_cast<AnimationItem*>(item)->Player()->frameIndex;
+  };
+
+  for (uint32_t t = 1030; t <= 1600; t += 30) TickAt(t);
+  EXPECT_EQ(frameOf(held), 0);
+  // The other one played its three frames of the step once and took its item along.
+  EXPECT_EQ(m_core.FindItem(onceId), nullptr);
+  // Cancelling level 3 and below leaves the animation alone.
+  m_core.StopItemApplies(heldId, 3, 0);
+  EXPECT_EQ(m_core.ResumeApply(heldApply), 1);
+  int32_t highest = 0;
+  for (uint32_t t = 1630; t <= 1690; t += 30) {
+    TickAt(t);
+    highest = std::max(highest, frameOf(held));
+  }
+  EXPECT_GT(highest, 0);
+  EXPECT_NE(m_core.FindItem(heldId), nullptr);
+  fs::remove(path);
 }
 
 TEST(ColourKey, TrueColourPixelsOfTheKeyBecomeTransparent) {
