@@ -1,9 +1,11 @@
 // Writer of the engine's .pps images and .quad palettes (native tools, tests, benchmarks).
 //
 // Header only: include it and link zlib. Every variant the engine's reader accepts can be made:
-// codecs 1 to 6, indexed frames with or without alpha, colour frames with or without alpha,
-// frames with durations, the trailer word, a local palette or a named global palette, a
-// transparent index. Frames are given in their decoded layout (what the reader produces).
+// codecs 1 to 6 (and the not-coded 0, 2 and above 6), indexed frames with or without alpha,
+// colour frames with or without alpha, codec-6 frames that mix zlib and run-length coding,
+// frames with durations, the trailer word, a local palette or a named global palette (or a name
+// next to the local flag), a transparent index. Frames are given in their decoded layout (what
+// the reader produces).
 #pragma once
 
 #include <zlib.h>
@@ -36,6 +38,7 @@ inline uint32_t BytesPerPixel(Layout layout) {
 struct Frame {
     Bytes pixels;           // width x height pixels in the image's layout
     uint32_t duration = 100;  // milliseconds (written always, kept by the reader with durations)
+    int zlibPart1 = -1;     // codec 6: 1 zlib, 0 run-length for this frame; -1 the image's choice
 };
 
 struct Image {
@@ -54,6 +57,8 @@ struct Image {
     bool trailer = false;         // image flag 0x20
     uint16_t trailerHigh = 0;
     uint16_t trailerLow = 0;
+    uint32_t extraFlags = 0;      // or'ed into the header's image flags as they stand (e.g. 4
+                                  // next to 2); the rest of the file follows the fields above
     std::vector<Frame> frames;
 };
 
@@ -139,7 +144,7 @@ inline uint32_t ImageFlags(const Image& img) {
     if (img.layout == Layout::IndexedAlpha || img.layout == Layout::ColourAlpha) flags |= 8;
     if (img.durations) flags |= 0x10;
     if (img.trailer) flags |= 0x20;
-    return flags;
+    return flags | img.extraFlags;
 }
 
 // Encodes one frame's two parts and its frame flags.
@@ -192,7 +197,7 @@ inline void EncodeFrame(const Image& img, const Frame& frame, Bytes& part1, Byte
         if (alpha) part2 = Deflate(a.data(), a.size());
         break;
     default:  // 6
-        if (img.zlibPart1) {
+        if (frame.zlibPart1 >= 0 ? frame.zlibPart1 != 0 : img.zlibPart1) {
             frameFlags |= 0x20;
             part1 = Deflate(first.data(), first.size());
         } else {
@@ -213,7 +218,7 @@ inline Bytes EncodePps(const Image& img) {
     uint16_t paletteCount = img.paletteCount;
     if (paletteCount == 0) {
         if (flags & 2) paletteCount = 256;
-        if (flags & 4) paletteCount = uint16_t(img.localPalette.size() / 3);
+        else if (flags & 4) paletteCount = uint16_t(img.localPalette.size() / 3);
     }
     Bytes out;
     out.push_back('p');

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/util/gamelog.h"
 
@@ -190,7 +191,9 @@ bool DecodePpsFrame(const uint8_t* data, const PpsHeader& header, const PpsFrame
     if (indexed) {
         if (2 * p > d) return false;
         uint32_t half = d / 2;
-        std::unique_ptr<uint8_t[]> index(new uint8_t[half + 1]), a(new uint8_t[half + 1]);
+        std::unique_ptr<uint8_t[]> index(new (std::nothrow) uint8_t[half + 1]),
+            a(new (std::nothrow) uint8_t[half + 1]);
+        if (!index || !a) return false;  // no memory for the planes: the frame is refused
         if (!FillPlane(codec, true, part1, frame.part1Length, index.get(), half, frame.flags) ||
             !FillPlane(codec, false, part2, frame.part2Length, a.get(), half, frame.flags))
             return false;
@@ -199,7 +202,9 @@ bool DecodePpsFrame(const uint8_t* data, const PpsHeader& header, const PpsFrame
     }
     if (4 * p > d) return false;
     uint32_t quarter = d / 4;
-    std::unique_ptr<uint8_t[]> colour(new uint8_t[size_t(quarter) * 3 + 1]), a(new uint8_t[quarter + 1]);
+    std::unique_ptr<uint8_t[]> colour(new (std::nothrow) uint8_t[size_t(quarter) * 3 + 1]),
+        a(new (std::nothrow) uint8_t[quarter + 1]);
+    if (!colour || !a) return false;
     if (!FillPlane(codec, true, part1, frame.part1Length, colour.get(), quarter * 3, frame.flags))
         return false;
     if (alpha) {

@@ -107,8 +107,10 @@ void ResourceManager::SetPlatform(ResourcePlatform* platform) {
 
 void ResourceManager::SetBaseFolder(const char* path) {
     if (!path) return;
-    std::strncpy(m_baseFolder, path, sizeof(m_baseFolder) - 1);
-    m_baseFolder[sizeof(m_baseFolder) - 1] = 0;
+    // An over-long folder is cut to 260 bytes, never inside a double-byte character.
+    size_t n = GbkSafeLength(path, std::strlen(path), sizeof(m_baseFolder) - 1);
+    std::memcpy(m_baseFolder, path, n);
+    m_baseFolder[n] = 0;
 }
 
 std::string ResourceManager::MakePath(const char* file, int relative) const {

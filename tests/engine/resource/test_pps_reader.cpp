@@ -424,6 +424,37 @@ TEST(PpsWriter, EveryCodecAndLayoutReadsBack) {
     }
 }
 
+TEST(PpsWriter, MixedCodec6FramesAndANameNextToTheLocalFlag) {
+    std::mt19937 rng(9);
+    ppswriter::Image img = MakeImage(ppswriter::Layout::IndexedAlpha, 6, 3, rng);
+    img.frames[0].zlibPart1 = 0;  // run-length, zlib, run-length
+    img.frames[1].zlibPart1 = 1;
+    img.zlibPart1 = false;
+    img.globalPalette = "shared";
+    img.extraFlags = 4;  // the local-palette flag next to the name
+    Bytes file = ppswriter::EncodePps(img);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file[4], 2 | 4 | 8);
+    // Frame flags of the three frames: 0x20 only on the second.
+    size_t at = 32 + 32;
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(file[at] & 0x20, f == 1 ? 0x20 : 0) << f;
+        uint32_t len1 = file[at + 8] | (file[at + 9] << 8) | (file[at + 10] << 16) | (file[at + 11] << 24);
+        uint32_t len2 = file[at + 12] | (file[at + 13] << 8) | (file[at + 14] << 16) | (file[at + 15] << 24);
+        at += 20 + len1 + len2;
+    }
+    EXPECT_EQ(at, file.size());
+    Decoded d;
+    Read(file, d);
+    ASSERT_NE(d.result, 0u);
+    EXPECT_EQ(d.Pixels(), Expected(img));
+    EXPECT_EQ(d.rec.flags & (kImageGlobalPalette | kImageOwnPalette), kImageGlobalPalette);
+    EXPECT_EQ(d.rec.paletteCount, 256);
+    EXPECT_STREQ(reinterpret_cast<const char*>(d.rec.palette), "shared");
+    std::free(d.rec.palette);
+    d.rec.palette = nullptr;
+}
+
 TEST(PpsWriter, RunLengthCoderHandlesLongRunsAndLiterals) {
     std::mt19937 rng(11);
     for (size_t unit : {size_t(1), size_t(3)}) {
