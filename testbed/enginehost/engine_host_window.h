@@ -102,6 +102,20 @@ class EngineHostWindow : public EngineHostServices {
     }
   }
 
+  // Pumps until the engine has no timed action left and its last frame is painted (at least
+  // `minimum` ms, at most `limit` ms); true when it settled.
+  bool PumpUntilSettled(uint32_t minimum, uint32_t limit) {
+    const DWORD start = GetTickCount();
+    PumpFor(minimum);
+    while (!m_destroyed && m_system->GetCore()->GetActionCount() != 0) {
+      if (GetTickCount() - start >= limit) return false;
+      PumpFor(20);
+    }
+    // One more due frame draws and paints the final state.
+    PumpFor(100);
+    return !m_destroyed;
+  }
+
   // The client area as it is on the screen: 32-bit pixels 0x00RRGGBB, rows top first.
   bool Capture(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) const {
     RECT client{};

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   const DWORD start = GetTickCount();
   FILE* report = args.report.empty() ? nullptr : std::fopen(args.report.c_str(), "w");
   if (!args.screenshot.empty() || args.click) {
-    host.PumpFor(demo::kSettledMs);
+    host.PumpUntilSettled(demo::kSettledMs, 20000);
     if (!args.screenshot.empty()) {
       std::vector<uint32_t> pixels;
       int32_t w = 0, h = 0;

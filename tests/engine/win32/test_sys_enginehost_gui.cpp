@@ -34,6 +34,13 @@ uint32_t Rgb(uint32_t colour) {
   return ::testing::AssertionSuccess();
 }
 
+// Pumps until the button heard a click (or 5 s passed), then long enough for a painted frame.
+void WaitForClick(enginehost::EngineHostWindow& host, const demo::DemoScene& scene) {
+  const DWORD start = GetTickCount();
+  while (scene.ButtonClicks() == 0 && GetTickCount() - start < 5000) host.PumpFor(20);
+  host.PumpFor(150);
+}
+
 class EngineHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,9 +57,11 @@ TEST_F(EngineHostTest, TheSettledSceneIsOnTheScreenAndAClickReachesTheButton) {
     options.width = 800;
     options.height = 600;
     enginehost::EngineHostWindow host(scene, options);
+    const DWORD created = GetTickCount();
     ASSERT_TRUE(host.Create("engine host test"));
     EXPECT_GE(host.HoverTimer(), 19840323u);  // from the resource manager's timer ids
-    host.PumpFor(demo::kSettledMs);
+    // The known moment: every animation has ended and the last frame is on the screen.
+    ASSERT_TRUE(host.PumpUntilSettled(demo::kSettledMs, 20000));
 
     Shot shot;
     ASSERT_TRUE(host.Capture(&shot.pixels, &shot.w, &shot.h));
@@ -66,10 +75,11 @@ TEST_F(EngineHostTest, TheSettledSceneIsOnTheScreenAndAClickReachesTheButton) {
     EXPECT_TRUE(Near(shot.At(kTurnerX + 60, kTurnerY), Rgb(kBackground)));
     EXPECT_TRUE(Near(shot.At(kButtonX, kButtonY), Rgb(kButtonColour)));
     EXPECT_GE(host.FramesDrawn(), 15u);  // the animations take about 20 frames
-    EXPECT_LE(host.FramesDue(), demo::kSettledMs / 30 + 2);
+    // At most one frame per 30 ms of the run.
+    EXPECT_LE(host.FramesDue(), (GetTickCount() - created) / 30 + 2);
 
     host.Click(kButtonX, kButtonY, false);
-    host.PumpFor(300);
+    WaitForClick(host, *scene);
     EXPECT_EQ(scene->ButtonClicks(), 1);
     EXPECT_EQ(scene->SceneClicks(), 1);
     ASSERT_TRUE(host.Capture(&shot.pixels, &shot.w, &shot.h));
@@ -90,7 +100,7 @@ TEST_F(EngineHostTest, AStretchedSceneTakesScaledInput) {
     enginehost::EngineHostWindow host(scene, options);
     ASSERT_TRUE(host.Create("engine host stretched"));
     const DWORD t0 = GetTickCount();
-    host.PumpFor(demo::kSettledMs);
+    ASSERT_TRUE(host.PumpUntilSettled(demo::kSettledMs, 20000));
     std::printf("settle %lu ms: %u ticks, %u due, %u drawn, %u paints, average frame %d ms\n",
                 GetTickCount() - t0, host.FrameTicks(), host.FramesDue(), host.FramesDrawn(),
                 host.Paints(), scene->m_AverageFrameMs);
@@ -100,7 +110,7 @@ TEST_F(EngineHostTest, AStretchedSceneTakesScaledInput) {
     EXPECT_TRUE(Near(shot.At(525, 427), Rgb(demo::kButtonColour)));
     EXPECT_TRUE(Near(shot.At(1010, 750), Rgb(demo::kBackground)));
     host.Click(525, 427, true);
-    host.PumpFor(200);
+    WaitForClick(host, *scene);
     EXPECT_EQ(scene->ButtonClicks(), 1);
     DestroyWindow(host.Window());
     host.PumpFor(50);
