@@ -47,6 +47,11 @@ int32_t TakeOutWilds(int32_t* table, CardId played, CardId wild1, CardId wild2,
                      int32_t* playedIndex, uint32_t flags, int32_t keepWilds, int32_t* wild2Count)
 {
     int32_t reported = 0;
+    if (!table) {
+        if (playedIndex) *playedIndex = 0;
+        if (wild2Count) *wild2Count = 0;
+        return 0;
+    }
     const int32_t cls = GetCardClass(played, flags), value = GetCardValue(played, flags);
     if (cls != -1 && value != 0) {
         const int32_t index = cls * 10 + value;
@@ -267,6 +272,7 @@ int32_t AppendWildGroup(HuResult* r, int32_t kind, int32_t used1, int32_t used2,
 
 int32_t CountQuadGroups(const HuResult* r)
 {
+    if (!r) return 0;
     int32_t n = 0;
     const int32_t count = r->m_GroupCount < kHuMaxGroups ? r->m_GroupCount : kHuMaxGroups;
     for (int32_t k = 0; k < count; ++k)
@@ -276,6 +282,7 @@ int32_t CountQuadGroups(const HuResult* r)
 
 int32_t CountWildMembers(const HuResult* r)
 {
+    if (!r) return 0;
     int32_t n = 0;
     const int32_t count = r->m_GroupCount < kHuMaxGroups ? r->m_GroupCount : kHuMaxGroups;
     for (int32_t k = 0; k < count; ++k)
@@ -286,8 +293,13 @@ int32_t CountWildMembers(const HuResult* r)
 
 int32_t IsGroupNatural(const HuGroup* g, CardId wild1, CardId wild2, uint32_t flags)
 {
+    if (!g) return 0;
     int32_t m[4];
-    for (int k = 0; k < 4; ++k) m[k] = g->m_Members[k] < 0 ? -g->m_Members[k] : g->m_Members[k];
+    for (int k = 0; k < 4; ++k) {
+        const int32_t x = g->m_Members[k];
+        if (x < -kCardTableSize) return 0;   // no index of a card (and no negation overflow)
+        m[k] = x < 0 ? -x : x;
+    }
     switch (g->m_Kind) {
     case kGroupSequence: {
         CardCountTable t;
@@ -307,6 +319,7 @@ int32_t IsGroupNatural(const HuGroup* g, CardId wild1, CardId wild2, uint32_t fl
 
 int32_t CountNaturalWildGroups(const HuResult* r, CardId wild1, CardId wild2, uint32_t flags)
 {
+    if (!r) return 0;
     int32_t n = 0;
     const int32_t count = r->m_GroupCount < kHuMaxGroups ? r->m_GroupCount : kHuMaxGroups;
     for (int32_t k = 0; k < count; ++k) {
@@ -321,15 +334,24 @@ int32_t CountNaturalWildGroups(const HuResult* r, CardId wild1, CardId wild2, ui
     return n;
 }
 
+namespace {
+// Counters add with wrap-around: a damaged record never makes the sum undefined.
+inline int32_t AddWrapping(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+}  // namespace
+
 void MergeHuResult(HuResult* target, const HuResult* source)
 {
+    if (!target || !source) return;
     target->m_ShapeBits |= source->m_ShapeBits;
     target->m_WaitBits |= source->m_WaitBits;
     target->m_Bits2 |= source->m_Bits2;
     target->m_Bits3 |= source->m_Bits3;
     for (int k = 0; k < 32; ++k) {
-        target->m_Counters[k] += source->m_Counters[k];
-        target->m_Counters2[k] += source->m_Counters2[k];
+        target->m_Counters[k] = AddWrapping(target->m_Counters[k], source->m_Counters[k]);
+        target->m_Counters2[k] = AddWrapping(target->m_Counters2[k], source->m_Counters2[k]);
     }
 }
 
@@ -566,11 +588,12 @@ int32_t TryUnrelatedCore(const Shape& s)
     return 8;
 }
 
-// Seven honours: the unrelated structure holding all seven honours, a missing honour filled by a
-// wild card unless the rules forbid it.
+// Seven honours: every one of the seven honours is held, a missing one filled by a wild card
+// unless the rules forbid it. The shape asks nothing of the other cards of the hand (neither
+// their number nor the unrelated structure); a rules set that wants more allows the unrelated
+// shape as well or checks the rest itself.
 int32_t TrySevenHonoursCore(const Shape& s)
 {
-    if (s.Total() != 14 || !IsUnrelatedTable(s)) return 0;
     int32_t wilds = s.p1 + s.p2;
     for (int32_t k = 31; k <= 37; ++k) {
         if (s.t[k] > 0) continue;

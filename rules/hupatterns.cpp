@@ -281,20 +281,20 @@ int32_t HuEdgeWaitByWild(HU_TEST_ARGS)
     Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
     if (!table) return 0;
     Jokers j(c);
+    // Per suit one try: 1 and 2 when both are held, else 8 and 9.
     for (int32_t base = 0; base <= 20; base += 10) {
-        for (int32_t low : {1, 8}) {
-            const int32_t a = base + low, b = base + low + 1;
-            if (j.t[a] < 1 || j.t[b] < 1) continue;
-            --j.t[a];
-            --j.t[b];
-            int32_t ok = j.Decompose(c, j.p1, j.p2);
-            ++j.t[a];
-            ++j.t[b];
-            if (ok) {
-                if (low == 1) AppendGroupRaw(c.r, kGroupSequence, a, b, -c.i, 0);
-                else AppendGroupRaw(c.r, kGroupSequence, -c.i, a, b, 0);
-                return 8;
-            }
+        const int32_t low = (j.t[base + 1] >= 1 && j.t[base + 2] >= 1) ? 1 : 8;
+        const int32_t a = base + low, b = base + low + 1;
+        if (j.t[a] < 1 || j.t[b] < 1) continue;
+        --j.t[a];
+        --j.t[b];
+        int32_t ok = j.Decompose(c, j.p1, j.p2);
+        ++j.t[a];
+        ++j.t[b];
+        if (ok) {
+            if (low == 1) AppendGroupRaw(c.r, kGroupSequence, a, b, -c.i, 0);
+            else AppendGroupRaw(c.r, kGroupSequence, -c.i, a, b, 0);
+            return 8;
         }
     }
     ClearHuResult(c.r);
@@ -426,12 +426,14 @@ int32_t HuMiddleWait(HU_TEST_ARGS)
                                     huRequest);
     } else {
         ok = NaturalTry(c, {{i - 1, 1}, {i + 1, 1}}, seq);
+        // One wild-filled try: with the lower neighbour when it is held, else with the upper
+        // one. A failed try with the lower neighbour does not go on to the upper one.
         if (!ok && !((flags & kRuleWildMiddleSelfOnly) && !(huRequest & kHuSelfDrawn))) {
             if (c.Held(i - 1) >= 1)
                 ok = WildTry(c, {{i - 1, 1}}, 1, [&](int32_t u1, int32_t u2) {
                     AppendGroup(result, kGroupSequence, i - 1, u1, u2, c.wi1, c.wi2, 2, 0);
                 });
-            if (!ok && c.Held(i + 1) >= 1)
+            else if (c.Held(i + 1) >= 1)
                 ok = WildTry(c, {{i + 1, 1}}, 1, [&](int32_t u1, int32_t u2) {
                     AppendGroup(result, kGroupSequence, i, u1, u2, c.wi1, c.wi2, 0, 0);
                 });
@@ -440,6 +442,11 @@ int32_t HuMiddleWait(HU_TEST_ARGS)
     return Finish(result, ok, kWaitMiddle);
 }
 
+// Which other cards count as the 3 or the 7 of an edge wait is our own rule: only the
+// substitute card, under the substitute rule, and only when wild 1's face is a 3 (respectively
+// a 7), since the substitute card plays as that face. No wild card counts as any 3 or 7, so an
+// edge wait is never filled by a wild card; the edge wait then takes wild 1's index as the
+// card's own, so both other cards of the run must be held.
 int32_t IsThreeAboveWild(int32_t cls, int32_t value, CardId wild1, CardId wild2, uint32_t flags)
 {
     if (!(flags & kRuleWilds) || !(flags & kRuleSubstitute) || wild1 < 0) return 0;
@@ -576,13 +583,16 @@ int32_t HuTwoSidedWait(HU_TEST_ARGS)
                 AppendGroup(result, kGroupSequence, low, u1, u2, c.wi1, c.wi2, variant, 0);
             };
         };
+        // At most one wild-filled try on each side: below (value 4 or more) with i-2 when it is
+        // held, else with i-1; then above (value 6 or less) with i+1 when it is held, else with
+        // i+2. A failed try with the nearer card held does not go on to the other one.
         if (v >= 4) {
             if (c.Held(i - 2) >= 1) ok = WildTry(c, {{i - 2, 1}}, 1, wildSeq(i - 2, 1));
-            if (!ok && c.Held(i - 1) >= 1) ok = WildTry(c, {{i - 1, 1}}, 1, wildSeq(i - 1, 0));
+            else if (c.Held(i - 1) >= 1) ok = WildTry(c, {{i - 1, 1}}, 1, wildSeq(i - 1, 0));
         }
         if (!ok && v <= 6) {
             if (c.Held(i + 1) >= 1) ok = WildTry(c, {{i + 1, 1}}, 1, wildSeq(i, 2));
-            if (!ok && c.Held(i + 2) >= 1) ok = WildTry(c, {{i + 2, 1}}, 1, wildSeq(i, 1));
+            else if (c.Held(i + 2) >= 1) ok = WildTry(c, {{i + 2, 1}}, 1, wildSeq(i, 1));
         }
     }
     return Finish(result, ok, kWaitTwoSided);

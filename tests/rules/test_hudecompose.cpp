@@ -196,9 +196,19 @@ TEST(HuDecompose, SpecialShapes)
     EXPECT_EQ(Decompose(sixHonours, 1, 0, &r, kRuleWilds, kShapeSevenHonours, 0, kWild15), 8);
     EXPECT_EQ(Decompose(sixHonours, 1, 0, &r, kRuleWilds | kRuleNoWildInSevenHonours,
                         kShapeSevenHonours, 0, kWild15), 0);
-    // Seven honours with pairs among the suits is no unrelated hand.
+    // The seven-honours shape asks only for the seven honours: the other cards may pair or
+    // touch, and their number is free; the unrelated shape refuses the same hand.
     Table pairs{1, 1, 4, 4, 7, 7, 12, 31, 32, 33, 34, 35, 36, 37};
-    EXPECT_EQ(Decompose(pairs, 0, 0, &r, 0, kShapeSevenHonours), 0);
+    EXPECT_EQ(Decompose(pairs, 0, 0, &r, 0, kShapeSevenHonours), 8);
+    EXPECT_EQ(Decompose(pairs, 0, 0, &r, 0, kShapeUnrelated), 0);
+    EXPECT_EQ(Decompose(Table{31, 32, 33, 34, 35, 36, 37}, 0, 0, &r, 0, kShapeSevenHonours), 8);
+    EXPECT_EQ(Decompose(Table{31, 32, 33, 34, 35, 36, 2, 3}, 0, 0, &r, 0, kShapeSevenHonours), 0);
+    // Two missing honours take two wild cards.
+    Table five{31, 32, 33, 34, 35};
+    EXPECT_EQ(Decompose(five, 1, 0, &r, kRuleWilds, kShapeSevenHonours, 0, kWild15), 0);
+    EXPECT_EQ(Decompose(five, 1, 1, &r, kRuleWilds, kShapeSevenHonours, 0, kWild15, kWild27), 8);
+    EXPECT_EQ(r.m_GroupCount, 1);
+    EXPECT_EQ(r.m_Groups[0].m_Kind, kGroupSevenHonours);
 
     EXPECT_EQ(Decompose(Table{31, 31, 35, 36}, 0, 0, &r, 0, kShapeAllHonours), 8);
     EXPECT_EQ(r.m_Groups[0].m_Kind, kGroupAllHonours);

@@ -221,6 +221,20 @@ TEST(HuPatterns, WildCardsFillTheCompletedGroup)
     ASSERT_EQ(Try(HuTwoSidedWait, c, &r), 8);
     EXPECT_EQ(LastGroup(r), (std::vector<int32_t>{kGroupSequence, 4, -15, 6, 0}));
 
+    // One wild-filled try on each side of the card: with the nearer (middle: the lower)
+    // neighbour held, a failed try does not go on to the other one, although the hand wins.
+    c = Call{Table{6, 6, 6, 6, 7, 7, 8, 11, 12, 13, 15, 15, 15, 18, 19}, Tile(7), W, kHuSelfDrawn,
+             kWild15};
+    EXPECT_EQ(Try(CheckHu, c, &r), 8);
+    EXPECT_EQ(Try(HuMiddleWait, c, &r), 0);
+    EXPECT_EQ(r.m_GroupCount, 0);
+    c = Call{Table{2, 2, 2, 2, 3, 15, 15, 16, 16}, Tile(4), W, kHuSelfDrawn, kWild15};
+    EXPECT_EQ(Try(CheckHu, c, &r), 8);
+    EXPECT_EQ(Try(HuTwoSidedWait, c, &r), 0);
+    c.t = Table{3, 15, 15, 9, 9};   // no 2 held: the try with the 3 is made
+    ASSERT_EQ(Try(HuTwoSidedWait, c, &r), 8);
+    EXPECT_EQ(LastGroup(r), (std::vector<int32_t>{kGroupSequence, -15, 3, 4, 0}));
+
     c = Call{Table{15, 15, 1, 2, 3}, Tile(8), W, kHuFromDiscard, kWild15};
     ASSERT_EQ(Try(HuPairWait, c, &r), 8);
     EXPECT_EQ(LastGroup(r), (std::vector<int32_t>{kGroupTriplet, 8, -15, -15, 0}));
@@ -257,6 +271,15 @@ TEST(HuPatterns, PlayedWildCard)
     c.t = Table{28, 29, 5, 5};
     ASSERT_EQ(Try(HuEdgeWait, c, &r), 8);
     EXPECT_EQ(LastGroup(r), (std::vector<int32_t>{kGroupSequence, -15, 28, 29, 0}));
+    // One edge try per suit: with 1 and 2 held the suit's 8 and 9 are not tried; another
+    // suit's 8 and 9 still are.
+    c.t = Table{1, 2, 3, 5, 5, 8, 9};
+    EXPECT_EQ(Try(CheckHu, c, &r), 8);
+    EXPECT_EQ(Try(HuEdgeWait, c, &r), 0);
+    EXPECT_EQ(r.m_GroupCount, 0);
+    c.t = Table{1, 2, 3, 5, 5, 18, 19};
+    ASSERT_EQ(Try(HuEdgeWait, c, &r), 8);
+    EXPECT_EQ(LastGroup(r), (std::vector<int32_t>{kGroupSequence, -15, 18, 19, 0}));
     c.t = Table{4, 4, 1, 2, 3};
     ASSERT_EQ(Try(HuPairWait, c, &r), 8);
     EXPECT_EQ(LastGroup(r), (std::vector<int32_t>{kGroupTriplet, 4, 4, 4, 0}));
