@@ -383,8 +383,14 @@ SOCKET CZelConnection::CreateSocket(int kind) { return socket(AF_INET, SOCK_STRE
 
 int CZelConnection::ConnectSocket(const char* host, int port, int timeoutSeconds, int attached)
 {
-    if (attached)
+    if (attached) {
+        // A socket handed over by an asynchronous owner (the proxy socket) is still non-blocking;
+        // the greeting goes out before the socket thread exists, so nothing would wake a send
+        // that had to wait. Blocking again until the thread selects its own events.
+        u_long blocking = 0;
+        ioctlsocket(m_socket, FIONBIO, &blocking);
         return 1;
+    }
     SOCKADDR_IN address;
     if (!ResolveSockAddr(host, port, &address))
         return 0;
