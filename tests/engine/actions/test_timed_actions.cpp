@@ -16,6 +16,9 @@
 #include "engine/render/screen.h"
 #include "engine/render/screen_device.h"
 #include "engine/resource/image_record.h"
+#include "engine/resource/resource_manager.h"
+#include "assets/tools/pps_writer.h"
+#include "tests/engine/resource/res_test_util.h"
 
 namespace {
 
@@ -352,6 +355,47 @@ TEST_F(ActionTest, ASequenceKeyRunsActionsOneAfterAnother) {
   for (uint32_t t = 1090; t <= 1300; t += 30) TickAt(t);
   EXPECT_EQ(item->GetX(), 4);
   EXPECT_EQ(item->GetAlpha(), 1.0);
+}
+
+TEST_F(ActionTest, AnAnimationPlaysItsImageOnceAndDeletesItself) {
+  // A 3-frame image of 4 x 4 with frame times 50, 60, 70 registered with the resource manager.
+  TempDir dir;
+  ppswriter::Image image;
+  image.width = 4;
+  image.height = 4;
+  image.durations = true;
+  for (uint32_t t : {50u, 60u, 70u}) {
+    ppswriter::Frame frame;
+    frame.pixels.assign(4 * 4 * 4, 0xFF);
+    frame.duration = t;
+    image.frames.push_back(frame);
+  }
+  const std::string path = dir.Path("anim.pps");
+  ASSERT_TRUE(ppswriter::WriteFile(path, ppswriter::EncodePps(image)));
+  ResourceManager* resources = ResourceManager::GetInstance();
+  const uint32_t id = resources->RegisterFile(path.c_str(), "anim", ".imge", 1, 0);
+  ASSERT_NE(id, 0u);
+
+  GraphicItem* item = m_api->CreateAnimation(2, 60, 60, id, 0, 1, 0, "anim");
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->kind, static_cast<uint32_t>(kItemAnimation));
+  const int32_t itemId = item->GetId();
+  FramePlayer* player = static_cast<AnimationItem*>(item)->Player();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->sequence->frameCount, 3);
+  EXPECT_EQ(player->sequence->total, 180);
+  EXPECT_EQ(player->sequence->frames[2].sourceY, 8);
+  // Not playing yet: the action waits.
+  for (uint32_t t = 1000; t <= 1300; t += 30) TickAt(t);
+  EXPECT_NE(m_core.FindItem(itemId), nullptr);
+  static_cast<AnimationItem*>(item)->Play();
+  uint32_t t = 1330;
+  for (; t <= 2000 && m_core.FindItem(itemId); t += 30) TickAt(t);
+  EXPECT_EQ(m_core.FindItem(itemId), nullptr);
+  EXPECT_GE(t, 1330u + 180u);
+  EXPECT_EQ(m_core.GetActionCount(), 0);
+  resources->ReleaseAll();
+  EXPECT_EQ(m_api->CreateAnimation(2, 0, 0, 999999, 0, 0, 0, "none"), nullptr);
 }
 
 }  // namespace
