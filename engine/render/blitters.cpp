@@ -231,7 +231,8 @@ template <bool P, bool M>
 struct RgbAlphaRotatedBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t t, const BlitDest& d, const BlitSource& s,
                   double angle) {
-    const AlphaRule<P, M, false, 0> rule{a8, m, t};
+    // With a matte the weight is always the alpha scaled by the item's alpha (A x a8 >> 8).
+    const AlphaRule<P || M, M, false, 0> rule{M && !P ? 255u : a8, m, t};
     RotatedNearest<4>(d, s, angle, [&](uint32_t& dst, const uint8_t* p) {
       const uint32_t v = Load32(p);
       rule(dst, v, v >> 24);
@@ -262,7 +263,8 @@ struct RgbKeyedRotatedBody {
 template <bool P, bool M>
 struct IndexedAlphaBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t t, const BlitDest& d, const BlitSource& s) {
-    const AlphaRule<P, M, false, 2> rule{a8, m, t};
+    // With a matte the weight is always the alpha scaled by the item's alpha (A x a8 >> 8).
+    const AlphaRule<P || M, M, false, 2> rule{M && !P ? 255u : a8, m, t};
     const uint32_t key = s.transparentIndex;
     const uint32_t* pal = s.palette;
     if (!P && !M) {
@@ -297,7 +299,7 @@ template <bool P, bool M>
 struct IndexedAlphaRotatedBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t t, const BlitDest& d, const BlitSource& s,
                   double angle) {
-    const AlphaRule<P, M, false, 0> rule{a8, m, t};
+    const AlphaRule<P || M, M, false, 0> rule{M && !P ? 255u : a8, m, t};
     const uint32_t key = s.transparentIndex;
     const uint32_t* pal = s.palette;
     RotatedNearest<2>(d, s, angle, [&](uint32_t& dst, const uint8_t* p) {

@@ -518,6 +518,43 @@ void FreeParticles(void* system, int32_t /*size*/) {
   delete sys;
 }
 
+namespace {
+// The particle picture is always 32-bit. An indexed image is turned into engine pixels through
+// its palette: the transparent index and a zero alpha byte give alpha 0, every other pixel the palette colour with the alpha plane's value (or 255), so that
+// both the keyed and the alpha blitter draw it as the image would be drawn.
+void CopyParticlePicture(const ImageRecord* img, int32_t x, int32_t y, int32_t width,
+                         int32_t height, uint32_t* out) {
+  const uint32_t bpp = ImageBytesPerPixel(img->flags);
+  const uint64_t need = uint64_t(img->width) * img->height * bpp;
+  if (!img->pixels || img->pixelBytes < need) return;
+  if (bpp == 4) {
+    for (int32_t j = 0; j < height; ++j)
+      std::memcpy(out + size_t(j) * width, img->pixels + (size_t(y + j) * img->width + x) * 4,
+                  size_t(width) * 4);
+    return;
+  }
+  if (!img->palette) return;
+  uint32_t count = img->paletteCount;
+  if (count == 0 && (img->flags & kImageOwnPalette)) count = 256;
+  if (count > 256) count = 256;
+  for (int32_t j = 0; j < height; ++j) {
+    const uint8_t* src = img->pixels + (size_t(y + j) * img->width + x) * bpp;
+    uint32_t* dst = out + size_t(j) * width;
+    for (int32_t i = 0; i < width; ++i, src += bpp) {
+      const uint32_t index = src[0];
+      const uint32_t a = bpp == 2 ? src[1] : 255u;
+      if (index == img->colourKey || a == 0) {
+        dst[i] = 0;
+        continue;
+      }
+      // Entries beyond the palette are black, as the indexed blitters draw them.
+      const uint8_t* rgb = index < count ? img->palette + index * 3 : nullptr;
+      dst[i] = (a << 24) | (rgb ? (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2] : 0u);
+    }
+  }
+}
+}  // namespace
+
 ParticleItem::ParticleItem() : GraphicItem(kItemParticles, FreeParticles) {}
 
 ParticleSystem* ParticleItem::System() const {
@@ -538,14 +575,7 @@ void ParticleItem::SetSource(int32_t imageId, int32_t x, int32_t y, int32_t widt
   sys->height = height;
   if (width > 0 && height > 0) {
     sys->pixels = new uint32_t[size_t(width) * height]();
-    // Only a 32-bit picture has pixels to copy; an indexed one leaves the copy empty.
-    const bool rgb = !(img->flags & (kImageGlobalPalette | kImageOwnPalette));
-    const uint64_t need = uint64_t(img->width) * img->height * 4;
-    if (rgb && img->pixels && img->pixelBytes >= need) {
-      for (int32_t j = 0; j < height; ++j)
-        std::memcpy(sys->pixels + size_t(j) * width,
-                    img->pixels + (size_t(y + j) * img->width + x) * 4, size_t(width) * 4);
-    }
+    CopyParticlePicture(img, x, y, width, height, sys->pixels);
   }
   sys->spawn = NewParticle;
   sys->step = ParticleStep;

@@ -131,7 +131,25 @@ TEST(Blitters, MatteThreshold) {
   Surface t = Filled(1, 1, kGrey);
   ItemPlacement q = Box(0, 0, 1, 1);
   Blit(t.View(), &q, &idx->record, 0, 0, 1, 1, 1.0, 0x40FFFFFF);
-  EXPECT_EQ(t.At(0, 0), 0xFFBEBEBEu);  // (255 * 191) >> 8 = 190
+  // Indexed pixels are weighted by A' = (0x40 * 255) >> 8 = 63 even at full alpha:
+  // (255 * 192) >> 8 = 191.
+  EXPECT_EQ(t.At(0, 0), 0xFFBFBFBFu);
+}
+
+// Turned by half a degree, a 1x1 picture lands on the corner pixel of its 2x2 square. With a
+// matte the turned variants have no threshold and weigh by A' also at full alpha:
+// A' = (0x80 * 255) >> 8 = 127, white part (255 * 128) >> 8 = 127.
+TEST(Blitters, TurnedMatteWeighsByScaledAlpha) {
+  auto rgb = RgbImage(1, 1, {0x80000000}, kImageAlpha);
+  auto idx = IndexedImage(1, 1, {1, 0x80}, {9, 9, 9, 0, 0, 0}, 0, kImageAlpha);
+  for (ImageRecord* img : {&rgb->record, &idx->record}) {
+    Surface s = Filled(2, 2, kGrey);
+    ItemPlacement p = At(1, 1, 1, 1, 0.5);
+    Blit(s.View(), &p, img, 0, 0, 1, 1, 1.0, 0xC0FFFFFF);  // threshold above A
+    EXPECT_EQ(s.At(0, 0), 0xFF7F7F7Fu);
+    EXPECT_EQ(s.At(1, 0), kGrey);
+    EXPECT_EQ(s.At(0, 1), kGrey);
+  }
 }
 
 TEST(Blitters, AlphaChannelBlendRules) {

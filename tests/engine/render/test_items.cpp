@@ -357,6 +357,26 @@ TEST_F(ItemTest, ParticlesPointsAndRecords) {
   EXPECT_EQ(released, 7);
 }
 
+// An indexed particle picture becomes engine pixels through its palette: the transparent index
+// and a zero alpha byte are transparent, the rest takes the palette colour and the alpha byte.
+TEST_F(ItemTest, IndexedParticlePicture) {
+  const std::vector<uint8_t> pal = {0, 0, 0, 255, 0, 0, 0, 0, 255};
+  const uint32_t plain = images.Add(IndexedImage(3, 1, {0, 1, 2}, pal, 0, 0));
+  const uint32_t alpha = images.Add(IndexedImage(3, 1, {1, 0x80, 2, 0, 0, 0xFF}, pal, 0, kImageAlpha));
+  ParticleItem* a = items.Make<ParticleItem>(5, 5, 10, 10);
+  a->SetSource(int32_t(plain), 0, 0, 3, 1);
+  ASSERT_NE(a->System()->pixels, nullptr);
+  EXPECT_EQ(a->System()->pixels[0], 0u);
+  EXPECT_EQ(a->System()->pixels[1], 0xFFFF0000u);
+  EXPECT_EQ(a->System()->pixels[2], 0xFF0000FFu);
+  ParticleItem* b = items.Make<ParticleItem>(5, 5, 10, 10);
+  b->SetSource(int32_t(alpha), 0, 0, 3, 1);
+  EXPECT_EQ(b->System()->pixels[0], 0x80FF0000u);
+  EXPECT_EQ(b->System()->pixels[1], 0u);
+  EXPECT_EQ(b->System()->pixels[2], 0u);
+  EXPECT_EQ(b->System()->imageFlags & kImageAlpha, kImageAlpha);
+}
+
 // The engine core makes its screen and its items through the compositor and the item kinds.
 TEST(ItemFactory, CoreBuildsScreenAndKinds) {
   EngineCore core;
