@@ -151,6 +151,22 @@ TEST_F(ResourceManagerTest, AllThreeHashesTakenEndsTheProgram) {
     EXPECT_EQ(rm->GetResourceCount(), 0u);  // released before the end
 }
 
+// The build's own platform really ends the process, and tells the system that it failed.
+TEST(ResourceManagerDeathTest, FailedLoadEndsTheProcessWithAFailureCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The same path in the re-run child: nothing is created there.
+    const std::string missing = std::string(GetModuleFolder()) + "no-such-folder/gone.pps";
+    EXPECT_EXIT(
+        {
+            SetGameLogFolder("/dev/null/");  // the child's log lines are dropped
+            ResourceManager* rm = ResourceManager::GetInstance();
+            rm->SetPlatform(nullptr);
+            rm->GetData(rm->RegisterFile(missing.c_str(), nullptr, ".imge", 0, 0));
+            std::fprintf(stderr, "still running\n");
+        },
+        ::testing::ExitedWithCode(3), "资源:" + missing + "未能正确的载入");
+}
+
 TEST_F(ResourceManagerTest, StemsAndLoadingOnUse) {
     std::string path = WriteColour("Back.pps", 4, 3);
     uint32_t id = rm->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
