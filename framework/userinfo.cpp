@@ -18,6 +18,15 @@ void CopyField(char* destination, size_t size, const uint8_t* source, size_t sou
     CopyGbkText(destination, size, text);
 }
 
+// Records from the hall are copied whole; their texts are terminated inside their fields, so that
+// a record whose name fills its field is never read on into the next field.
+void TerminateTexts(GameUserInfo& r)
+{
+    r.name[sizeof r.name - 1] = 0;
+    r.secondName[sizeof r.secondName - 1] = 0;
+    r.levelText[sizeof r.levelText - 1] = 0;
+}
+
 }  // namespace
 
 void UserInfoToWire(uint8_t* w, const GameUserInfo& r)
@@ -231,11 +240,15 @@ bool GameUserTables::ApplyEnterData(const uint8_t* block, size_t length, int32_t
     const uint8_t* p = block + head;
     for (int i = 0; i < players; ++i, p += kUserRecordSize) {
         int32_t chair = ZelGetInt(p + offsetof(GameUserInfo, chair));
-        if (chair >= 0 && chair < kMaxPlayers)
+        if (chair >= 0 && chair < kMaxPlayers) {
             memcpy(&m_players[chair], p, kUserRecordSize);
+            TerminateTexts(m_players[chair]);
+        }
     }
-    for (int i = 0; i < lookers; ++i, p += kUserRecordSize)
+    for (int i = 0; i < lookers; ++i, p += kUserRecordSize) {
         memcpy(&m_lookers[i], p, kUserRecordSize);
+        TerminateTexts(m_lookers[i]);
+    }
     if (hasLevels) {
         char text[kLevelTextBlockSize + 1];
         memcpy(text, p, kLevelTextBlockSize);
@@ -257,6 +270,7 @@ GameUserInfo* GameUserTables::AddLooker(const uint8_t* block, size_t length)
     for (auto& l : m_lookers) {
         if (l.userId == 0) {
             memcpy(&l, block, kUserRecordSize);
+            TerminateTexts(l);
             return &l;
         }
     }

@@ -175,3 +175,20 @@ TEST(FwUserTables, RandomTableAndLookers)
     EXPECT_EQ(t.AddLooker(reinterpret_cast<uint8_t*>(&l), 320), nullptr);
     EXPECT_EQ(t.AddLooker(reinterpret_cast<uint8_t*>(&l), 319), nullptr);
 }
+
+TEST(FwUserTables, HallRecordsWithFullTextFieldsAreTerminated)
+{
+    GameUserInfo a = MakeUser(11, 0, 0, "");
+    memset(a.name, 'n', sizeof a.name);
+    memset(a.secondName, 's', sizeof a.secondName);
+    memset(a.levelText, 'v', sizeof a.levelText);
+    GameUserTables t;
+    auto data = EnterData({a}, {}, nullptr);
+    EXPECT_TRUE(t.ApplyEnterData(data.data(), data.size(), 11, 0, 0));
+    EXPECT_EQ(t.GetUserName(11), std::string(31, 'n'));
+    EXPECT_EQ(t.GetUserDisplayName(11), std::string(31, 'n') + "[" + std::string(15, 's') + "]");
+    EXPECT_EQ(strlen(t.Player(0).levelText), 15u);
+    GameUserInfo* l = t.AddLooker(reinterpret_cast<const uint8_t*>(&a), sizeof a);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(strlen(l->name), 31u);
+}
