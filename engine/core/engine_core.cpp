@@ -56,7 +56,17 @@ void EngineCore::ReleaseAllItems() {
 }
 
 void EngineCore::SetScreen(ScreenLink* screen) {
-  if (m_screen && m_screen.get() != screen) m_screen->ReleaseGdi();
+  if (m_screen.get() == screen) return;
+  if (m_screen) {
+    // Items on the old screen's layers leave them first: they must not keep its address.
+    for (auto& entry : m_items) {
+      GraphicItem* item = entry.second.get();
+      if (item->screen != m_screen.get()) continue;
+      item->RemoveFromLayer();
+      item->screen = nullptr;
+    }
+    m_screen->ReleaseGdi();
+  }
   m_screen.reset(screen);
 }
 

@@ -30,7 +30,8 @@ class EngineCore {
 
   // ---- screen ----
   ScreenLink* GetScreen() const { return m_screen.get(); }
-  // Replaces the screen (the core owns it); the previous one is released and deleted.
+  // Replaces the screen (the core owns it); items on the previous one leave its layers, then it
+  // is released and deleted.
   void SetScreen(ScreenLink* screen);
   int32_t DrawScreen(void* dc);
 

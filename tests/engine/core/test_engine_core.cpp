@@ -383,6 +383,17 @@ TEST_F(RegistryTest, FocusOnlyOnLayerFour) {
   EXPECT_EQ(m_core.GetFocusControl(), 0);
 }
 
+TEST_F(RegistryTest, ReplacingTheScreenTakesItemsOffTheOldOne) {
+  GraphicItem* item = Item();
+  auto* next = new FakeScreen;
+  m_core.SetScreen(next);  // the old screen is gone now
+  m_screen = next;
+  EXPECT_FALSE(item->IsOnLayer());
+  EXPECT_EQ(item->screen, nullptr);
+  EXPECT_EQ(m_core.DeleteItem(item->id), 1);  // without touching the old screen
+  EXPECT_EQ(Item()->screen, next);
+}
+
 TEST_F(RegistryTest, KeyTargetReturnsThePreviousOne) {
   EXPECT_EQ(m_core.SetKeyTarget(5), 0);
   EXPECT_EQ(m_core.SetKeyTarget(0), 5);
