@@ -380,6 +380,38 @@ TEST(ZelFrame, RequestAssemblyOrder)
     EXPECT_EQ(peer.undecodable, 1);
 }
 
+TEST(ZelFrame, AssemblyOfAMessageThatNeverEndsIsBounded)
+{
+    // A peer that keeps sending chunks of one message without its last chunk: the assembly stops
+    // with a stream error once it would pass its bound, and holds nothing afterwards.
+    TestPeer peer;
+    const Bytes chunk(4000, 0x61);
+    int32_t index = 0;
+    int result = 1;
+    while (result == 1 && index < 1000) {
+        ++index;
+        result = peer.Feed(FrameByHand(1, index, 1, index, 0, 0, chunk, false));
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(index, 1000);
+    EXPECT_GT(static_cast<int64_t>(index) * 4004, ZEL_MAX_ASSEMBLY - 4004);
+    EXPECT_EQ(peer.peer.requestSeq, 0);
+    EXPECT_EQ(peer.peer.request.GetSize(), 0);
+    EXPECT_EQ(peer.delivered.size(), 0u);
+    // The same for an awaited reply.
+    ResetReplyState(peer.peer, 2);
+    index = 0;
+    result = 1;
+    while (result == 1 && index < 1000) {
+        ++index;
+        result = peer.Feed(FrameByHand(2, index, 2, index, 0, 0, chunk, false));
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(index, 1000);
+    EXPECT_EQ(peer.peer.awaitedSeq, 0);
+    EXPECT_EQ(peer.peer.reply.GetSize(), 0);
+}
+
 TEST(ZelFrame, ReplyMatching)
 {
     auto replyFrames = [](int32_t seq, const std::string& data, int32_t maxChunk, int32_t code) {
