@@ -85,6 +85,19 @@ TEST_F(EngineHostTest, TheSettledSceneIsOnTheScreenAndAClickReachesTheButton) {
     ASSERT_TRUE(host.Capture(&shot.pixels, &shot.w, &shot.h));
     EXPECT_TRUE(Near(shot.At(kButtonX, kButtonY), Rgb(kPressedColour)));
 
+    // A larger window: the logical screen follows it and the new area is drawn.
+    RECT frame{0, 0, 900, 660};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    SetWindowPos(host.Window(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    host.PumpFor(300);
+    EXPECT_EQ(scene->m_GameSet.m_ScreenLogicalWidth, 900);
+    EXPECT_EQ(scene->m_GameSet.m_ScreenDeviceHeight, 660);
+    ASSERT_TRUE(host.Capture(&shot.pixels, &shot.w, &shot.h));
+    ASSERT_EQ(shot.w, 900);
+    EXPECT_TRUE(Near(shot.At(890, 650), Rgb(kBackground)));
+    EXPECT_TRUE(Near(shot.At(kMoverEndX, kMoverY), Rgb(kMoverColour)));
+
     DestroyWindow(host.Window());
     host.PumpFor(50);
     EXPECT_TRUE(host.Destroyed());
