@@ -414,6 +414,22 @@ TEST_F(QueueTest, EventRecordsWithoutMembers) {
   const int32_t bare = m_core.NewEventId();
   EXPECT_FALSE(m_core.HasEventRecord(bare));
   EXPECT_EQ(m_core.GetEventParent(bare), 0);
+
+  // Started while empty, then given a member: complete only when that member has finished.
+  const int32_t late = m_core.NewEvent();
+  m_core.StartEvent(late);
+  EXPECT_TRUE(m_core.HasEventRecord(late));
+  m_core.SetCurrentEvent(late);
+  const int32_t member = Queue(1, 20);
+  TickAt(1000);
+  m_core.SetCurrentEvent(0);
+  EXPECT_EQ(m_core.GetEventCount(late), 1);
+  EXPECT_EQ(m_core.ResumeApply(member), 1);
+  TickAt(1010);
+  TickAt(1020);
+  EXPECT_TRUE(m_core.HasEventRecord(late));
+  TickAt(1030);
+  EXPECT_FALSE(m_core.HasEventRecord(late));
 }
 
 // ---- ids ----
