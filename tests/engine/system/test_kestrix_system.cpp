@@ -12,10 +12,13 @@
 #include "engine/input/input_manager.h"
 #include "engine/render/screen.h"
 #include "engine/render/screen_device.h"
+#include "engine/resource/resource_manager.h"
 #include "engine/system/engine_host.h"
 #include "engine/system/kestrix_system.h"
 #include "engine/util/engutil.h"
 #include "testbed/enginehost/demo_scene.h"
+#include "assets/tools/pps_writer.h"
+#include "tests/engine/resource/res_test_util.h"
 
 namespace {
 
@@ -308,6 +311,41 @@ TEST_F(SystemTest, DrawImageOnCanvasRefusesMissingTargets) {
   EXPECT_EQ(scene.DrawImageOnCanvas(4242, 0, 0, 0, 0, frame, 0.0, 1.0, 0xFF00FF, 0), 0);
   CanvasItem* canvas = scene.Square(2, 50, 50, 20, 20, 0xFF, 1);
   EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), 0, 0, 0, 0, frame, 0.0, 1.0, 0xFF00FF, 0), 0);
+}
+
+TEST_F(SystemTest, DrawImageOnCanvasPlacesTheFrameByItsCorner) {
+  TempDir dir;
+  ppswriter::Image image;
+  image.width = 4;
+  image.height = 4;
+  ppswriter::Frame red;
+  for (int i = 0; i < 16; ++i) red.pixels.insert(red.pixels.end(), {0, 0, 255, 255});
+  image.frames.push_back(red);
+  const std::string path = dir.Path("dot.pps");
+  ASSERT_TRUE(ppswriter::WriteFile(path, ppswriter::EncodePps(image)));
+  demo::DemoScene scene;
+  Attach(scene, 400, 300);
+  const uint32_t id =
+      ResourceManager::GetInstance()->RegisterFile(path.c_str(), "dot", ".imge", 1, 0);
+  ImageFrame frame{};
+  scene.GetImageFrame(&frame, id, 0);
+  ASSERT_EQ(frame.width, 4);
+  CanvasItem* canvas = scene.Square(2, 100, 100, 20, 20, 0x000000, 1);
+  const uint32_t* pixels = canvas->GetPixels();
+  // Width and height 0: the centre is the corner itself and the frame keeps its size.
+  EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), 6, 6, 0, 0, frame, 0.0, 1.0, 0xFF00FF, 0),
+            999999);
+  auto red = [](uint32_t p) { return ((p >> 16) & 0xFF) >= 250 && (p & 0xFFFF) == 0; };
+  EXPECT_TRUE(red(pixels[4 * 20 + 4]));
+  EXPECT_TRUE(red(pixels[7 * 20 + 7]));
+  EXPECT_EQ(pixels[8 * 20 + 8] & 0xFFFFFF, 0u);
+  EXPECT_EQ(pixels[3 * 20 + 3] & 0xFFFFFF, 0u);
+  // Wholly left of the canvas: nothing drawn.
+  const std::vector<uint32_t> before(pixels, pixels + 400);
+  EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), -10, 6, 0, 0, frame, 0.0, 1.0, 0xFF00FF, 0),
+            0);
+  EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + 400), before);
+  scene.CleanupSystem();
 }
 
 TEST_F(SystemTest, MouseEventCodesOutOfRangeBindNothing) {
