@@ -324,6 +324,60 @@ TEST_F(QueueTest, CancellingTheHeadStillPostsAndStartsTheNext) {
   EXPECT_EQ(DrainTypes(), (std::vector<int32_t>{801, 802}));
 }
 
+TEST_F(QueueTest, DeferredCommandsThatNoOperationIssues) {
+  GraphicItem* item = Item();
+  const int32_t seq = m_core.NewEventId();
+  const int32_t a = Queue(1, 1000, 0, item->id);
+  const int32_t b = Queue(2, 1000, seq, 0, 2, 702);
+  const int32_t c = Queue(3, 1000, 0, 0, 2, 703);
+  TickAt(1000);
+  auto find = [&](int32_t id) -> const TimedAction* {
+    for (const TimedAction& action : m_core.ActiveActions()) {
+      if (action.applyId == id) return &action;
+    }
+    return nullptr;
+  };
+  auto command = [&](uint32_t kind, int32_t next, int32_t explicitEvent, int32_t level,
+                     int32_t drop, int32_t hold) {
+    TimedAction entry;
+    entry.applyId = 77;  // ignored: a command is an entry with Apply id 0
+    entry.flags = kind;
+    entry.next = next;
+    entry.explicitEvent = explicitEvent;
+    entry.level = level;
+    entry.suspended = drop;
+    entry.holdId = hold;
+    m_core.AddCommand(entry);
+  };
+
+  command(kCmdSuspendItem, item->id, 0, 0, 0, 0);  // 4096: the item's actions wait for themselves
+  TickAt(1010);
+  ASSERT_NE(find(a), nullptr);
+  EXPECT_EQ(find(a)->suspended, 1);
+  EXPECT_EQ(find(a)->holdId, a);
+  EXPECT_EQ(FirstStepOf(1), 0u);
+
+  m_core.SuspendApply(b, 0);
+  command(kCmdRestartSequence, 0, seq, 0, 0, 0);  // 16: the head of the sequence runs again
+  command(kCmdResumeItem, item->id, 0, 0, 0, 0);  // 64: and so do the item's actions
+  command(12345, 0, 0, 0, 0, 0);                  // an unknown kind changes nothing
+  TickAt(1020);
+  EXPECT_EQ(find(b)->suspended, 0);
+  EXPECT_EQ(find(a)->suspended, 0);
+  TickAt(1030);
+  EXPECT_EQ(FirstStepOf(1), 1030u);
+
+  command(kCmdCancel, c, 0, 2, 2, 0);    // 256 by Apply id, dropping the message
+  command(kCmdCancel, 0, seq, 1, 0, 0);  // 256 by sequence, below its level: refused
+  TickAt(1040);
+  EXPECT_EQ(find(c), nullptr);
+  EXPECT_NE(find(b), nullptr);
+  command(kCmdCancel, 0, seq, 2, 0, 0);
+  TickAt(1050);
+  EXPECT_EQ(find(b), nullptr);
+  EXPECT_EQ(DrainTypes(), (std::vector<int32_t>{702}));
+}
+
 // ---- Events ----
 
 TEST_F(QueueTest, ActionsOfAnOpenEventWaitForRunEvent) {
