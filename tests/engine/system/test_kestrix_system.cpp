@@ -335,9 +335,9 @@ TEST_F(SystemTest, DrawImageOnCanvasPlacesTheFrameByItsCorner) {
   // Width and height 0: the centre is the corner itself and the frame keeps its size.
   EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), 6, 6, 0, 0, frame, 0.0, 1.0, 0xFF00FF, 0),
             999999);
-  auto red = [](uint32_t p) { return ((p >> 16) & 0xFF) >= 250 && (p & 0xFFFF) == 0; };
-  EXPECT_TRUE(red(pixels[4 * 20 + 4]));
-  EXPECT_TRUE(red(pixels[7 * 20 + 7]));
+  auto isRed = [](uint32_t p) { return ((p >> 16) & 0xFF) >= 250 && (p & 0xFFFF) == 0; };
+  EXPECT_TRUE(isRed(pixels[4 * 20 + 4]));
+  EXPECT_TRUE(isRed(pixels[7 * 20 + 7]));
   EXPECT_EQ(pixels[8 * 20 + 8] & 0xFFFFFF, 0u);
   EXPECT_EQ(pixels[3 * 20 + 3] & 0xFFFFFF, 0u);
   // Wholly left of the canvas: nothing drawn.
