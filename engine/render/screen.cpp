@@ -170,8 +170,10 @@ void Screen::DrawBackground(Surface* surface) {
   ItemPlacement p = WholeScreenPlacement();
   if (m_backgroundMode == kBackgroundImage) {
     const ImageRecord* img = m_bgImageSet ? LookupRenderImage(m_bgImageId) : nullptr;
-    // A missing image, or one with transparent parts, must not leave the last frame showing.
-    if (!img || (img->flags & (kImageAlpha | kImageTransparent)))
+    // A missing image, an empty source part, or an image with transparent parts must not
+    // leave the last frame showing.
+    if (!img || m_bgWidth <= 0 || m_bgHeight <= 0 ||
+        (img->flags & (kImageAlpha | kImageTransparent)))
       std::fill(surface->pixels.begin(), surface->pixels.end(), 0u);
     if (img) Blit(surface->View(), &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0,
                   kNoColour);

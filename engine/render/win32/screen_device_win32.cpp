@@ -1,10 +1,53 @@
 // The screen's device in the windows build: a memory device context with a bitmap compatible
 // with the target, frame bits written with SetBitmapBits, changed rectangles copied with BitBlt.
+// Frame bits whose layout is not the bitmap's own (a 32-bit frame for a palette display, packed
+// 24-bit rows for a bitmap whose rows are padded) are handed to GDI as a device-independent
+// picture instead, so that GDI maps the colours to the bitmap's format.
 #include <windows.h>
+
+#include <cstring>
+#include <vector>
 
 #include "engine/render/screen_device.h"
 
 namespace {
+
+// Width, height and layout of a bitmap; false when it cannot be read.
+bool BitmapInfoOf(HBITMAP bitmap, BITMAP* info) {
+  *info = BITMAP{};
+  return bitmap && GetObjectA(bitmap, sizeof *info, info) != 0 && info->bmWidth > 0 &&
+         info->bmHeight != 0;
+}
+
+// Writes frame bits of width x height pixels into a bitmap selected into dc.
+void WriteFrameBits(HDC dc, HBITMAP bitmap, const void* bits, uint32_t bytes) {
+  BITMAP info;
+  if (!dc || !BitmapInfoOf(bitmap, &info) || !bytes) return;
+  const uint32_t w = uint32_t(info.bmWidth), h = uint32_t(info.bmHeight < 0 ? -info.bmHeight : info.bmHeight);
+  const uint64_t pixels = uint64_t(w) * h;
+  const uint64_t own = uint64_t(info.bmWidthBytes) * h;
+  if (bytes == own) {
+    SetBitmapBits(bitmap, bytes, bits);
+  } else if (bytes == pixels * 3 && info.bmBitsPixel == 24) {
+    // Packed rows into the bitmap's padded ones.
+    std::vector<uint8_t> padded(size_t(own), 0);
+    for (uint32_t y = 0; y < h; ++y)
+      std::memcpy(padded.data() + size_t(y) * info.bmWidthBytes,
+                  static_cast<const uint8_t*>(bits) + size_t(y) * w * 3, size_t(w) * 3);
+    SetBitmapBits(bitmap, LONG(own), padded.data());
+  } else if (bytes == pixels * 4) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = LONG(w);
+    bmi.bmiHeader.biHeight = -LONG(h);  // rows top first
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, bits, &bmi, DIB_RGB_COLORS);
+  } else {
+    SetBitmapBits(bitmap, bytes, bits);
+  }
+}
 
 class GdiScreenDevice : public ScreenDevice {
  public:
@@ -43,14 +86,14 @@ class GdiScreenDevice : public ScreenDevice {
   }
 
   void WriteBits(const void* bits, uint32_t bytes) override {
-    if (m_bitmap && bytes) SetBitmapBits(m_bitmap, bytes, bits);
+    if (m_bitmap && bytes) WriteFrameBits(m_dc, m_bitmap, bits, bytes);
   }
 
   void WriteTargetBits(void* dc, const void* bits, uint32_t bytes) override {
     HDC hdc = static_cast<HDC>(dc);
     if (!hdc || !bytes) return;
     HBITMAP target = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
-    if (target) SetBitmapBits(target, bytes, bits);
+    if (target) WriteFrameBits(hdc, target, bits, bytes);
   }
 
   void Present(void* dc, const RectI& r) override {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/render/item_kinds.h"
@@ -70,5 +71,63 @@ TEST(ScreenGdi, RendersIntoTheTargetBitmap) {
   SetRenderImageLookup(nullptr);
   SelectObject(target, old);
   DeleteObject(bitmap);
+  DeleteDC(target);
+}
+
+// A palette target (an 8-bit picture): the 32-bit frame is mapped to the target's palette
+// instead of being copied byte for byte.
+TEST(ScreenGdi, PaletteTargetGetsMappedColours) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } info{};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = 8;
+  info.header.biHeight = -4;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 8;
+  info.header.biCompression = BI_RGB;
+  info.header.biClrUsed = 256;
+  for (int i = 0; i < 256; ++i) info.colours[i] = RGBQUAD{40, 40, 40, 0};
+  info.colours[5] = RGBQUAD{0, 0, 255, 0};      // red
+  info.colours[6] = RGBQUAD{255, 255, 255, 0};  // white
+  HDC screenDc = GetDC(nullptr);
+  HDC target = CreateCompatibleDC(screenDc);
+  ReleaseDC(nullptr, screenDc);
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(target, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                     &bits, nullptr, 0);
+  ASSERT_NE(picture, nullptr);
+  HGDIOBJ old = SelectObject(target, picture);
+
+  g_card.width = 4;
+  g_card.height = 4;
+  g_card.pixels = reinterpret_cast<uint8_t*>(g_cardPixels.data());
+  g_card.pixelBytes = uint32_t(g_cardPixels.size() * 4);
+  g_card.frameCount = 1;
+  g_card.colourKey = kNoColour;
+  SetRenderImageLookup(&Find);
+  for (int full = 0; full <= 1; ++full) {
+    std::memset(bits, 0, 8 * 4);
+    Screen screen;
+    screen.Init(target, 8, 4);
+    screen.SetFullRedraw(full);
+    screen.SetBackgroundColor(0x0000FF, 0);
+    PictureItem card;
+    card.Init("", 2, 2, 4, 4, 0.0, 1, 1, 1.0);
+    card.id = 1;
+    card.SetImage(7, 0, 0, 4, 4, kNoColour);
+    ASSERT_NE(card.AddToLayer(&screen, 4), 0u);
+    EXPECT_EQ(screen.Render(1, target), 0);
+    GdiFlush();
+    const uint8_t* index = static_cast<const uint8_t*>(bits);
+    EXPECT_EQ(index[1 * 8 + 1], 6) << "full " << full;  // the card
+    EXPECT_EQ(index[2 * 8 + 6], 5) << "full " << full;  // the background
+    card.Release();
+    screen.ReleaseGdi();
+  }
+  SetRenderImageLookup(nullptr);
+  SelectObject(target, old);
+  DeleteObject(picture);
   DeleteDC(target);
 }
