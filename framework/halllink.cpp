@@ -1,5 +1,6 @@
 #include "framework/halllink.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "zel/zelaes.h"
@@ -97,4 +98,11 @@ bool ParseKeyHex(const char* text, uint8_t key[16])
             return false;
     memcpy(key, out, 16);
     return true;
+}
+
+std::string AppendSignQuery(const std::string& address, int32_t userId, const std::string& sign)
+{
+    char query[64];
+    snprintf(query, sizeof query, "uid=%d&sign=", userId);
+    return address + (address.find('?') == std::string::npos ? "?" : "&") + query + sign;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Window messages to the hall window.
@@ -43,6 +44,16 @@ struct ExitReportValues {
 };
 // The 47 ints of the report and its copy-data type.
 uint32_t BuildExitReport(const ExitReportValues& values, int32_t report[kExitReportInts]);
+
+// Sign queries to the hall (0x910C) and their answers (copy-data type 14).
+constexpr size_t kSignQuerySize = 280;     // 0 user id, 4 event, 8 answer text (272 bytes)
+constexpr size_t kSignAnswerMinimum = 272;  // 0 user id, 8 answer text, 268 query reference
+constexpr size_t kSignAnswerTextMax = 255;  // characters of the answer kept
+constexpr uint32_t kSignWaitMs = 6000;
+
+// The address with the user's id and the hall's signature: "uid=%d&sign=%s" after '?', or after
+// '&' when the address has a '?' already.
+std::string AppendSignQuery(const std::string& address, int32_t userId, const std::string& sign);
 
 // A 16-byte key from 32 hexadecimal digits (blanks around ignored); false leaves the key alone.
 bool ParseKeyHex(const char* text, uint8_t key[16]);

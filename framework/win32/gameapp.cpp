@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/gbktext.h"
 #include "framework/halllink.h"
 #include "framework/win32/commthread.h"
 #include "framework/win32/freefuncs_win32.h"
@@ -69,6 +70,7 @@ CGameApp::CGameApp(const char* programName, int defaultPort, int major, int mino
       m_rankingPage(),
       m_machineId()
 {
+    InitializeCriticalSection(&m_signLock);
     memcpy(m_hallKey, kDefaultHallKey, sizeof m_hallKey);
     memcpy(m_packetKey, kDefaultPacketKey, sizeof m_packetKey);
     m_largePortraits = ImageList_Create(32, 32, ILC_COLORDDB | ILC_MASK, 4, 1);
@@ -77,9 +79,16 @@ CGameApp::CGameApp(const char* programName, int defaultPort, int major, int mino
 
 CGameApp::~CGameApp()
 {
-    for (void* q : m_hallQueries)
+    EnterCriticalSection(&m_signLock);
+    for (void* q : m_hallQueries) {
+        HallSignQuery* query = static_cast<HallSignQuery*>(q);
+        if (query->event)
+            CloseHandle(query->event);
         free(q);
+    }
     m_hallQueries.clear();
+    LeaveCriticalSection(&m_signLock);
+    DeleteCriticalSection(&m_signLock);
     m_portraitIndex.clear();
     if (m_largePortraits)
         ImageList_Destroy(m_largePortraits);
@@ -486,16 +495,81 @@ GameUserInfo* CGameApp::AddLooker(const uint8_t* block, size_t length)
 
 void CGameApp::OnHallSignAnswer(const uint8_t* block, size_t length)
 {
-    if (!block || length < 272)
+    if (!block || length < kSignAnswerMinimum)
         return;
     uint32_t reference = static_cast<uint32_t>(ZelGetInt(block + 268));
+    int32_t userId = ZelGetInt(block);
+    EnterCriticalSection(&m_signLock);
+    HallSignQuery* query = nullptr;
     for (void* q : m_hallQueries) {
-        if (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(q)) == reference) {
-            // Sign queries are answered here once web pages ask the hall for signatures.
-            return;
+        HallSignQuery* candidate = static_cast<HallSignQuery*>(q);
+        if (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(q)) == reference && candidate->event) {
+            query = candidate;
+            break;
         }
     }
-    ZelLog::Printf("sign answer for an unknown query dropped");
+    if (query) {
+        if (query->userId == userId) {
+            char text[kSignAnswerTextMax + 1];
+            const char* answer = reinterpret_cast<const char*>(block + 8);
+            size_t n = strnlen(answer, kSignAnswerTextMax);
+            memcpy(text, answer, n);
+            text[n] = 0;
+            CopyGbkText(query->answer, sizeof query->answer, text);
+        } else {
+            ZelLog::Printf("sign answer for user %d, query of user %d: no signature", userId, query->userId);
+        }
+        SetEvent(query->event);
+    }
+    LeaveCriticalSection(&m_signLock);
+    if (!query)
+        ZelLog::Printf("sign answer for an unknown or finished query dropped");
+}
+
+std::string CGameApp::QueryHallSign()
+{
+    HWND hall = GetHallWnd();
+    if (!hall || !IsWindow(hall))
+        return std::string();
+    HCURSOR oldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    HallSignQuery* query = static_cast<HallSignQuery*>(calloc(1, sizeof(HallSignQuery)));
+    HANDLE event = query ? CreateEventA(nullptr, TRUE, FALSE, nullptr) : nullptr;
+    if (!event) {
+        free(query);
+        SetCursor(oldCursor);
+        ZelLog::Printf("sign query could not be made");
+        return std::string();
+    }
+    query->userId = m_cmd.userId;
+    query->event = event;
+    EnterCriticalSection(&m_signLock);
+    m_hallQueries.push_back(query);
+    LeaveCriticalSection(&m_signLock);
+
+    CGameCommThread* t = g_pCommThread;
+    HWND dialog = t ? t->WaitDialog().m_hWnd : nullptr;
+    std::string answer;
+    if (PostMessageA(hall, kHallMsgSignQuery, reinterpret_cast<WPARAM>(dialog), reinterpret_cast<LPARAM>(query)) &&
+        WaitForSingleObject(event, kSignWaitMs) == WAIT_OBJECT_0) {
+        EnterCriticalSection(&m_signLock);
+        answer.assign(query->answer, strnlen(query->answer, sizeof query->answer));
+        LeaveCriticalSection(&m_signLock);
+    } else {
+        ZelLog::Printf("the hall gave no signature in time");
+    }
+    EnterCriticalSection(&m_signLock);
+    CloseHandle(query->event);
+    query->event = nullptr;  // finished: a late answer is dropped
+    LeaveCriticalSection(&m_signLock);
+    SetCursor(oldCursor);
+    return answer;
+}
+
+std::string CGameApp::BuildSignedUrl(const std::string& address, bool sign)
+{
+    if (!sign)
+        return address;
+    return AppendSignQuery(address, m_cmd.userId, QueryHallSign());
 }
 
 // ---- portraits ---------------------------------------------------------------------------------------

@@ -56,6 +56,9 @@ public:
     virtual BOOL RunSelfWithArgs(const char* text);
     virtual void ListSoundFolders(std::list<std::string>& first, std::list<std::string>& second);
     virtual bool ApplyRandomTable(const uint8_t* block, size_t length);
+    // Without the sign flag the address as it is; with it, the user id and the hall's signature
+    // appended as query ("uid=%d&sign=%s").
+    virtual std::string BuildSignedUrl(const std::string& address, bool sign);
 
     bool ConnectAndCheckVersion();
     bool StartCommThread();
@@ -88,8 +91,13 @@ public:
     bool ApplyEnterData(const uint8_t* block, size_t length);
     // A looker arrives (copy-data type 4); the stored record, or null.
     GameUserInfo* AddLooker(const uint8_t* block, size_t length);
-    // The hall's sign answer (copy-data type 14, decrypted). Pending queries are matched by value
-    // only; a reference that is no pending query is dropped.
+    // Asks the hall for this user's signature (0x910C to the hall, answer to the wait dialog) and
+    // waits up to 6000 ms; empty when the hall is gone or does not answer in time.
+    std::string QueryHallSign();
+    // The hall's sign answer (copy-data type 14, decrypted; runs on the communication thread).
+    // The reference is matched by value against the pending queries and never followed itself; an
+    // answer for no pending query is dropped. The answer text is kept when the user ids match;
+    // the waiting query is released either way.
     void OnHallSignAnswer(const uint8_t* block, size_t length);
 
     int32_t GetGameId() const { return m_cmd.gameId; }
@@ -163,12 +171,27 @@ private:
     HIMAGELIST m_largePortraits;
     HIMAGELIST m_smallPortraits;
     std::map<int32_t, int> m_portraitIndex;
+    // Sign query blocks handed to the hall (HallSignQuery), kept until destruction so that a late
+    // answer never writes into freed memory; guarded by m_signLock (the answer arrives on the
+    // communication thread).
     std::list<void*> m_hallQueries;
+    CRITICAL_SECTION m_signLock;
     char m_rankingPage[256];
     char m_machineId[32];
     uint8_t m_hallKey[16];
     uint8_t m_packetKey[16];
 };
+
+// A sign query block as the hall sees it (280 bytes, zeroed): the event is null once the asking
+// side has stopped waiting.
+struct HallSignQuery {
+    int32_t userId;
+    HANDLE event;
+    char answer[272];
+};
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(HallSignQuery) == 280, "sign query block of 280 bytes");
+#endif
 
 // The application object as the framework's class.
 CGameApp* GetGameApp();

@@ -132,6 +132,10 @@ TEST(FwHallLink, BlocksAndExitReport)
     EXPECT_EQ(report[8], 5);
     EXPECT_EQ(report[46], 0);
     EXPECT_EQ(BuildExitReport({0, 1, 2, 3, 0, 0, 0, 7, 0}, report), 2u);
+
+    EXPECT_EQ(AppendSignQuery("http://w/p.htm", 1001, "ab12"), "http://w/p.htm?uid=1001&sign=ab12");
+    EXPECT_EQ(AppendSignQuery("http://w/p?x=1", 1001, "ab12"), "http://w/p?x=1&uid=1001&sign=ab12");
+    EXPECT_EQ(AppendSignQuery("http://w/p", -5, ""), "http://w/p?uid=-5&sign=");  // no answer: empty value
 }
 
 TEST(FwColorBar, Bands)

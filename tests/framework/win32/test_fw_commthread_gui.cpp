@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 #include <commctrl.h>
@@ -12,6 +13,7 @@
 #include "framework/controls/win32/colorbar.h"
 #include "framework/controls/win32/headerctrl.h"
 #include "framework/controls/win32/memorydc.h"
+#include "framework/halllink.h"
 #include "framework/win32/commthread.h"
 #include "framework/win32/gameapp.h"
 #include "zel/win32/zelconnection.h"
@@ -83,6 +85,32 @@ void PostDelivery(int32_t code)
     g_pCommThread->PostThreadMessage(ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
                                      reinterpret_cast<LPARAM>(record));
 }
+
+// A hall on a thread of its own: answers each sign query at the wait dialog with the configured
+// user id, as the real hall does.
+struct SignHall {
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m == kHallMsgSignQuery) {
+            lastReference = static_cast<int32_t>(l);
+            std::vector<uint8_t> answer(272, 0), cipher;
+            ZelPutInt(answer.data(), answerUser);
+            strcpy(reinterpret_cast<char*>(answer.data() + 8), "sig-0123");
+            ZelPutInt(answer.data() + 268, static_cast<int32_t>(l));
+            EncryptHallBlock(g_app.HallKey(), answer.data(), answer.size(), cipher);
+            COPYDATASTRUCT cds = {kHallDataSignAnswer, static_cast<DWORD>(cipher.size()), cipher.data()};
+            DWORD_PTR r = 0;
+            SendMessageTimeoutA(reinterpret_cast<HWND>(w), WM_COPYDATA, reinterpret_cast<WPARAM>(h),
+                                reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+    static volatile int32_t answerUser;
+    static volatile int32_t lastReference;
+};
+volatile int32_t SignHall::answerUser = 0;
+volatile int32_t SignHall::lastReference = 0;
 
 }  // namespace
 
@@ -267,4 +295,58 @@ TEST(FwHeaderCtrl, DrawsFaceAndCaptionInsideItsMargins)
     DeleteObject(bmp);
     DeleteDC(dc);
     DestroyWindow(parent);
+}
+
+TEST(FwCommThread, SignQueriesAnsweredAtTheWaitDialog)
+{
+    ASSERT_TRUE(g_app.StartCommThread());
+    HWND hall = nullptr;
+    DWORD hallThreadId = 0;
+    HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread hallThread([&] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = SignHall::Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "FwTestSignHall";
+        RegisterClassA(&wc);
+        hallThreadId = GetCurrentThreadId();
+        hall = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+        SetEvent(made);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageA(&msg);
+        DestroyWindow(hall);
+    });
+    WaitForSingleObject(made, 5000);
+    CloseHandle(made);
+    ASSERT_NE(hall, nullptr);
+    std::string line = "7|srv|12|" + std::to_string(reinterpret_cast<intptr_t>(hall)) + "|5|1001|3|2|0";
+    ASSERT_TRUE(g_app.ParseCommandLineText(line.c_str()));
+
+    EXPECT_EQ(g_app.BuildSignedUrl("http://w/p.htm", false), "http://w/p.htm");
+    SignHall::answerUser = 1001;
+    EXPECT_EQ(g_app.BuildSignedUrl("http://w/p.htm?a=1", true), "http://w/p.htm?a=1&uid=1001&sign=sig-0123");
+    // An answer for another user releases the query at once, without a signature.
+    SignHall::answerUser = 1002;
+    DWORD start = GetTickCount();
+    EXPECT_EQ(g_app.BuildSignedUrl("http://w/p.htm", true), "http://w/p.htm?uid=1001&sign=");
+    EXPECT_LT(GetTickCount() - start, 5000u);
+
+    // A late answer for a finished query, and one for no query at all, are dropped.
+    auto* finished = reinterpret_cast<HallSignQuery*>(static_cast<intptr_t>(SignHall::lastReference));
+    EXPECT_EQ(finished->event, nullptr);
+    std::vector<uint8_t> late(272, 0);
+    ZelPutInt(late.data(), 1001);
+    strcpy(reinterpret_cast<char*>(late.data() + 8), "late");
+    ZelPutInt(late.data() + 268, SignHall::lastReference);
+    g_app.OnHallSignAnswer(late.data(), late.size());
+    EXPECT_STREQ(finished->answer, "");
+    ZelPutInt(late.data() + 268, 0x12345678);
+    g_app.OnHallSignAnswer(late.data(), late.size());
+
+    PostThreadMessageA(hallThreadId, WM_QUIT, 0, 0);
+    hallThread.join();
+    // The hall is gone: no query, an empty signature.
+    EXPECT_EQ(g_app.QueryHallSign(), "");
+    g_app.StopCommThread();
 }
