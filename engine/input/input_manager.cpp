@@ -51,6 +51,11 @@ InputEvent* EngineObject::GetInputEvent() const {
 
 InputManager::InputManager() { SetSystemCursor(reinterpret_cast<const char*>(kArrowCursorId)); }
 
+GraphicItem* InputManager::GetHoverItem() const {
+  if (!m_core || m_event.hoveredItem == 0 || !m_hoverItem) return nullptr;
+  return m_core->FindItem(m_event.hoveredItem);
+}
+
 void InputManager::OnCreate() { std::memset(&m_event, 0, sizeof(m_event)); }
 
 void InputManager::SetSystemCursor(const char* name) {

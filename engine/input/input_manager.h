@@ -54,7 +54,8 @@ class InputManager : public EngineObject {
 
   InputEvent* GetEvent() { return &m_event; }
   const InputEvent& Event() const { return m_event; }
-  GraphicItem* GetHoverItem() const { return m_hoverItem; }
+  // The hovered item, looked up by id (a handler may have deleted it since it became hovered).
+  GraphicItem* GetHoverItem() const;
   uint32_t GetHintDelay() const { return m_hintDelay; }
   uint32_t GetClickInterval() const { return m_clickInterval; }
   intptr_t GetCursor() const { return m_cursor; }
