@@ -47,6 +47,19 @@ bool SourceFits(const BlitSource& s) {
 
 bool DestFits(const BlitDest& d) { return d.pixels && d.width > 0 && d.height > 0; }
 
+// The part of the 2r x 2r square at (x0, y0) inside the clip rectangle, as offsets into the
+// square; worked out in 64 bits so that a square far off the surface cannot wrap into it.
+void SquareSpan(const BlitDest& d, const RectI& clip, int32_t r, int32_t* i0, int32_t* i1,
+                int32_t* j0, int32_t* j1) {
+  const int64_t side = 2 * int64_t(r);
+  const auto within = [side](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, side)); };
+  *i0 = within(int64_t(clip.left) - d.x0);
+  *i1 = within(int64_t(clip.right) - d.x0);
+  *j0 = within(int64_t(clip.top) - d.y0);
+  *j1 = within(int64_t(clip.bottom) - d.y0);
+  if (*i0 >= *i1 || *j0 >= *j1) *i0 = *i1 = *j0 = *j1 = 0;
+}
+
 // ---- drivers: one loop per instantiation -------------------------------------------------------
 
 // Unrotated: the w x h box at (x0, y0), clipped; px(dest pixel, source pixel bytes).
@@ -72,14 +85,15 @@ template <int BPP, class Px>
 void RotatedNearest(const BlitDest& d, const BlitSource& s, double angle, Px px) {
   if (!DestFits(d) || !SourceFits(s)) return;
   const int32_t r = BoundingRadius(s.w, s.h);
-  if (r <= 0) return;
+  // Far beyond any screen the 10-bit steps would leave 32 bits: such a square draws nothing.
+  if (r <= 0 || r > (1 << 19)) return;
   const double rad = DegreesToRadians(angle);
   const int32_t c = static_cast<int32_t>(std::cos(rad) * 1024);
   const int32_t sn = static_cast<int32_t>(std::sin(rad) * 1024);
   const int32_t hw = (s.w + 1) / 2, hh = (s.h + 1) / 2;
   const RectI clip = DestClip(d);
-  const int32_t i0 = std::max(0, clip.left - d.x0), i1 = std::min(2 * r, clip.right - d.x0);
-  const int32_t j0 = std::max(0, clip.top - d.y0), j1 = std::min(2 * r, clip.bottom - d.y0);
+  int32_t i0, i1, j0, j1;
+  SquareSpan(d, clip, r, &i0, &i1, &j0, &j1);
   for (int32_t j = j0; j < j1; ++j) {
     const int32_t dy = j - r;
     int32_t ua = c * (i0 - r) - sn * dy;   // c dx - s dy
@@ -119,8 +133,8 @@ void RotatedSmooth(const BlitDest& d, const BlitSource& s, double angle, double 
   const int64_t sn = static_cast<int64_t>(std::sin(rad) * 65536);
   const int64_t cx = static_cast<int64_t>(s.w + 1) << 15, cy = static_cast<int64_t>(s.h + 1) << 15;
   const RectI clip = DestClip(d);
-  const int32_t i0 = std::max(0, clip.left - d.x0), i1 = std::min(2 * r, clip.right - d.x0);
-  const int32_t j0 = std::max(0, clip.top - d.y0), j1 = std::min(2 * r, clip.bottom - d.y0);
+  int32_t i0, i1, j0, j1;
+  SquareSpan(d, clip, r, &i0, &i1, &j0, &j1);
   const int32_t w = s.w, h = s.h;
   for (int32_t j = j0; j < j1; ++j) {
     const int64_t dy = j - r;

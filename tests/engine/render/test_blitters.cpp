@@ -2,6 +2,7 @@
 // rules: rotation, scaling, alpha, colour key, matte colour, opaque-only, invert, strips.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -299,6 +300,15 @@ TEST(Blitters, BadRectanglesDrawNothing) {
   Blit(s.View(), &zero, &img->record, 0, 0, 2, 2, 1.0, kNoColour);
   img->record.pixelBytes = 8;  // shorter than its strip
   Blit(s.View(), &p, &img->record, 0, 0, 2, 2, 1.0, kNoColour);
+  // Turned squares far off the surface, on either side of the 32-bit range.
+  const std::vector<uint32_t> src(4, 0xFF000001);
+  const BlitSource bs{reinterpret_cast<const uint8_t*>(src.data()), 0, 0, 2, 2, 2, 2, kNoColour,
+                      nullptr};
+  for (int32_t far : {INT32_MIN + 3, INT32_MAX - 3}) {
+    const BlitDest d{s.Data(), far, far, 2, 2, RectI{0, 0, 2, 2}};
+    BlitRgbAlphaRotated(d, bs, 30.0, 1.0, kNoColour);
+    BlitRgbRotatedSmooth(d, bs, 30.0, 1.0);
+  }
   for (uint32_t v : s.pixels) EXPECT_EQ(v, kGrey);
 }
 
