@@ -31,9 +31,9 @@ for build in $builds; do
   count "$log"
 done
 
-if ls build/fuzz/fuzz_* >/dev/null 2>&1; then
+if ls build/fuzz/fuzz/fuzz_* >/dev/null 2>&1; then
   echo "== fuzz targets, ${fuzz_seconds} s each"
-  for target in build/fuzz/fuzz_*; do
+  for target in build/fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target"); corpus=fuzz/corpus/${name#fuzz_}
     work=build/fuzz/work-${name#fuzz_}; mkdir -p "$work"
