@@ -241,3 +241,87 @@ TEST_F(CheckHoverTest, FocusOnlyOnTheTopLayerButAlwaysARecheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// Controls whose handlers move, hide, disable or delete themselves at random, under random raw
+// input: nothing may crash, leak or reach a deleted control.
+class Restless : public ControlBase {
+ public:
+  explicit Restless(uint32_t* seed) : m_seed(seed) {}
+  int32_t HandleMessage(EngineMessage* message) override {
+    if (message->type > 30) return 1;
+    switch (Next() % 12) {
+      case 0:
+        Destroy();
+        return 1;
+      case 1:
+        MoveBy(static_cast<int32_t>(Next() % 41) - 20, static_cast<int32_t>(Next() % 41) - 20);
+        break;
+      case 2:
+        Hide();
+        break;
+      case 3:
+        Show();
+        break;
+      case 4:
+        Enable(static_cast<int32_t>(Next() % 2));
+        break;
+      case 5:
+        SetKeyTarget();
+        break;
+      case 6:
+        SetFocus();
+        break;
+      default:
+        break;
+    }
+    return 1;
+  }
+
+ private:
+  uint32_t Next() { return *m_seed = *m_seed * 1103515245u + 12345u, *m_seed >> 8; }
+  uint32_t* m_seed;
+};
+
+TEST_F(InputTest, RandomInputWithSelfChangingControlsStaysSound) {
+  uint32_t seed = 20261218;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  for (int round = 0; round < 20; ++round) {
+    for (int i = 0; i < 6; ++i) {
+      auto* control = static_cast<Restless*>(m_core.RegisterObject(new Restless(&seed)));
+      const int32_t x = static_cast<int32_t>(next() % 300), y = static_cast<int32_t>(next() % 300);
+      GraphicItem* item = m_core.CreateItem(kItemPlain, "r", x, y, 60, 60, 0.0,
+                                            static_cast<int32_t>(1 + next() % 5), 1, 1.0);
+      item->AddToLayer(m_screen, 3 + static_cast<int32_t>(next() % 2));
+      control->BindItem(item);
+      for (int32_t code = 1; code <= 23; ++code) control->SetEventMessage(code, 0, nullptr);
+    }
+    for (int step = 0; step < 300; ++step) {
+      const int32_t x = static_cast<int32_t>(next() % 320), y = static_cast<int32_t>(next() % 320);
+      switch (next() % 14) {
+        case 0: case 1: case 2: case 3: m_input->OnMouseMove(x, y, 0); break;
+        case 4: m_input->OnLButtonDown(x, y, 0); break;
+        case 5: m_input->OnLButtonUp(x, y, 0); break;
+        case 6: m_input->OnRButtonDown(x, y, 0); break;
+        case 7: m_input->OnRButtonUp(x, y, 0); break;
+        case 8: m_input->OnMButtonDown(x, y, 0); break;
+        case 9: m_input->OnMButtonUp(x, y, 0); break;
+        case 10: m_input->OnMouseWheel(x, y, static_cast<int32_t>(next() % 480) - 240, 0); break;
+        case 11: m_input->OnKeyDown(static_cast<int32_t>(next() % 4), 1, 0); break;
+        case 12: m_input->OnHoverTick(0); break;
+        default: m_input->OnMouseLeave(); break;
+      }
+      // The rechecks the control operations posted.
+      for (EngineMessage m = m_core.PopMessage(); m.type != 0; m = m_core.PopMessage()) {
+        if (m.type == 84) m_input->RecheckHover();
+        FreeMessageData(m.data);
+      }
+    }
+    m_input->OnMouseLeave();
+    EXPECT_EQ(m_input->Event().pressedItem, 0);
+  }
+  EXPECT_FALSE(m_log.empty());
+}
+
+}  // namespace
