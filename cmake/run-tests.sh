@@ -32,13 +32,20 @@ for build in $builds; do
 done
 
 if ls build/fuzz/fuzz/fuzz_* >/dev/null 2>&1; then
-  echo "== fuzz targets, ${fuzz_seconds} s each"
+  echo "== fuzz targets, ${fuzz_seconds} s each, side by side"
+  pids=()
+  names=()
   for target in build/fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target"); corpus=fuzz/corpus/${name#fuzz_}
     work=build/fuzz/work-${name#fuzz_}; mkdir -p "$work"
     dirs="$work"; [ -d "$corpus" ] && dirs="$work $corpus"
-    if "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 $dirs >build/fuzz/$name.log 2>&1; then
+    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 $dirs >build/fuzz/$name.log 2>&1 &
+    pids+=($!); names+=("$name")
+  done
+  for i in "${!pids[@]}"; do
+    name=${names[$i]}
+    if wait "${pids[$i]}"; then
       echo "$name: no findings"; passed=$((passed + 1))
     else
       echo "$name: FAILED"; tail -n 40 build/fuzz/$name.log; failed=$((failed + 1)); status=1
