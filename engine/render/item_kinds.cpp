@@ -428,6 +428,10 @@ FramePlayer* AnimationItem::Player() const {
 }
 
 int32_t AnimationItem::SetSequence(FrameSequence* seq, double speed, uint32_t flags) {
+  // The old player does not free a sequence that the new one is given.
+  if (FramePlayer* old = Player()) {
+    if (old->sequence == seq) old->flags &= ~kPlayerFreeFrames;
+  }
   ItemContent* c = RenewContent(this);
   const bool hasFrames = seq && seq->frames && seq->frameCount > 0;
   *c = ItemContent{static_cast<int32_t>(kItemAnimation), hasFrames ? seq->frames[0].imageId : 0, 64,

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_clock.h"
 #include "engine/core/engine_core.h"
+#include "engine/resource/resource_manager.h"
 #include "render_test_util.h"
 
 using namespace rendertest;
@@ -309,6 +310,23 @@ TEST_F(ItemTest, FramePlayerWithZeroTotal) {
   EXPECT_EQ(a->Player()->active, 0);
   a->SetSequence(&seq, 0.0, kPlayerPlaying | kPlayerLoop);
   EXPECT_EQ(a->Step(100), 0);
+}
+
+// Giving a player that owns its frames the same sequence again keeps the sequence alive; the
+// item frees it once, when it is released.
+TEST_F(ItemTest, SameOwnedSequenceAgain) {
+  ResourceManager* rm = ResourceManager::GetInstance();
+  auto* frames = static_cast<FrameRecord*>(rm->NewMemRes(sizeof(FrameRecord), nullptr));
+  auto* seq = static_cast<FrameSequence*>(rm->NewMemRes(sizeof(FrameSequence), nullptr));
+  ASSERT_NE(frames, nullptr);
+  ASSERT_NE(seq, nullptr);
+  *frames = FrameRecord{7, 0, 0, 100};
+  *seq = FrameSequence{1, 1, frames, 1, 0, 0, nullptr};
+  AnimationItem* a = items.Make<AnimationItem>(0, 0, 1, 1);
+  a->SetSequence(seq, 1.0, kPlayerFreeFrames | kPlayerPlaying);
+  a->SetSequence(seq, 1.0, kPlayerFreeFrames | kPlayerPlaying);
+  EXPECT_EQ(a->Player()->sequence, seq);
+  EXPECT_EQ(a->Player()->sequence->total, 100);
 }
 
 TEST_F(ItemTest, ParticlesPointsAndRecords) {
