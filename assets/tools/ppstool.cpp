@@ -72,7 +72,24 @@ bool LoadPicture(const std::string& path, Picture* pic) {
     }
     pic->width = rec.width;
     pic->height = uint32_t(rec.height) * rec.frameCount;
-    pic->bgra.assign(rec.pixels, rec.pixels + rec.pixelBytes);
+    if (rec.flags & (kImageOwnPalette | kImageGlobalPalette)) {
+        // A picture with a palette: each index (and alpha) back to blue, green, red, alpha.
+        const uint32_t bpp = ImageBytesPerPixel(rec.flags);
+        const size_t pixels = rec.pixelBytes / bpp;
+        pic->bgra.resize(pixels * 4);
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t index = rec.pixels[i * bpp];
+            const uint8_t* c = rec.palette + 3 * index;
+            uint8_t* out = &pic->bgra[i * 4];
+            out[0] = c[2];
+            out[1] = c[1];
+            out[2] = c[0];
+            if (bpp == 2) out[3] = rec.pixels[i * 2 + 1];
+            else out[3] = ((rec.flags & kImageTransparent) && index == rec.colourKey) ? 0 : 255;
+        }
+    } else {
+        pic->bgra.assign(rec.pixels, rec.pixels + rec.pixelBytes);
+    }
     pic->alpha = false;
     for (size_t i = 3; i < pic->bgra.size(); i += 4)
         if (pic->bgra[i] != 255) pic->alpha = true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/resource/pps_reader.h"
+#include "engine/resource/quad_palette.h"
 #include "engine/util/fileutil.h"
 #include "engine/util/hash.h"
 
@@ -59,13 +60,70 @@ int DecodeImage(const uint8_t* bytes, uint32_t length, const char* extension, Im
             durations[i] = delay ? delay : 100;
         }
     }
+    // GIF and PNG carry their own transparency; for the other formats magenta is the key.
+    const bool ownKey = IsFormat(extension, ".gif") || IsFormat(extension, ".png");
+    const size_t entries = pic.palette.size() / 3;
+    if (entries >= 1 && entries <= 256 && pic.palette.size() % 3 == 0 &&
+        pic.indices.size() >= framePixels * frames) {
+        // A picture with a palette: 1 byte per pixel (the index), 2 with alpha (index, alpha).
+        const uint32_t bpp = pic.alphaValid ? 2 : 1;
+        const uint64_t bytes = framePixels * frames * bpp;
+        uint8_t* pixels = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
+        uint8_t* palette = static_cast<uint8_t*>(std::calloc(256 * 3, 1));  // room for any index
+        if (!pixels || !palette) {
+            std::free(pixels);
+            std::free(palette);
+            std::free(durations);
+            return 0;
+        }
+        std::memcpy(palette, pic.palette.data(), pic.palette.size());
+        int64_t transparent = -1;
+        uint32_t colourKey = 0xff00ff;
+        if (ownKey) {
+            transparent = pic.transparentIndex >= 0 && size_t(pic.transparentIndex) < entries
+                              ? pic.transparentIndex
+                              : -1;
+            colourKey = uint32_t(transparent);  // -1: no index is transparent
+        } else {
+            // The entry nearest to the key colour is transparent only when it is that colour.
+            QuadPalette nearest;
+            nearest.SetColours(palette, uint32_t(entries), "");
+            int index = nearest.NearestOfColour(colourKey);
+            const uint8_t* c = palette + 3 * index;
+            if (c[0] == 0xff && c[1] == 0 && c[2] == 0xff) {
+                transparent = index;
+                colourKey = uint32_t(index);
+            }
+        }
+        flags |= kImageOwnPalette;
+        uint64_t keyed = 0;
+        for (uint64_t i = 0; i < framePixels * frames; ++i) {
+            const uint8_t index = pic.indices[size_t(i)];
+            pixels[bpp * i] = index;
+            if (bpp == 2) pixels[2 * i + 1] = pic.pixels[size_t(4 * i + 3)];
+            if (index == transparent) ++keyed;
+        }
+        if (!pic.alphaValid && keyed == 0) flags &= ~kImageTransparent;
+        record->width = static_cast<uint16_t>(pic.width);
+        record->height = static_cast<uint16_t>(pic.height);
+        record->pixels = pixels;
+        record->pixelBytes = static_cast<uint32_t>(bytes);
+        record->colourKey = colourKey;
+        record->frameCount = static_cast<uint16_t>(frames);
+        record->flags = flags;
+        record->palette = palette;
+        record->paletteCount = static_cast<uint16_t>(entries);
+        record->frameDurations = durations;
+        record->trailerHigh = 0;
+        record->trailerLow = 0;
+        return 1;
+    }
+
     uint8_t* pixels = static_cast<uint8_t*>(std::malloc(size_t(total)));
     if (!pixels) {
         std::free(durations);
         return 0;
     }
-    // GIF and PNG carry their own transparency; for the other formats magenta is the key.
-    const bool ownKey = IsFormat(extension, ".gif") || IsFormat(extension, ".png");
     uint64_t keyed = 0;
     const uint8_t* src = pic.pixels.data();
     for (uint64_t i = 0; i < framePixels * frames; ++i, src += 4) {

@@ -15,6 +15,12 @@ struct DecodedPicture {
     uint32_t frameCount = 0;         // 0 for a still picture, else the number of frames
     std::vector<uint8_t> pixels;     // max(frameCount, 1) frames of width x height x 4 bytes
     std::vector<uint32_t> delaysMs;  // per frame, for animations
+    // A picture stored with a palette: its entries (red, green, blue; 1 to 256), the index of
+    // every pixel of every frame and the format's transparent index (-1 none). Empty when the
+    // picture is true colour or when its pixels cannot all be told by index.
+    std::vector<uint8_t> palette;
+    std::vector<uint8_t> indices;
+    int32_t transparentIndex = -1;
 };
 
 class PictureDecoder {

@@ -1,6 +1,7 @@
 // The resource manager: keys and ids, loading on use, palettes, pictures, memory blocks,
 // timers, cursors, statistics, release, and the failure paths with their texts.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -438,6 +439,104 @@ TEST_F(ResourceManagerTest, PicturesThroughTheDecoder) {
     pngBytes[23] = 0x40;
     EXPECT_EQ(DecodeImage(pngBytes.data(), uint32_t(pngBytes.size()), ".png", &rec), 0);
     EXPECT_EQ(rec.pixels, nullptr);
+}
+
+// A PNG of colour type 3 (2 x 2, one byte per pixel) with the given PLTE and tRNS chunks.
+Bytes PalettePng(const Bytes& plte, const Bytes& trns, const Bytes& rows) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const Bytes& data) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(data.size() >> s));
+        Bytes body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
+    };
+    chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 2, 8, 3, 0, 0, 0});
+    chunk("PLTE", plte);
+    if (!trns.empty()) chunk("tRNS", trns);
+    uLongf n = compressBound(uLong(rows.size()));
+    Bytes z(n);
+    compress(z.data(), &n, rows.data(), uLong(rows.size()));
+    z.resize(n);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return out;
+}
+
+TEST_F(ResourceManagerTest, PicturesWithAPaletteKeepIt) {
+    const Bytes plte = {10, 20, 30, 255, 0, 255, 40, 50, 60};
+    const Bytes rows = {0, 0, 1, 0, 2, 0};  // per row: filter byte 0, then the indices
+    struct Case {
+        const char* what;
+        Bytes trns;
+        uint32_t flags, colourKey;
+        Bytes pixels;
+    } cases[] = {
+        // No transparency: flag 1 cleared, no index transparent.
+        {"opaque", {}, kImageOwnPalette, 0xffffffffu, {0, 1, 2, 0}},
+        // One clear entry: the transparent index, no alpha plane.
+        {"one clear entry", {255, 255, 0}, kImageTransparent | kImageOwnPalette, 2, {0, 1, 2, 0}},
+        // A half-clear entry: index and alpha per pixel.
+        {"alpha", {128}, kImageTransparent | kImageOwnPalette | kImageAlpha, 0xffffffffu,
+         {0, 128, 1, 255, 2, 255, 0, 128}},
+    };
+    for (const Case& c : cases) {
+        ImageRecord rec{};
+        Bytes png = PalettePng(plte, c.trns, rows);
+        ASSERT_EQ(DecodeImage(png.data(), uint32_t(png.size()), ".png", &rec), 1) << c.what;
+        EXPECT_EQ(rec.flags, c.flags) << c.what;
+        EXPECT_EQ(rec.colourKey, c.colourKey) << c.what;
+        EXPECT_EQ(rec.paletteCount, 3) << c.what;
+        EXPECT_EQ(Bytes(rec.palette, rec.palette + 9), plte) << c.what;
+        EXPECT_EQ(Bytes(rec.pixels, rec.pixels + rec.pixelBytes), c.pixels) << c.what;
+        FreeImageRecord(&rec);
+    }
+
+    // A still GIF of 2 x 2 pixels of index 0, which its control block makes transparent.
+    const Bytes gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0xf0, 0x00, 0x00,
+                       0xff, 0x00, 0x00, 0x00, 0x00, 0x00,                    // red, black
+                       0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00,        // transparent 0
+                       0x2c, 0, 0, 0, 0, 2, 0, 2, 0, 0x00, 0x02, 0x02, 0x84, 0x51, 0x00, 0x3b};
+    {
+        ImageRecord rec{};
+        ASSERT_EQ(DecodeImage(gif.data(), uint32_t(gif.size()), ".gif", &rec), 1);
+        EXPECT_EQ(rec.flags, kImageTransparent | kImageOwnPalette);
+        EXPECT_EQ(rec.colourKey, 0u);
+        EXPECT_EQ(rec.frameCount, 1);
+        EXPECT_EQ(Bytes(rec.palette, rec.palette + 6), (Bytes{255, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(Bytes(rec.pixels, rec.pixels + rec.pixelBytes), Bytes(4, 0));
+        FreeImageRecord(&rec);
+    }
+
+    // An 8-bit BMP (2 x 1, bottom-up) whose palette holds magenta: that index is transparent.
+    Bytes bmp = {'B', 'M'};
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp.push_back(uint8_t(v >> (8 * i))); };
+    auto put16 = [&](uint32_t v) { bmp.push_back(uint8_t(v)); bmp.push_back(uint8_t(v >> 8)); };
+    put32(14 + 40 + 12 + 4);
+    put32(0);
+    put32(14 + 40 + 12);
+    put32(40);
+    put32(2);
+    put32(1);
+    put16(1);
+    put16(8);
+    for (uint32_t v : {0u, 4u, 0u, 0u, 3u, 0u}) put32(v);  // no compression, 3 colours
+    bmp.insert(bmp.end(), {30, 20, 10, 0, 255, 0, 255, 0, 3, 2, 1, 0});  // blue, green, red, 0
+    bmp.insert(bmp.end(), {2, 1, 0, 0});                                  // one row, padded
+    ImageRecord rec{};
+    ASSERT_EQ(DecodeImage(bmp.data(), uint32_t(bmp.size()), ".bmp", &rec), 1);
+    EXPECT_EQ(rec.flags, kImageTransparent | kImageOwnPalette);
+    EXPECT_EQ(rec.colourKey, 1u);
+    EXPECT_EQ(Bytes(rec.palette, rec.palette + 9), (Bytes{10, 20, 30, 255, 0, 255, 1, 2, 3}));
+    EXPECT_EQ(Bytes(rec.pixels, rec.pixels + rec.pixelBytes), (Bytes{2, 1}));
+    FreeImageRecord(&rec);
+    // Without magenta in it, no index is transparent and flag 1 goes.
+    bmp[14 + 40 + 4 + 1] = 1;
+    ASSERT_EQ(DecodeImage(bmp.data(), uint32_t(bmp.size()), ".bmp", &rec), 1);
+    EXPECT_EQ(rec.flags, kImageOwnPalette);
+    EXPECT_GT(rec.colourKey, 255u);
+    FreeImageRecord(&rec);
 }
 
 TEST_F(ResourceManagerTest, ImageFrames) {
