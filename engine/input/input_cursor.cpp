@@ -11,6 +11,7 @@ class NoCursorPlatform : public InputCursorPlatform {
     m_shown = cursor;
     return previous;
   }
+  void MovePointer(int32_t, int32_t) override {}
 
  private:
   intptr_t m_shown = 0;

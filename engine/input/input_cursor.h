@@ -12,6 +12,8 @@ class InputCursorPlatform {
   virtual intptr_t LoadSystemCursor(const char* name) = 0;
   // Shows the cursor; returns the one shown before.
   virtual intptr_t ShowCursor(intptr_t cursor) = 0;
+  // Puts the pointer at a point of the screen.
+  virtual void MovePointer(int32_t x, int32_t y) = 0;
 };
 
 // The build's own platform (never null, lives for the whole process).

@@ -26,6 +26,7 @@
 #include "engine/system/frame_presenter.h"
 
 class InputManager;
+struct InputEvent;
 class Screen;
 struct RectI;
 
@@ -109,6 +110,10 @@ class KestrixSystem : public EngineObject {
 
   // ---- system commands and the overlay ----
   int32_t SystemCommand(int32_t type, void* data, int32_t target);
+  // The debug group's commands on an input record (82, 83, 86).
+  void PrintPointer(const InputEvent* event);
+  void MoveItemToPointer(const InputEvent* event);
+  void EdgeScroll(const InputEvent* event);
   int32_t DrawOverlay();
   void SetShowFps(int32_t flag) { m_ShowFps = flag; }
   void SetShowDirty(int32_t flag) { m_ShowDirty = flag; }

@@ -1,6 +1,6 @@
 // The system object's own handling of target-less messages of types 31 to 96, the debug overlay
-// and the console's switches. The popup box, the statistics panels, the frame buttons' reset and
-// the edge scroll join them with their own parts of the engine.
+// and the console's switches. The popup box, the statistics panels and the frame buttons' reset
+// join them with their own parts of the engine.
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +9,8 @@
 #include "engine/input/input_manager.h"
 #include "engine/render/render_geometry.h"
 #include "engine/render/screen.h"
+#include "engine/input/input_cursor.h"
+#include "engine/system/engine_host.h"
 #include "engine/system/kestrix_system.h"
 
 namespace {
@@ -66,8 +68,14 @@ int32_t KestrixSystem::SystemCommand(int32_t type, void* data, int32_t) {
     case 87:
       return 0;
     case 82:
+      PrintPointer(static_cast<const InputEvent*>(data));
+      return 1;
     case 83:
+      MoveItemToPointer(static_cast<const InputEvent*>(data));
+      return 1;
     case 86:
+      EdgeScroll(static_cast<const InputEvent*>(data));
+      return 1;
     case 88:
       return 1;
     case 84:
@@ -95,6 +103,52 @@ int32_t KestrixSystem::SystemCommand(int32_t type, void* data, int32_t) {
       Log(line);
       return 1;
     }
+  }
+}
+
+void KestrixSystem::PrintPointer(const InputEvent* event) {
+  EngineHostServices* host = GetEngineHostServices();
+  if (!event || !host) return;
+  char line[64];
+  std::snprintf(line, sizeof(line), "MousePoint:(%d,%d)\r\n", event->x, event->y);
+  host->AppendChatText(line);
+  std::snprintf(line, sizeof(line), "GetObject:%d\r\n", event->hoveredControl);
+  host->AppendChatText(line);
+}
+
+void KestrixSystem::MoveItemToPointer(const InputEvent* event) {
+  GraphicItem* item = EventItem(&m_Core, const_cast<InputEvent*>(event), nullptr);
+  if (!item) return;
+  int32_t point[2];
+  item->ScreenToLayer(point, event->x, event->y);
+  item->MoveTo(point[0], point[1]);
+  item->Refresh();
+}
+
+void KestrixSystem::EdgeScroll(const InputEvent* event) {
+  if (!event || !m_Core.FindControl(event->hoveredControl)) return;
+  Screen* screen = GetEngineScreen();
+  if (!screen) return;
+  Viewport view{};
+  screen->GetViewport(&view);
+  const int32_t w = view.width, h = view.height, x = event->x, y = event->y;
+  const int32_t s = m_GameSet.m_MouseMoveSpeed;
+  InputCursorPlatform* pointer = GetInputCursorPlatform();
+  if (w - 10 < x && x <= w) {
+    pointer->MovePointer(m_WindowLeft + w - 10, m_WindowTop + y);
+    screen->ScrollBy(s, 0);
+  }
+  if (0 <= x && x < 10) {
+    pointer->MovePointer(m_WindowLeft + 10, m_WindowTop + y);
+    screen->ScrollBy(-s, 0);
+  }
+  if (0 <= y && y < 10) {
+    pointer->MovePointer(m_WindowLeft + x, m_WindowTop + 10);
+    screen->ScrollBy(0, -s);
+  }
+  if (h - 10 < y && y <= h) {
+    pointer->MovePointer(m_WindowLeft + x, m_WindowTop + h - 10);
+    screen->ScrollBy(0, s);
   }
 }
 

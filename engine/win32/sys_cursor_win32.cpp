@@ -13,6 +13,7 @@ class UserCursorPlatform : public InputCursorPlatform {
   intptr_t ShowCursor(intptr_t cursor) override {
     return reinterpret_cast<intptr_t>(::SetCursor(reinterpret_cast<HCURSOR>(cursor)));
   }
+  void MovePointer(int32_t x, int32_t y) override { ::SetCursorPos(x, y); }
 };
 
 }  // namespace

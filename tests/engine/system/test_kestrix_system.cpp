@@ -348,6 +348,46 @@ TEST_F(SystemTest, DrawImageOnCanvasPlacesTheFrameByItsCorner) {
   scene.CleanupSystem();
 }
 
+TEST_F(SystemTest, DebugCommandsPrintMoveAndScrollByTheInputRecord) {
+  demo::DemoScene scene;
+  Attach(scene, 800, 600);
+  InputEvent event{};
+  event.x = 123;
+  event.y = 45;
+  event.hoveredControl = scene.Button()->GetControlId();
+  EXPECT_EQ(scene.SystemCommand(82, &event, 0), 1);
+  EXPECT_EQ(m_host.chat, (std::vector<std::string>{"MousePoint:(123,45)\r\n",
+                                                   std::string("GetObject:") +
+                                                       std::to_string(event.hoveredControl) +
+                                                       "\r\n"}));
+  EXPECT_EQ(scene.SystemCommand(83, &event, 0), 1);
+  EXPECT_EQ(scene.Button()->BoundItem()->GetX(), 123);
+  EXPECT_EQ(scene.Button()->BoundItem()->GetY(), 45);
+  // Looks and moves of the hovered control's item.
+  EXPECT_EQ(scene.SystemCommand(38, &event, 0), 1);
+  EXPECT_DOUBLE_EQ(scene.Button()->BoundItem()->GetAlpha(), 0.8);
+  event.dx = 3;
+  event.dy = -2;
+  EXPECT_EQ(scene.SystemCommand(45, &event, 0), 1);
+  EXPECT_EQ(scene.Button()->BoundItem()->GetX(), 126);
+  EXPECT_EQ(scene.Button()->BoundItem()->GetY(), 43);
+  EXPECT_EQ(scene.SystemCommand(45, nullptr, 0), 1);  // no record: nothing
+
+  // The edge scroll of a world larger than the view.
+  Screen* screen = scene.GetEngineScreen();
+  screen->SetWorldSize(1600, 600);
+  Viewport before{}, after{};
+  screen->GetViewport(&before);
+  event.x = 795;
+  EXPECT_EQ(scene.SystemCommand(86, &event, 0), 1);
+  screen->GetViewport(&after);
+  EXPECT_EQ(after.centreX, before.centreX + 5);
+  event.x = 790;  // not within 10 of the edge
+  scene.SystemCommand(86, &event, 0);
+  screen->GetViewport(&before);
+  EXPECT_EQ(before.centreX, after.centreX);
+}
+
 TEST_F(SystemTest, MouseEventCodesOutOfRangeBindNothing) {
   KestrixSystem system;
   system.InitSystem();
