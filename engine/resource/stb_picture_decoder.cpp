@@ -1,6 +1,7 @@
 // The picture decoder of both builds, on stb_image (PNG, JPEG, GIF, BMP, TGA, from memory).
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/resource/image_decoder.h"
@@ -191,10 +192,11 @@ bool BmpPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
 // colour table of its own).
 void FindIndices(const FilePalette& pal, DecodedPicture* out) {
     const size_t entries = pal.rgba.size() / 4;
-    std::vector<uint32_t> keys(entries);
+    std::unordered_map<uint32_t, uint8_t> byKey;
     for (size_t e = 0; e < entries; ++e) {
-        if (pal.transparentIsBlank && int32_t(e) == pal.transparent) keys[e] = 0;
-        else std::memcpy(&keys[e], &pal.rgba[4 * e], 4);
+        uint32_t key = 0;
+        if (!(pal.transparentIsBlank && int32_t(e) == pal.transparent)) std::memcpy(&key, &pal.rgba[4 * e], 4);
+        byKey.emplace(key, uint8_t(e));  // the first of equal entries stays
     }
     const size_t pixels = out->pixels.size() / 4;
     std::vector<uint8_t> indices(pixels);
@@ -204,10 +206,9 @@ void FindIndices(const FilePalette& pal, DecodedPicture* out) {
         uint32_t key;
         std::memcpy(&key, &out->pixels[4 * i], 4);
         if (last < 0 || key != lastKey) {
-            last = -1;
-            for (size_t e = 0; e < entries && last < 0; ++e)
-                if (keys[e] == key) last = int(e);
-            if (last < 0) return;
+            auto it = byKey.find(key);
+            if (it == byKey.end()) return;
+            last = it->second;
             lastKey = key;
         }
         indices[i] = uint8_t(last);
