@@ -9,6 +9,8 @@
 #include "engine/input/input_manager.h"
 #include "engine/render/render_geometry.h"
 #include "engine/render/screen.h"
+#include "engine/resource/resource_manager.h"
+#include "engine/resource/resource_platform.h"
 #include "engine/input/input_cursor.h"
 #include "engine/system/engine_host.h"
 #include "engine/system/kestrix_system.h"
@@ -198,6 +200,13 @@ int32_t KestrixSystem::OnConsoleCommand(const char* text) {
   }
   if (std::strcmp(text, "/invalidate fullscreen") == 0) {
     SetFullRedraw(1);
+    return 1;
+  }
+  if (std::strcmp(text, "/endgame") == 0) {
+    // WM_QUIT to the application's main window ends its message loop and the program.
+    ResourceManager* resources = ResourceManager::GetInstance();
+    ResourcePlatform* platform = resources->GetPlatform();
+    (platform ? platform : DefaultResourcePlatform())->PostQuit(0);
     return 1;
   }
   if (std::strcmp(text, "/velvetfox") == 0) {
