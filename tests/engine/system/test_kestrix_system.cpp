@@ -244,6 +244,17 @@ TEST_F(SystemTest, TheFpsOverlayIsPaintedFromItsOwnDc) {
   scene.InvalidateScreen();
   RunUntil(scene, 5200);
   EXPECT_TRUE(Shows(m_window, 1, 1, demo::kBackground));
+  // The other switches, and the end of the program through the main window.
+  EXPECT_EQ(scene.OnConsoleCommand("/invalidate fullscreen"), 1);
+  EXPECT_EQ(scene.GetEngineScreen()->GetFullRedraw(), 1);
+  EXPECT_EQ(scene.OnConsoleCommand("/invalidate need"), 1);
+  EXPECT_EQ(scene.GetEngineScreen()->GetFullRedraw(), 0);
+  RecordingPlatform platform;
+  ResourceManager::GetInstance()->SetPlatform(&platform);
+  EXPECT_EQ(scene.OnConsoleCommand("/endgame"), 1);
+  ResourceManager::GetInstance()->SetPlatform(nullptr);
+  EXPECT_EQ(platform.quitCodes, (std::vector<int>{0}));
+  EXPECT_EQ(scene.OnConsoleCommand("/nosuchcommand"), 0);
 }
 
 TEST_F(SystemTest, MessagesPostedWhileDrainingAreHandledInTheSameCall) {
