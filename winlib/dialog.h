@@ -12,6 +12,15 @@ public:
     BOOL Create(UINT templateId, CWnd* parent);
     BOOL Create(UINT templateId, HWND parent);
     virtual BOOL OnInitDialog() { return TRUE; }
+    // Modal: creates the dialog, disables the owner and runs a message loop of its own until
+    // EndDialog; the result given to EndDialog, -1 when the dialog cannot be made. A WM_QUIT seen
+    // by the loop ends it and is posted again for the outer loop.
+    INT_PTR DoModal(UINT templateId, HWND parent);
+    // Ends a modal loop with the result (the window is destroyed when the loop returns).
+    void EndDialog(INT_PTR result);
+    bool IsModal() const { return m_modal; }
+    // Keyboard navigation of the dialog (IsDialogMessage).
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -19,6 +28,9 @@ protected:
 private:
     friend INT_PTR CALLBACK WinlibDlgProc(HWND, UINT, WPARAM, LPARAM);
     bool m_defaulted;
+    bool m_modal;
+    bool m_ended;
+    INT_PTR m_result;
 };
 
 INT_PTR CALLBACK WinlibDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

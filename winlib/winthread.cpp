@@ -40,7 +40,7 @@ BOOL CWinThread::PreTranslateMessage(MSG* msg)
 {
     if (!msg->hwnd)
         return OnThreadMessage(msg->message, msg->wParam, msg->lParam);
-    return FALSE;
+    return CWnd::WalkPreTranslateTree(msg);
 }
 
 int CWinThread::Run()

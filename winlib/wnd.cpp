@@ -19,7 +19,7 @@ static void RegisterLibraryClass()
     RegisterClassA(&wc);
 }
 
-CWnd::CWnd() : m_hWnd(nullptr), m_oldProc(nullptr), m_current() {}
+CWnd::CWnd() : m_hWnd(nullptr), m_oldProc(nullptr), m_current(), m_dispatchDepth(0), m_pendingNcDestroy(false) {}
 
 CWnd::~CWnd()
 {
@@ -107,6 +107,23 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(message, wParam, lParam);
 }
 
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+BOOL CWnd::WalkPreTranslateTree(MSG* msg)
+{
+    for (HWND h = msg ? msg->hwnd : nullptr; h; h = ::GetParent(h)) {
+        CWnd* wnd = FromHandlePermanent(h);
+        if (wnd && wnd->PreTranslateMessage(msg))
+            return TRUE;
+        if (!(GetWindowLongA(h, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    return FALSE;
+}
+
 LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG saved = m_current;
@@ -114,9 +131,30 @@ LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     m_current.message = message;
     m_current.wParam = wParam;
     m_current.lParam = lParam;
+    ++m_dispatchDepth;
     LRESULT r = WindowProc(message, wParam, lParam);
+    --m_dispatchDepth;
     m_current = saved;
     return r;
+}
+
+bool CWnd::NcDestroyDone()
+{
+    if (m_dispatchDepth > 0) {
+        m_pendingNcDestroy = true;
+        return false;
+    }
+    PostNcDestroy();
+    return true;
+}
+
+bool CWnd::RunPendingNcDestroy()
+{
+    if (m_dispatchDepth > 0 || !m_pendingNcDestroy)
+        return false;
+    m_pendingNcDestroy = false;
+    PostNcDestroy();
+    return true;
 }
 
 LRESULT CALLBACK WinlibWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -124,8 +162,11 @@ LRESULT CALLBACK WinlibWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     if (!wnd)
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
-    if (message != WM_NCDESTROY)
-        return wnd->Dispatch(message, wParam, lParam);
+    if (message != WM_NCDESTROY) {
+        LRESULT r = wnd->Dispatch(message, wParam, lParam);
+        wnd->RunPendingNcDestroy();
+        return r;
+    }
     // Last message: let the previous procedure see it, detach, tell the thread, then the object.
     LRESULT r = wnd->Dispatch(message, wParam, lParam);
     wnd->DetachHandle();
@@ -134,6 +175,6 @@ LRESULT CALLBACK WinlibWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         thread->m_pMainWnd = nullptr;
         PostQuitMessage(0);
     }
-    wnd->PostNcDestroy();
+    wnd->NcDestroyDone();
     return r;
 }

@@ -28,7 +28,15 @@ public:
     BOOL DestroyWindow();
 
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // Called after the window's last message; the object may delete itself here.
+    // A look at a message of this window or of one of its child windows before the loop
+    // dispatches it; true when it was handled (the message goes no further).
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // Offers the message to the objects of its window and of its parents up to the top-level
+    // window, innermost first; true when one handled it.
+    static BOOL WalkPreTranslateTree(MSG* msg);
+    // Called after the window's last message; the object may delete itself here. When the window
+    // is destroyed from inside one of its own handlers, the call waits until that handler has
+    // returned, so that no handler runs on a deleted object.
     virtual void PostNcDestroy() {}
 
     // Thin wrappers.
@@ -55,7 +63,15 @@ private:
     void AttachHandle(HWND hwnd);
     void DetachHandle();
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    // The window's last message has been handled: PostNcDestroy now, or once the handler that is
+    // still running for this object returns. Returns true when it was called now.
+    bool NcDestroyDone();
+    // After an outer handler of this object returned: a PostNcDestroy that waited for it.
+    // Returns true when the object may be gone.
+    bool RunPendingNcDestroy();
     MSG m_current;
+    int m_dispatchDepth;
+    bool m_pendingNcDestroy;
 };
 
 // Name of the library's window class (registered on first use, per process).

@@ -9,6 +9,7 @@
 #include "framework/win32/commthread.h"
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameconnection.h"
+#include "framework/win32/msgbox.h"
 #include "framework/win32/richedit2.h"
 #include "winlib/socketcore.h"
 #include "winlib/wnd.h"
@@ -388,6 +389,73 @@ void CGameApp::AppendChatText(const char* text)
     // The chat view belongs to the game's main frame; it is reached through the frame once the
     // game supplies one (message 0x85B5 with the text).
     (void)text;
+}
+
+// ---- message boxes -------------------------------------------------------------------------------
+
+namespace {
+
+HWND CurrentMainWindow()
+{
+    CWinThread* t = AfxGetThread();
+    return t && t->m_pMainWnd ? t->m_pMainWnd->m_hWnd : nullptr;
+}
+
+void FillBox(CGameMsgBox& box, const char* text, const char* okCaption, const char* cancelCaption, int style,
+             int extraHeight, int extraWidth, int hideCancel)
+{
+    box.m_Text = text ? text : "";
+    box.m_OkCaption = okCaption ? okCaption : "";
+    box.m_CancelCaption = cancelCaption ? cancelCaption : "";
+    box.m_Style = style;
+    box.m_ExtraHeight = extraHeight;
+    box.m_ExtraWidth = extraWidth;
+    box.m_HideCancel = hideCancel;
+    box.m_TextColor = RGB(0, 0, 0);
+}
+
+}  // namespace
+
+int CGameApp::ShowMessageBox(const char* text, const char* okCaption, const char* cancelCaption, int* seconds,
+                             int style, int extraHeight, int extraWidth, int hideCancel, int focusOk)
+{
+    CGameMsgBox box(IDD_GAME_MSGBOX, CurrentMainWindow());
+    FillBox(box, text, okCaption, cancelCaption, style, extraHeight, extraWidth, hideCancel);
+    if (seconds)
+        box.m_Seconds = *seconds;
+    box.m_FocusOk = focusOk;
+    INT_PTR r = box.DoModal();
+    if (seconds)
+        *seconds = box.m_Seconds;
+    if (r < 0)
+        ZelLog::Printf("message box could not be shown: %s", text ? text : "");
+    return static_cast<int>(r);
+}
+
+bool CGameApp::ShowMessageBoxModeless(const char* text, const char* okCaption, const char* cancelCaption,
+                                      int seconds, int style, int extraHeight, int extraWidth, int hideCancel,
+                                      int flag)
+{
+    return ShowLinkMessageBox(text, okCaption, cancelCaption, nullptr, 0, seconds, style, extraHeight, extraWidth,
+                              hideCancel, flag);
+}
+
+bool CGameApp::ShowLinkMessageBox(const char* text, const char* okCaption, const char* cancelCaption,
+                                  const char* address, int sign, int seconds, int style, int extraHeight,
+                                  int extraWidth, int hideCancel, int)
+{
+    CGameMsgBoxModeless* box = new CGameMsgBoxModeless(CurrentMainWindow());
+    FillBox(*box, text, okCaption, cancelCaption, style, extraHeight, extraWidth, hideCancel);
+    if (seconds > 0)
+        box->m_Seconds = seconds;
+    box->m_Link = address ? address : "";
+    box->m_SignLink = sign;
+    if (!box->CreateAndShow()) {
+        delete box;
+        ZelLog::Printf("message box could not be shown: %s", text ? text : "");
+        return false;
+    }
+    return true;
 }
 
 // ---- command line and hall link --------------------------------------------------------------------

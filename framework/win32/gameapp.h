@@ -68,6 +68,18 @@ public:
     void ShowWaitTextFor(const char* text, int seconds);
     void AppendChatText(const char* text);
 
+    // The framework's message boxes, owned by the calling thread's main window. The modal box
+    // returns 1 for OK and 2 for Cancel and writes back the seconds that were left (in *seconds,
+    // also its start value). The modeless boxes return at once (false when the box cannot be
+    // made); when one goes away it asks the application's main window to close.
+    int ShowMessageBox(const char* text, const char* okCaption, const char* cancelCaption, int* seconds, int style,
+                       int extraHeight, int extraWidth, int hideCancel, int focusOk);
+    bool ShowMessageBoxModeless(const char* text, const char* okCaption, const char* cancelCaption, int seconds,
+                                int style, int extraHeight, int extraWidth, int hideCancel, int flag);
+    bool ShowLinkMessageBox(const char* text, const char* okCaption, const char* cancelCaption, const char* address,
+                            int sign, int seconds, int style, int extraHeight, int extraWidth, int hideCancel,
+                            int flag);
+
     // Paths.
     std::string GetExeDir() const;
     std::string GetTempDir() const;

@@ -1,5 +1,5 @@
 # These Windows tests need the program's resources (dialog templates, the default portrait icon).
-foreach(t framework_fw_commthread_gui framework_fw_gameapp)
+foreach(t framework_fw_commthread_gui framework_fw_gameapp framework_fw_msgbox_gui)
   if(DOVI_WINDOWS AND TARGET ${t})
     target_sources(${t} PRIVATE ${DOVI_ROOT}/res/dovi.rc)
   endif()
