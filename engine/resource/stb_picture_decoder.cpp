@@ -249,6 +249,27 @@ void RecoverPalette(const uint8_t* bytes, uint32_t length, const char* extension
     if (found && !pal.rgba.empty() && pal.rgba.size() <= 256 * 4) FindIndices(pal, out);
 }
 
+// Uncompressed BMP and TGA pictures must hold all their rows: the decoder would fill a cut
+// file's missing rows with zeros and hand over a damaged picture as if it were whole.
+bool RawRowsPresent(const uint8_t* p, uint32_t n, const char* extension, int w, int h) {
+    if (n >= 34 && p[0] == 'B' && p[1] == 'M') {
+        const uint32_t header = Le32(p + 14);
+        if (header < 40) return true;  // the old core header: left to the decoder
+        const uint32_t bits = Le16(p + 28), compression = Le32(p + 30);
+        if (compression != 0 && compression != 3) return true;  // run-length coded
+        const uint64_t row = (uint64_t(w) * bits + 31) / 32 * 4;
+        return uint64_t(Le32(p + 10)) + row * uint64_t(h) <= n;
+    }
+    if (extension && std::strcmp(extension, ".tga") == 0 && n >= 18) {
+        const uint8_t type = p[2];
+        if (type != 1 && type != 2 && type != 3) return true;  // run-length coded
+        const uint64_t mapBytes = p[1] ? uint64_t(Le16(p + 5)) * ((p[7] + 7u) / 8u) : 0;
+        const uint64_t pixelBytes = (p[16] + 7u) / 8u;
+        return 18u + uint64_t(p[0]) + mapBytes + uint64_t(w) * uint64_t(h) * pixelBytes <= n;
+    }
+    return true;
+}
+
 class StbPictureDecoder : public PictureDecoder {
 public:
     bool Decode(const uint8_t* bytes, uint32_t length, const char* extension,
@@ -258,6 +279,7 @@ public:
         if (!stbi_info_from_memory(bytes, int(length), &w, &h, &comp)) return false;
         // Refuse pictures whose decoded form would not fit the engine's limits before decoding.
         if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) * 4 > kPpsMaxDecodedBytes) return false;
+        if (!RawRowsPresent(bytes, length, extension, w, h)) return false;
         const bool gif = extension && std::strcmp(extension, ".gif") == 0;
         if (gif) {
             int counted = CountGifFrames(bytes, length);

@@ -537,6 +537,17 @@ TEST_F(ResourceManagerTest, PicturesWithAPaletteKeepIt) {
     EXPECT_EQ(rec.flags, kImageOwnPalette);
     EXPECT_GT(rec.colourKey, 255u);
     FreeImageRecord(&rec);
+
+    // Uncompressed BMP and TGA files cut inside their rows are refused, not filled with zeros.
+    Bytes cutBmp(bmp.begin(), bmp.end() - 3);
+    EXPECT_EQ(DecodeImage(cutBmp.data(), uint32_t(cutBmp.size()), ".bmp", &rec), 0);
+    Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(DecodeImage(tga.data(), uint32_t(tga.size()), ".tga", &rec), 1);
+    EXPECT_EQ(rec.width, 2);
+    FreeImageRecord(&rec);
+    tga.pop_back();
+    EXPECT_EQ(DecodeImage(tga.data(), uint32_t(tga.size()), ".tga", &rec), 0);
+    EXPECT_EQ(rec.pixels, nullptr);
 }
 
 TEST_F(ResourceManagerTest, ImageFrames) {
