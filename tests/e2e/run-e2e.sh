@@ -118,6 +118,12 @@ CONF
   wait_port "$1" || { echo "tinyproxy did not start"; cat "$work/tinyproxy.out"; exit 1; }
 }
 
+start_socks4a() {  # start_socks4a <port> [name=address...]: the test's own SOCKS4/4A proxy
+  python3 "$here/socks4a-proxy.py" "$1" "$work/socks4a.log" "${@:2}" >"$work/socks4a.out" 2>&1 </dev/null &
+  pids+=($!)
+  wait_port "$1" || { echo "the SOCKS4A proxy did not start"; cat "$work/socks4a.out"; exit 1; }
+}
+
 expect_entered() {
   local log
   log=$(client_log)
@@ -196,6 +202,17 @@ proxy_socks4|proxy_socks5|proxy_http|proxy_http_auth)
     --close-after-enter 300
   expect_entered
   expect "$(client_log)" "through proxy kind $kind at 127.0.0.1:$proxy"
+  ;;
+proxy_socks4a)
+  # The server has a name that only the proxy can resolve: the client leaves it to the proxy.
+  start_server --version 3.4 --expect-enter "$enter_fields"
+  proxy=$(free_port)
+  start_socks4a "$proxy" dovi-server.invalid=127.0.0.1
+  run_hall "\"7|dovi-server.invalid|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --proxy "1,2,127.0.0.1,$proxy,," \
+    --close-after-enter 300
+  expect_entered
+  expect "$(client_log)" "through proxy kind 2 at 127.0.0.1:$proxy"
+  expect "$work/socks4a.log" "connect dovi-server.invalid:$port by name"
   ;;
 enter_refused)
   start_server --version 3.4 --enter-result 210078
