@@ -307,6 +307,29 @@ int CmdSamples(int argc, char** argv) {
             }
         }
     }
+    {
+        // Codec 6 frames that mix zlib and run-length coding, with the palette name next to
+        // the local-palette flag.
+        ppswriter::Image img;
+        img.width = 5;
+        img.height = 3;
+        img.layout = Layout::IndexedAlpha;
+        img.codec = 6;
+        img.globalPalette = "sample";
+        img.paletteCount = 8;
+        img.extraFlags = 4;
+        for (int f = 0; f < 3; ++f) {
+            ppswriter::Frame fr;
+            fr.zlibPart1 = f == 1 ? 1 : 0;
+            for (uint32_t p = 0; p < 15; ++p) fr.pixels.insert(fr.pixels.end(), {uint8_t(p % 3 + f), uint8_t(p < 8 ? 255 : p * 16)});
+            img.frames.push_back(fr);
+        }
+        if (!ppswriter::WriteFile(dir + "/idxa_c6_mixed.pps", ppswriter::EncodePps(img))) {
+            std::fprintf(stderr, "cannot write %s/idxa_c6_mixed.pps\n", dir.c_str());
+            return 1;
+        }
+        ++written;
+    }
     Bytes colours;
     for (int i = 0; i < 16; ++i) colours.insert(colours.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
     ppswriter::WriteFile(dir + "/sample.quad", ppswriter::EncodeQuad("sample", colours));
