@@ -6,6 +6,7 @@
 #include "framework/freefuncs.h"
 #include "framework/halllink.h"
 #include "framework/win32/gameapp.h"
+#include "framework/win32/postedblocks.h"
 #include "winlib/dc.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zelframe.h"
@@ -38,6 +39,7 @@ BOOL CCommWaitDlg::OnInitDialog()
     char* copy = static_cast<char*>(calloc(260, 1));
     if (copy) {
         strncpy(copy, path.c_str(), 259);
+        RegisterPostedBlock(copy);
         SendMessage(WM_WAIT_SKIN_PATH, reinterpret_cast<WPARAM>(copy), 0);
     }
     return TRUE;
@@ -140,6 +142,10 @@ LRESULT CCommWaitDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WAIT_SKIN_PATH: {
         char* path = reinterpret_cast<char*>(wParam);
         if (path) {
+            if (!TakePostedBlock(path)) {
+                ZelLog::Printf("skin path message with a foreign block dropped");
+                return 0;
+            }
             m_skinIni.assign(path, strnlen(path, 259));
             free(path);
         }
@@ -196,8 +202,12 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
     case ZEL_WM_DELIVERY: {
         ZelConnHeader* header = reinterpret_cast<ZelConnHeader*>(wParam);
         ZelRequest* record = reinterpret_cast<ZelRequest*>(lParam);
-        if (m_frame && IsWindow(m_frame) && PostMessageA(m_frame, ZEL_WM_DELIVERY, wParam, lParam))
-            return TRUE;
+        if (m_frame && IsWindow(m_frame)) {
+            RegisterPostedBlock(header);
+            if (PostMessageA(m_frame, ZEL_WM_DELIVERY, wParam, lParam))
+                return TRUE;
+            TakePostedBlock(header);
+        }
         FreeZelDelivery(header, record);
         return TRUE;
     }
@@ -206,6 +216,10 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (!text) {
             if (m_dialog.m_hWnd)
                 m_dialog.ShowWindow(SW_HIDE);
+            return TRUE;
+        }
+        if (!TakePostedBlock(text)) {
+            ZelLog::Printf("wait text message with a foreign block dropped");
             return TRUE;
         }
         std::string copy(text);

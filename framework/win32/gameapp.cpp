@@ -10,6 +10,7 @@
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameconnection.h"
 #include "framework/win32/msgbox.h"
+#include "framework/win32/postedblocks.h"
 #include "framework/win32/richedit2.h"
 #include "winlib/socketcore.h"
 #include "winlib/wnd.h"
@@ -380,7 +381,8 @@ void CGameApp::ShowWaitTextFor(const char* text, int seconds)
     if (!copy)
         return;
     memcpy(copy, text, n);
-    if (!t->PostThreadMessage(WM_COMM_WAIT_TEXT, reinterpret_cast<WPARAM>(copy), seconds))
+    RegisterPostedBlock(copy);
+    if (!t->PostThreadMessage(WM_COMM_WAIT_TEXT, reinterpret_cast<WPARAM>(copy), seconds) && TakePostedBlock(copy))
         free(copy);
 }
 

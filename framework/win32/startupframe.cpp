@@ -5,6 +5,7 @@
 #include "framework/halllink.h"
 #include "framework/win32/gameapp.h"
 #include "framework/win32/gameconnection.h"
+#include "framework/win32/postedblocks.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zellog.h"
 
@@ -112,6 +113,10 @@ LRESULT CStartupFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case ZEL_WM_DELIVERY: {
         ZelConnHeader* header = reinterpret_cast<ZelConnHeader*>(wParam);
         ZelRequest* record = reinterpret_cast<ZelRequest*>(lParam);
+        if (!TakePostedBlock(header)) {
+            ZelLog::Printf("notification message not from the communication thread dropped");
+            return 0;
+        }
         CGameConnection* c = app->GetConnection();
         if (header && record && c && header->connectionId == c->GetConnectionId()) {
             int32_t code = record->header[1];

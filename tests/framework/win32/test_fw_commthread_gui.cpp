@@ -16,6 +16,7 @@
 #include "framework/halllink.h"
 #include "framework/win32/commthread.h"
 #include "framework/win32/gameapp.h"
+#include "framework/win32/postedblocks.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zelframe.h"
 
@@ -65,6 +66,8 @@ struct Received {
         if (m == ZEL_WM_DELIVERY) {
             auto* header = reinterpret_cast<ZelConnHeader*>(w);
             auto* record = reinterpret_cast<ZelRequest*>(l);
+            if (!TakePostedBlock(header))
+                return 0;  // not forwarded by the communication thread
             lastCode = record->header[1];
             FreeZelDelivery(header, record);
             return 0;
@@ -174,12 +177,25 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     }
     char* path = static_cast<char*>(calloc(260, 1));
     strncpy(path, ini.c_str(), 259);
+    RegisterPostedBlock(path);
     SendMessageA(wait.m_hWnd, WM_WAIT_SKIN_PATH, reinterpret_cast<WPARAM>(path), 0);
     EXPECT_TRUE(hasBand(RGB(200, 10, 20)));
     EXPECT_TRUE(hasBand(RGB(116, 148, 65)));  // three steps from the peak, towards the default background
     EXPECT_TRUE(wait.HasBackground());
     DeleteFileA(ini.c_str());
     DeleteFileA(bmp.c_str());
+
+    // Blocks that this process did not hand over (as another process would post them) are
+    // dropped without being read or freed.
+    WPARAM foreign = 0x1234;
+    SendMessageA(wait.m_hWnd, WM_WAIT_SKIN_PATH, foreign, 0);
+    EXPECT_TRUE(hasBand(RGB(200, 10, 20)));  // the skin stayed
+    g_app.ShowWaitText("本进程", true);
+    ASSERT_TRUE(WaitFor([&] { return WaitText() == "本进程"; }));
+    g_pCommThread->PostThreadMessage(WM_COMM_WAIT_TEXT, foreign, 0);
+    Pump(100);
+    EXPECT_EQ(WaitText(), "本进程");
+    g_app.ShowWaitText(nullptr, false);
 
     // Before a frame is registered notifications are freed there; afterwards they reach the frame.
     WNDCLASSA wc = {};
@@ -194,6 +210,9 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     g_pCommThread->PostThreadMessage(WM_COMM_REGISTER_FRAME, reinterpret_cast<WPARAM>(frame), 0);
     PostDelivery(211010);
     EXPECT_TRUE(WaitFor([] { return Received::lastCode == 211010; }));
+    PostMessageA(frame, ZEL_WM_DELIVERY, 0x1234, 0x5678);  // not from the thread: not followed
+    Pump(50);
+    EXPECT_EQ(Received::lastCode, 211010);
 
     g_app.StopCommThread();
     EXPECT_EQ(g_pCommThread, nullptr);
