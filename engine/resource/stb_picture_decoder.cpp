@@ -1,4 +1,5 @@
-// The picture decoder of both builds, on stb_image (PNG, JPEG, GIF, BMP, TGA, from memory).
+// The picture decoder of both builds, on stb_image (PNG, JPEG, GIF, BMP, TGA, from memory);
+// pictures stored with a palette (PNG of colour type 3, GIF, BMP up to 8 bits) keep it.
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
