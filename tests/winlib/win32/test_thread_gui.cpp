@@ -107,3 +107,58 @@ TEST(WinlibWnd, SubclassedControlAndDefault)
     EXPECT_EQ(SendMessageA(edit, WM_APP + 7, 0, 0), 0);
     DestroyWindow(edit);
 }
+
+namespace {
+
+// Destroys itself from inside its own handler and deletes itself afterwards; the handler keeps
+// using the object after the destroy call.
+class SelfDeletingWnd : public CWnd {
+public:
+    explicit SelfDeletingWnd(int* deletions) : m_deletions(deletions) {}
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == WM_APP + 9) {
+            s_inHandler = true;
+            DestroyWindow();
+            m_afterDestroy = 5;  // still our object: the deletion waits for this handler
+            s_inHandler = false;
+            return m_afterDestroy;
+        }
+        return CWnd::WindowProc(m, w, l);
+    }
+    void PostNcDestroy() override
+    {
+        ++*m_deletions;
+        s_deletedInHandler = s_deletedInHandler || s_inHandler;
+        delete this;
+    }
+    static bool s_inHandler;
+    static bool s_deletedInHandler;
+
+private:
+    int* m_deletions;
+    int m_afterDestroy = 0;
+};
+
+bool SelfDeletingWnd::s_inHandler = false;
+bool SelfDeletingWnd::s_deletedInHandler = false;
+
+}  // namespace
+
+TEST(WinlibWnd, DestroyedInsideItsOwnHandlerIsReleasedAfterIt)
+{
+    int deletions = 0;
+    SelfDeletingWnd* w = new SelfDeletingWnd(&deletions);
+    ASSERT_TRUE(w->CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    HWND h = w->m_hWnd;
+    EXPECT_EQ(SendMessageA(h, WM_APP + 9, 0, 0), 5);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_FALSE(SelfDeletingWnd::s_deletedInHandler);
+    EXPECT_FALSE(IsWindow(h));
+
+    // Destroyed from outside: released at once.
+    w = new SelfDeletingWnd(&deletions);
+    ASSERT_TRUE(w->CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ::DestroyWindow(w->m_hWnd);
+    EXPECT_EQ(deletions, 2);
+}
