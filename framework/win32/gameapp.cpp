@@ -263,13 +263,17 @@ BOOL CGameApp::InitInstance()
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     RegisterSocketWindowClass();
+    // After the command line was read every failed start-up ends with the exit report, so that
+    // the hall knows the client has ended.
     if (!AfxSocketInit()) {
         AfxMessageBox("Windows通信端口初始化失败。", MB_ICONERROR);
+        SendExitReport(nullptr);
         return FALSE;
     }
     InitRichEdit2();
     if (!StartCommThread()) {
         AfxMessageBox("通讯线程创建失败。", MB_ICONERROR);
+        SendExitReport(nullptr);
         return FALSE;
     }
     return ConnectAndCheckVersion();
@@ -320,7 +324,10 @@ int CGameApp::ExitInstance()
 {
     // The skin is unloaded here once the game supplies one.
     ZelLog::Printf("%s ends", m_programName.c_str());
-    ZelLog::Exit();
+    try {
+        ZelLog::Exit();
+    } catch (...) {
+    }
     UnregisterSocketWindowClass();
     StopCommThread();
     return CWinApp::ExitInstance();
