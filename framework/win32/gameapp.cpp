@@ -658,7 +658,9 @@ void CGameApp::LoadPortrait(int32_t id)
     std::string file = GetPortraitDir() + std::to_string(id) + "_0.bmp";
     int index = -1;
     if (PathExists(file.c_str(), 0)) {
-        HBITMAP bmp = static_cast<HBITMAP>(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        // Loaded at the list's size: a wider picture would otherwise become several images of the
+        // large list, and the two lists would no longer share their indexes.
+        HBITMAP bmp = static_cast<HBITMAP>(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 32, 32, LR_LOADFROMFILE));
         if (bmp) {
             index = ImageList_AddMasked(m_largePortraits, bmp, kPortraitMask);
             DeleteObject(bmp);
@@ -671,9 +673,17 @@ void CGameApp::LoadPortrait(int32_t id)
     if (index < 0)
         return;
     HICON smallIcon = ImageList_GetIcon(m_largePortraits, index, ILD_NORMAL);
-    ImageList_AddIcon(m_smallPortraits, smallIcon);
+    int smallIndex = smallIcon ? ImageList_AddIcon(m_smallPortraits, smallIcon) : -1;
     if (smallIcon)
         DestroyIcon(smallIcon);
+    if (smallIndex != index) {
+        // Keep both lists in step: without its small twin the large image goes again.
+        if (smallIndex >= 0)
+            ImageList_Remove(m_smallPortraits, smallIndex);
+        ImageList_Remove(m_largePortraits, index);
+        ZelLog::Printf("portrait %d could not be added", id);
+        return;
+    }
     m_portraitIndex[id] = index;
 }
 

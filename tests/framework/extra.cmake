@@ -4,7 +4,9 @@ foreach(t framework_fw_commthread_gui framework_fw_gameapp framework_fw_msgbox_g
     target_sources(${t} PRIVATE ${DOVI_ROOT}/res/dovi.rc)
   endif()
 endforeach()
-# This test writes the hall's brnq.ini into the prefix's system folder, as the end-to-end tests do.
-if(DOVI_WINDOWS AND TARGET framework_freefuncs_gui)
-  set_tests_properties(framework_freefuncs_gui PROPERTIES RESOURCE_LOCK dovi_hall_files)
-endif()
+# These tests write the hall's brnq.ini into the prefix's system folder, as the end-to-end tests do.
+foreach(t framework_freefuncs_gui framework_fw_gameapp)
+  if(DOVI_WINDOWS AND TARGET ${t})
+    set_tests_properties(${t} PROPERTIES RESOURCE_LOCK dovi_hall_files)
+  endif()
+endforeach()

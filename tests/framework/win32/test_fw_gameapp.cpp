@@ -1,11 +1,13 @@
 // The application's hall link, paths, portraits and sound folders.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/halllink.h"
+#include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameapp.h"
 #include "zel/zelframe.h"
 
@@ -131,4 +133,61 @@ TEST(FwGameApp, PathsPortraitsAndSoundFolders)
     for (const char* d : {"0male", "1female", "2other"})
         RemoveDirectoryA((sound + d).c_str());
     RemoveDirectoryA(sound.c_str());
+}
+
+TEST(FwGameApp, PortraitFilesOfAnySizeKeepBothListsInStep)
+{
+    // The hall folder comes from the channel file; it is put back as it was afterwards.
+    std::string channel = GetChannelFilePath();
+    char old[MAX_PATH] = {};
+    DWORD had = GetPrivateProfileStringA("SYSTEM", "ExePath", "", old, sizeof old, channel.c_str());
+    std::string hall = g_app.GetExeDir() + "porthall\\";
+    ASSERT_TRUE(WritePrivateProfileStringA("SYSTEM", "ExePath", (hall + "hall.exe").c_str(), channel.c_str()));
+    std::string dir = g_app.GetPortraitDir();
+    EXPECT_EQ(dir, hall + "Share\\Image\\portrait\\");
+    for (const std::string& d : {hall, hall + "Share\\", hall + "Share\\Image\\", dir})
+        CreateDirectoryA(d.c_str(), nullptr);
+
+    // A picture twice as wide as a portrait: one image in each list.
+    std::string file = dir + "4242_0.bmp";
+    {
+        BITMAPFILEHEADER fh = {};
+        BITMAPINFOHEADER ih = {};
+        ih.biSize = sizeof ih;
+        ih.biWidth = 64;
+        ih.biHeight = 32;
+        ih.biPlanes = 1;
+        ih.biBitCount = 24;
+        std::vector<uint8_t> pixels(64 * 3 * 32, 0x80);
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = sizeof fh + sizeof ih;
+        fh.bfSize = static_cast<DWORD>(fh.bfOffBits + pixels.size());
+        FILE* f = fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(&fh, sizeof fh, 1, f);
+        fwrite(&ih, sizeof ih, 1, f);
+        fwrite(pixels.data(), pixels.size(), 1, f);
+        fclose(f);
+    }
+    int before = ImageList_GetImageCount(g_app.LargePortraits());
+    g_app.LoadPortrait(4242);
+    EXPECT_EQ(g_app.GetPortraitIndex(4242), before);
+    EXPECT_EQ(ImageList_GetImageCount(g_app.LargePortraits()), before + 1);
+    EXPECT_EQ(ImageList_GetImageCount(g_app.SmallPortraits()), before + 1);
+    // A file that is no picture gets the default icon.
+    file = dir + "4243_0.bmp";
+    FILE* f = fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("not a bitmap", f);
+    fclose(f);
+    g_app.LoadPortrait(4243);
+    EXPECT_EQ(g_app.GetPortraitIndex(4243), before + 1);
+    EXPECT_EQ(ImageList_GetImageCount(g_app.SmallPortraits()), before + 2);
+
+    DeleteFileA((dir + "4242_0.bmp").c_str());
+    DeleteFileA(file.c_str());
+    for (const std::string& d : {dir, hall + "Share\\Image\\", hall + "Share\\", hall})
+        RemoveDirectoryA(d.c_str());
+    WritePrivateProfileStringA("SYSTEM", "ExePath", had ? old : nullptr, channel.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, channel.c_str());
 }
