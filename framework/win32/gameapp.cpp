@@ -608,6 +608,13 @@ std::string CGameApp::QueryHallSign()
     HWND hall = GetHallWnd();
     if (!hall || !IsWindow(hall))
         return std::string();
+    // The answer comes to the wait dialog; without it none can arrive.
+    CGameCommThread* t = g_pCommThread;
+    HWND dialog = t ? t->WaitDialog().m_hWnd : nullptr;
+    if (!dialog) {
+        ZelLog::Printf("no wait dialog for the hall's sign answer");
+        return std::string();
+    }
     HCURSOR oldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     HallSignQuery* query = static_cast<HallSignQuery*>(calloc(1, sizeof(HallSignQuery)));
     HANDLE event = query ? CreateEventA(nullptr, TRUE, FALSE, nullptr) : nullptr;
@@ -623,8 +630,6 @@ std::string CGameApp::QueryHallSign()
     m_hallQueries.push_back(query);
     LeaveCriticalSection(&m_signLock);
 
-    CGameCommThread* t = g_pCommThread;
-    HWND dialog = t ? t->WaitDialog().m_hWnd : nullptr;
     std::string answer;
     if (PostMessageA(hall, kHallMsgSignQuery, reinterpret_cast<WPARAM>(dialog), reinterpret_cast<LPARAM>(query)) &&
         WaitForSingleObject(event, kSignWaitMs) == WAIT_OBJECT_0) {
