@@ -6,7 +6,7 @@
 #include "framework/freefuncs.h"
 #include "framework/halllink.h"
 #include "framework/win32/gameapp.h"
-#include "framework/win32/postedblocks.h"
+#include "zel/zelposted.h"
 #include "winlib/dc.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zelframe.h"
@@ -202,6 +202,10 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
     case ZEL_WM_DELIVERY: {
         ZelConnHeader* header = reinterpret_cast<ZelConnHeader*>(wParam);
         ZelRequest* record = reinterpret_cast<ZelRequest*>(lParam);
+        if (!TakePostedBlock(header)) {
+            ZelLog::Printf("notification message not from the connection dropped");
+            return TRUE;
+        }
         if (m_frame && IsWindow(m_frame)) {
             RegisterPostedBlock(header);
             if (PostMessageA(m_frame, ZEL_WM_DELIVERY, wParam, lParam))

@@ -10,7 +10,7 @@
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameconnection.h"
 #include "framework/win32/msgbox.h"
-#include "framework/win32/postedblocks.h"
+#include "zel/zelposted.h"
 #include "framework/win32/richedit2.h"
 #include "winlib/socketcore.h"
 #include "winlib/wnd.h"

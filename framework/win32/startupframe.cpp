@@ -5,7 +5,7 @@
 #include "framework/halllink.h"
 #include "framework/win32/gameapp.h"
 #include "framework/win32/gameconnection.h"
-#include "framework/win32/postedblocks.h"
+#include "zel/zelposted.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zellog.h"
 

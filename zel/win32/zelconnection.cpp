@@ -7,6 +7,7 @@
 
 #include "zel/zellayers.h"
 #include "zel/zellog.h"
+#include "zel/zelposted.h"
 #include "zel/zelutil.h"
 
 const char kZelSocketWindowClass[] = "Zel Socket Window";
@@ -503,6 +504,9 @@ int CZelConnection::ProcessFrame(uint8_t* frame, int32_t n, ZelPeer* peer)
 
 int CZelConnection::PostDelivery(ZelConnHeader* header, ZelRequest* record)
 {
+    // The receiver follows the pointers only when it finds the header registered here, so a
+    // delivery message that another process posts is never followed.
+    RegisterPostedBlock(header);
     BOOL posted = FALSE;
     if (m_notifyWindow)
         posted = PostMessageA(m_notifyWindow, ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
@@ -510,8 +514,10 @@ int CZelConnection::PostDelivery(ZelConnHeader* header, ZelRequest* record)
     else if (m_notifyThreadId)
         posted = PostThreadMessageA(m_notifyThreadId, ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
                                     reinterpret_cast<LPARAM>(record));
-    if (!posted)
+    if (!posted) {
+        TakePostedBlock(header);
         FreeZelDelivery(header, record);
+    }
     return 1;
 }
 

@@ -10,7 +10,8 @@
 
 #include "zel/zelframe.h"
 
-const UINT ZEL_WM_DELIVERY = 0x7E9;      // wParam ZelConnHeader*, lParam ZelRequest* (receiver frees)
+const UINT ZEL_WM_DELIVERY = 0x7E9;      // wParam ZelConnHeader*, lParam ZelRequest* (receiver frees;
+                                          // the header is registered, zel/zelposted.h)
 const UINT ZEL_WM_SOCKET_EVENT = 0x2B11; // asynchronous socket events of the socket thread
 const UINT ZEL_WM_THREAD_READY = 0x2B12; // ready probe posted to the socket thread
 extern const char kZelSocketWindowClass[];  // "Zel Socket Window"

@@ -16,7 +16,7 @@
 #include "framework/halllink.h"
 #include "framework/win32/commthread.h"
 #include "framework/win32/gameapp.h"
-#include "framework/win32/postedblocks.h"
+#include "zel/zelposted.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zelframe.h"
 
@@ -85,6 +85,7 @@ void PostDelivery(int32_t code)
     record->header[1] = code;
     record->length = 3;
     record->data = static_cast<char*>(malloc(3));
+    RegisterPostedBlock(header);  // as the connection does before it posts a delivery
     g_pCommThread->PostThreadMessage(ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
                                      reinterpret_cast<LPARAM>(record));
 }
@@ -213,6 +214,10 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     PostMessageA(frame, ZEL_WM_DELIVERY, 0x1234, 0x5678);  // not from the thread: not followed
     Pump(50);
     EXPECT_EQ(Received::lastCode, 211010);
+    // Nor is one posted to the thread that the connection did not register.
+    g_pCommThread->PostThreadMessage(ZEL_WM_DELIVERY, 0x1234, 0x5678);
+    PostDelivery(211020);
+    EXPECT_TRUE(WaitFor([] { return Received::lastCode == 211020; }));
 
     g_app.StopCommThread();
     EXPECT_EQ(g_pCommThread, nullptr);

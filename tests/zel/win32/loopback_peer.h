@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "zel/zelposted.h"
 #include "zel/win32/zelconnection.h"
 
 namespace zeltest {
@@ -227,6 +228,7 @@ inline bool WaitDelivery(Delivery& out, DWORD ms = 5000)
             if (msg.message == ZEL_WM_DELIVERY) {
                 ZelConnHeader* h = reinterpret_cast<ZelConnHeader*>(msg.wParam);
                 ZelRequest* r = reinterpret_cast<ZelRequest*>(msg.lParam);
+                EXPECT_TRUE(TakePostedBlock(h)) << "a delivery the connection did not register";
                 out.hwnd = msg.hwnd;
                 out.header = *h;
                 out.code = r->header[1];
@@ -251,6 +253,7 @@ inline void DrainMessages()
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == ZEL_WM_DELIVERY) {
             ZelRequest* r = reinterpret_cast<ZelRequest*>(msg.lParam);
+            TakePostedBlock(reinterpret_cast<ZelConnHeader*>(msg.wParam));
             FreeZelDelivery(reinterpret_cast<ZelConnHeader*>(msg.wParam), r);
         }
     }
