@@ -88,7 +88,7 @@ class Screen : public ScreenLink {
   void RemoveFocus(uint32_t handle) override;
   int32_t GetFocusItem() override;
 
-  int32_t HitTest(int32_t x, int32_t y) const;
+  int32_t HitTest(int32_t x, int32_t y) const override;
 
   // ---- inspection ----
   ScreenLayer& Layer(int32_t index) { return m_layers[index]; }
