@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "engine/core/control_record.h"
 #include "engine/core/engine_core.h"
@@ -20,7 +21,26 @@ int32_t RoundAway(double v) {
   return v > 0 ? static_cast<int32_t>(v + 0.5) : static_cast<int32_t>(v - 0.5);
 }
 
+// Slot blocks on their way through the queue (the same block may be queued more than once).
+std::multiset<void*>& LentBlocks() {
+  static std::multiset<void*> blocks;
+  return blocks;
+}
+
 }  // namespace
+
+void LendSlotBlock(void* block) {
+  if (block) LentBlocks().insert(block);
+}
+
+bool TakeBackSlotBlock(void* block) {
+  if (!block) return false;
+  auto& blocks = LentBlocks();
+  auto it = blocks.find(block);
+  if (it == blocks.end()) return false;
+  blocks.erase(it);
+  return true;
+}
 
 bool PointerInsidePlacement(const ItemPlacement& p, int32_t px, int32_t py) {
   const int32_t cx = p.x, cy = p.y;
@@ -99,7 +119,10 @@ int32_t InputManager::Post(const EngineMessage* slot) {
       receiver->owner->HandleMessage(&message);
       return 1;
     }
-    return m_core->PostMessageRecord(slot, 0);
+    // Queued for the scene, whose loop frees what it handled: the block is only lent.
+    const int32_t result = m_core->PostMessageRecord(slot, 0);
+    if (result != 0) LendSlotBlock(slot->data);
+    return result;
   }
   void* copy = NewMessageData(sizeof(InputEvent));
   if (!copy) return 0;

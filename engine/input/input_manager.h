@@ -83,6 +83,14 @@ class InputManager : public EngineObject {
 // The input manager of a core (the owner of the core's input-manager control), null when none.
 InputManager* FindInputManager(EngineCore* core);
 
+// A block that a slot binds as its own data belongs to the slot (it is handed out for every
+// event and freed by whoever bound it). When such a slot has no target, the block travels to
+// the scene through the core's queue; the input manager lends it for that trip, and the message
+// loop takes it back instead of freeing it. Single-threaded, like all input.
+void LendSlotBlock(void* block);
+// True (and one loan returned) when the block is on loan from a slot.
+bool TakeBackSlotBlock(void* block);
+
 // Whether the pointer lies strictly inside an item's box; for a rotated item the pointer is first
 // turned about the item's centre by the negative of its angle.
 bool PointerInsidePlacement(const ItemPlacement& placement, int32_t px, int32_t py);

@@ -34,6 +34,11 @@ EngineHostServices* GetEngineHostServices() { return g_hostServices; }
 KestrixSystem::KestrixSystem() : m_Presenter(NewDefaultFramePresenter()) {}
 
 KestrixSystem::~KestrixSystem() {
+  // Messages still queued go with the core; a slot's own block among them stays with its slot.
+  for (EngineMessage message = m_Core.PopMessage(); message.type != 0;
+       message = m_Core.PopMessage()) {
+    if (!TakeBackSlotBlock(message.data)) FreeMessageData(message.data);
+  }
   m_PendingDelete.clear();
   m_KeyTable.clear();
   // The logical and overlay DCs are gone already when the host cleaned up; each is released once.
@@ -284,7 +289,15 @@ int32_t KestrixSystem::SetBackgroundImage(ImageFrame frame) {
 void KestrixSystem::ProcessMessages() {
   for (EngineMessage message = m_Core.PopMessage(); message.type != 0;
        message = m_Core.PopMessage()) {
+    // A block lent by an input slot goes back to the slot, never to the allocator.
+    const bool lent = TakeBackSlotBlock(message.data);
     if (message.target != 0) {
+      if (lent) {
+        if (ControlRecord* receiver = m_Core.FindControl(message.target)) {
+          receiver->Deliver(message.type, message.data);
+        }
+        continue;
+      }
       // A block whose receiver no longer exists has no owner left: it is freed here.
       if (m_Core.PostMessageRecord(&message, 0) == 0) FreeMessageData(message.data);
       continue;
@@ -295,7 +308,7 @@ void KestrixSystem::ProcessMessages() {
     } else {
       result = OnUserMessage(message.type, message.data, message.target);
     }
-    if (result != 0) FreeMessageData(message.data);
+    if (result != 0 && !lent) FreeMessageData(message.data);
   }
 }
 

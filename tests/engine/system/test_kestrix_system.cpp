@@ -115,6 +115,56 @@ TEST_F(SystemTest, StartUpMakesTheInputManagerAndSettings) {
   EXPECT_EQ(system.Paint(&window), 0);
 }
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+// The vtable slot of a virtual member function (the common C++ ABI of GCC on x86 keeps the slot's
+// byte offset plus one in a pointer to a virtual member).
+template <typename F>
+long Slot(F f) {
+  struct {
+    uintptr_t ptr;
+    ptrdiff_t adjust;
+  } raw;
+  static_assert(sizeof(f) == sizeof(raw), "pointer to member layout");
+  std::memcpy(&raw, &f, sizeof raw);
+  return static_cast<long>((raw.ptr - 1) / sizeof(void*));
+}
+
+// Scenes override the hooks by slot: their order after the object's own operations is fixed,
+// counted from the object's first operation after the destructor (the core's Cleanup hook).
+TEST(SystemSlots, TheHooksAndControlOperationsKeepTheirOrder) {
+  using K = KestrixSystem;
+  const long base = Slot(&K::Cleanup) - 1;
+  const std::vector<long> hooks = {
+      Slot(&K::Destruct), Slot(&K::HandleMessage), Slot(&K::SetCore), Slot(&K::OnCreate),
+      Slot(&K::Destroy), Slot(&K::SetSystemCursor), Slot(&K::SetCursorResource),
+      Slot(&K::CanAttach), Slot(&K::InitGameSet), Slot(&K::CustomizeGameSet),
+      Slot(&K::LoadCursors), Slot(&K::LoadResources), Slot(&K::OnGlobalInit),
+      Slot(&K::OnGameStart), Slot(&K::OnTimer), Slot(&K::OnUserMessage), Slot(&K::OnCleanup),
+      Slot(&K::OnLayout), Slot(&K::OnFrame), Slot(&K::SpareHook), Slot(&K::InitDefaultFont),
+      Slot(&K::BuildMessageBox), Slot(&K::OnConsoleCommand), Slot(&K::OnMouseLeave),
+      Slot(&K::OnMouseEnter), Slot(&K::OnSize), Slot(&K::OnDrawOverlay),
+      Slot(&K::OnHiddenCommand), Slot(&K::ShowHint), Slot(&K::HideHint),
+      Slot(&K::CreateScriptSystem), Slot(&K::TakeRedrawFlag), Slot(&K::OnMouseMove),
+      Slot(&K::OnMouseWheel), Slot(&K::OnMButtonUp), Slot(&K::OnMButtonDown),
+      Slot(&K::OnLButtonUp), Slot(&K::OnLButtonDown), Slot(&K::OnRButtonUp),
+      Slot(&K::OnRButtonDown), Slot(&K::OnKeyDown), Slot(&K::OnKeyUp), Slot(&K::OnHoverTimer)};
+  ASSERT_EQ(hooks.size(), 43u);  // slots 2 to 44 of the 45
+  for (size_t i = 0; i < hooks.size(); ++i) EXPECT_EQ(hooks[i] - base, static_cast<long>(i) + 2);
+
+  using C = ControlBase;
+  const long cbase = Slot(&C::Cleanup) - 1;
+  const std::vector<long> ops = {
+      Slot(&C::BindItem), Slot(&C::MoveBy), Slot(&C::MoveTo), Slot(&C::SetZ),
+      Slot(&C::SetSize), Slot(&C::Scale), Slot(&C::SetAlpha), Slot(&C::SetDrawFlags),
+      Slot(&C::SetClipRect), Slot(&C::RotateBy), Slot(&C::SetAngle),
+      Slot(&C::RotateAboutPoint), Slot(&C::Show), Slot(&C::Hide), Slot(&C::Enable),
+      Slot(&C::SetFocus), Slot(&C::KillFocus), Slot(&C::SetKeyTarget),
+      Slot(&C::ClearKeyTarget), Slot(&C::SetParentControl), Slot(&C::SetParentRecord),
+      Slot(&C::SetEventMessage), Slot(&C::CheckHover)};
+  for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(ops[i] - cbase, static_cast<long>(i) + 9);
+}
+#endif
+
 TEST_F(SystemTest, FramesAreDueEveryActionStepAcrossTheClockWrap) {
   KestrixSystem system;
   system.InitSystem();
@@ -276,6 +326,34 @@ TEST_F(SystemTest, MessagesPostedWhileDrainingAreHandledInTheSameCall) {
   // Unknown system commands are answered and freed.
   EXPECT_EQ(system.SystemCommand(33, nullptr, 0), 1);
   EXPECT_EQ(system.SystemCommand(84, nullptr, 0), 0);
+}
+
+TEST_F(SystemTest, ASlotsOwnBlockReachesTheSceneEveryTimeAndStaysWithTheSlot) {
+  struct Scene : KestrixSystem {
+    std::vector<std::string> seen;
+    int32_t OnUserMessage(int32_t type, void* data, int32_t) override {
+      if (type == 600) seen.push_back(static_cast<const char*>(data));
+      return 1;  // "handled": the loop frees what is not a slot's own
+    }
+  };
+  char* block = static_cast<char*>(NewMessageData(8));
+  std::strcpy(block, "moved");
+  {
+    Scene scene;
+    Attach(scene, 320, 240);
+    // Bound with its own data and no target: the scene hears it wherever the pointer moves.
+    scene.GetInputManager()->m_record->SetEventMessage(kEventMove, 600, 0, block);
+    for (int32_t x = 10; x < 13; ++x) {
+      scene.OnMouseMove(0, x, 10);
+      scene.ProcessMessages();
+    }
+    EXPECT_EQ(scene.seen, (std::vector<std::string>{"moved", "moved", "moved"}));
+    // One more still queued when the scene goes: the destructor leaves it to the slot, too.
+    scene.OnMouseMove(0, 20, 10);
+  }
+  EXPECT_STREQ(block, "moved");
+  EXPECT_FALSE(TakeBackSlotBlock(block));  // no loan left over
+  FreeMessageData(block);
 }
 
 TEST_F(SystemTest, ShowAndMoveRecheckTheHover) {
