@@ -30,28 +30,8 @@ PacketKey=$packet_key
 INI
 winpath() { echo "Z:$1" | tr '/' '\\'; }
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-}
-trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
-}
-wait_port() {
-  python3 - "$1" <<'PY'
-import socket, sys, time
-for _ in range(200):
-    try:
-        socket.create_connection(("127.0.0.1", int(sys.argv[1])), 0.2).close()
-        sys.exit(0)
-    except OSError:
-        time.sleep(0.05)
-sys.exit(1)
-PY
-}
+source "$root/tests/lib/proxies.sh"
+trap stop_started EXIT
 
 # start_server <args...>: the server on a free port; $port holds it.
 start_server() {
@@ -84,40 +64,6 @@ expect_not() {
 client_log() { ls "$work"/hall/Game*.log 2>/dev/null | head -n 1; }
 
 # Proxies for the proxy cases (the real ones: danted for SOCKS4/5, tinyproxy for HTTP CONNECT).
-start_dante() {  # start_dante <port>
-  cat > "$work/danted.conf" <<CONF
-logoutput: $work/danted.log
-internal: 127.0.0.1 port = $1
-external: 127.0.0.1
-socksmethod: none
-clientmethod: none
-user.privileged: root
-user.unprivileged: nobody
-client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: error }
-socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 log: error connect }
-CONF
-  /usr/sbin/danted -f "$work/danted.conf" -p "$work/danted.pid" >"$work/danted.out" 2>&1 </dev/null &
-  pids+=($!)
-  wait_port "$1" || { echo "danted did not start"; cat "$work/danted.out"; exit 1; }
-}
-start_tinyproxy() {
-  cat > "$work/tinyproxy.conf" <<CONF
-Port $1
-Listen 127.0.0.1
-Timeout 30
-MaxClients 20
-Allow 127.0.0.1
-ConnectPort $port
-LogFile "$work/tinyproxy.log"
-PidFile "$work/tinyproxy.pid"
-LogLevel Notice
-${2:-}
-CONF
-  /usr/bin/tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 </dev/null &
-  pids+=($!)
-  wait_port "$1" || { echo "tinyproxy did not start"; cat "$work/tinyproxy.out"; exit 1; }
-}
-
 start_socks4a() {  # start_socks4a <port> [name=address...]: the test's own SOCKS4/4A proxy
   python3 "$here/socks4a-proxy.py" "$1" "$work/socks4a.log" "${@:2}" >"$work/socks4a.out" 2>&1 </dev/null &
   pids+=($!)
@@ -192,11 +138,12 @@ proxy_socks4|proxy_socks5|proxy_http|proxy_http_auth)
   start_server --version 3.4 --expect-enter "$enter_fields"
   proxy=$(free_port)
   case $case in
-  proxy_socks4) kind=1; start_dante "$proxy" ;;
-  proxy_socks5) kind=3; start_dante "$proxy" ;;
-  proxy_http) kind=4; start_tinyproxy "$proxy" ;;
+  proxy_socks4) kind=1; start_dante danted "$proxy" none ;;
+  proxy_socks5) kind=3; start_dante danted "$proxy" none ;;
+  proxy_http) kind=4; start_tinyproxy "$proxy" "ConnectPort $port" ;;
   proxy_http_auth) kind=4; user=dovi; pass=$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')
-    start_tinyproxy "$proxy" "BasicAuth $user $pass" ;;
+    start_tinyproxy "$proxy" "ConnectPort $port
+BasicAuth $user $pass" ;;
   esac
   run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --proxy "1,$kind,127.0.0.1,$proxy,${user:-},${pass:-}" \
     --close-after-enter 300
