@@ -41,4 +41,13 @@ show() { [ -f "$1" ] && iconv -f GBK -t UTF-8 "$1" | tr -d '\r' | sed 's/^/  /';
 echo "demo: the hall recorded:"; show "$work/record.txt"
 echo "demo: the server logged:"; show "$work/server.log"
 echo "demo: the client logged:"; show "$(ls "$work"/hall/Game*.log 2>/dev/null | head -n 1)"
+# The engine as the table view will drive it: its demo scene in a real window, with a screenshot.
+enginehost=$build/testbed/enginehost/dovi_enginehost.exe
+if [ -x "$enginehost" ]; then
+  echo "demo: the engine's scene in a window (moving, fading and turning pictures)"
+  DOVI_BUILD_DIR=$build "$top/cmake/wine-run.sh" "$enginehost" --seconds 4 --screenshot "$(winpath "$work/engine-scene.bmp")"
+  if [ -f "$work/engine-scene.bmp" ]; then
+    convert "$work/engine-scene.bmp" "$work/engine-scene.png" 2>/dev/null && echo "demo: screenshot $work/engine-scene.png"
+  fi
+fi
 exit $rc
