@@ -240,6 +240,29 @@ TEST_F(CheckHoverTest, FocusOnlyOnTheTopLayerButAlwaysARecheck) {
   EXPECT_EQ(top->ClearKeyTarget(), top->GetControlId());
 }
 
+TEST_F(CheckHoverTest, EnableParentsAndTheBindingTies) {
+  Probe* a = Control("A", 100, 100, kButton);
+  Probe* b = Control("B", 300, 100, kButton);
+  a->Enable(0);
+  Run("m 100 100 ld lu");
+  a->Enable(1);
+  Run("ld lu");
+  // The first press found the control (disabled or not), so the second is a double click.
+  EXPECT_EQ(Log({4, 8, 9, 69, 70}), "A69 S4 S8 A70 S9 A4 S8 A8");
+  // Parents by id and by record.
+  EXPECT_NE(b->SetParentControl(a->GetControlId()), 0);
+  EXPECT_EQ(b->m_record->parentId, a->GetControlId());
+  Probe* c = Control("C", 500, 100, {});
+  EXPECT_NE(c->SetParentRecord(a->m_record), 0);
+  EXPECT_EQ(c->m_record->parentId, a->GetControlId());
+  // Deleting the item deletes its control; deleting the control deletes its item.
+  const int32_t bControl = b->GetControlId(), cItem = c->BoundItem()->GetId();
+  m_core.DeleteItem(b->BoundItem()->GetId());
+  EXPECT_EQ(m_core.FindControl(bControl), nullptr);
+  m_core.DeleteControl(c->GetControlId());
+  EXPECT_EQ(m_core.FindItem(cItem), nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -3,7 +3,9 @@
 // cleanup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -504,6 +506,91 @@ TEST_F(SystemTest, CleanupStopsTheTimersAndReleasesEachDcOnce) {
   scene->OnHoverTimer(1);
   RunUntil(*scene, 5200);
   delete scene;  // the destructor must not release the logical and overlay DCs again
+}
+
+}  // namespace
+
+// Swaps the system's presenter for one of the test's.
+class KestrixSystemTestAccess {
+ public:
+  static void SetPresenter(KestrixSystem& system, FramePresenter* presenter) {
+    system.m_Presenter.reset(presenter);
+  }
+};
+
+namespace {
+
+// The headless presenter, counting what is made and released.
+struct PresenterCounts {
+  std::vector<void*> made, released, pensMade, pensReleased;
+  std::vector<std::pair<void*, void*>> penSelections;  // (dc, pen)
+};
+
+class CountingPresenter : public FramePresenter {
+ public:
+  explicit CountingPresenter(PresenterCounts* counts)
+      : m_inner(NewHeadlessFramePresenter()), m_counts(counts) {}
+  bool CreateMemoryDc(void* reference, int32_t w, int32_t h, MemoryDc* out) override {
+    const bool ok = m_inner->CreateMemoryDc(reference, w, h, out);
+    if (ok) m_counts->made.push_back(out->dc);
+    return ok;
+  }
+  void DeleteMemoryDc(MemoryDc* dc) override {
+    if (!dc->Empty()) m_counts->released.push_back(dc->dc);
+    m_inner->DeleteMemoryDc(dc);
+  }
+  void SetHalftone(MemoryDc* dc) override { m_inner->SetHalftone(dc); }
+  void Stretch(void* d, int32_t dw, int32_t dh, void* s, int32_t sw, int32_t sh) override {
+    m_inner->Stretch(d, dw, dh, s, sw, sh);
+  }
+  void Copy(void* d, int32_t w, int32_t h, void* s) override { m_inner->Copy(d, w, h, s); }
+  void* CreatePen(uint32_t colour) override {
+    void* pen = m_inner->CreatePen(colour);
+    m_counts->pensMade.push_back(pen);
+    return pen;
+  }
+  void* SelectPen(void* dc, void* pen) override {
+    m_counts->penSelections.emplace_back(dc, pen);
+    return m_inner->SelectPen(dc, pen);
+  }
+  void DeletePen(void* pen) override {
+    m_counts->pensReleased.push_back(pen);
+    m_inner->DeletePen(pen);
+  }
+  void SetTextMode(void* dc, uint32_t colour) override { m_inner->SetTextMode(dc, colour); }
+  void DrawText(void* dc, int32_t x, int32_t y, const char* t) override {
+    m_inner->DrawText(dc, x, y, t);
+  }
+  void OutlineRect(void* dc, const RectI& r) override { m_inner->OutlineRect(dc, r); }
+
+ private:
+  std::unique_ptr<FramePresenter> m_inner;
+  PresenterCounts* m_counts;
+};
+
+TEST_F(SystemTest, EveryDcAndThePenAreReleasedExactlyOnce) {
+  PresenterCounts counts;
+  auto* scene = new demo::DemoScene;
+  KestrixSystemTestAccess::SetPresenter(*scene, new CountingPresenter(&counts));
+  Attach(*scene, 400, 300);
+  scene->OnSize(&m_window, 400, 300);  // a resize rebuilds all three
+  RunUntil(*scene, 5100);
+  ASSERT_EQ(counts.made.size(), 6u);
+  ASSERT_EQ(counts.pensMade.size(), 1u);
+  const size_t beforeCleanup = counts.released.size();
+  EXPECT_EQ(beforeCleanup, 3u);  // the first three, replaced by the resize
+  scene->CleanupSystem();
+  EXPECT_EQ(counts.released.size(), beforeCleanup + 2);  // the logical and the overlay DC
+  delete scene;
+  EXPECT_EQ(counts.released.size(), beforeCleanup + 3);  // and the stretch DC
+  std::vector<void*> made = counts.made, released = counts.released;
+  std::sort(made.begin(), made.end());
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(made, released);  // each one once
+  EXPECT_EQ(counts.pensReleased, counts.pensMade);
+  // The pen was selected out of the overlay DC (the displaced one back) before it was deleted.
+  ASSERT_FALSE(counts.penSelections.empty());
+  EXPECT_NE(counts.penSelections.back().second, counts.pensMade[0]);
 }
 
 }  // namespace
