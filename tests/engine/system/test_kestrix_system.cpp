@@ -180,6 +180,32 @@ TEST_F(SystemTest, FramesAreDueEveryActionStepAcrossTheClockWrap) {
   EXPECT_EQ(system.IsFrameDue(), 1);
 }
 
+TEST_F(SystemTest, TheAverageFrameTimeCountsTheLastHundredFrames) {
+  struct Slow : KestrixSystem {
+    uint32_t cost = 40;
+    void OnFrame() override { g_now += cost; }  // each frame takes `cost` ms
+  } system;
+  Attach(system, 64, 48);
+  EXPECT_EQ(system.RunFrameTick(), 1);  // due, nothing dirty
+  EXPECT_EQ(system.m_AverageFrameMs, 0);  // 40 / 100: the unwritten entries count as 0
+  for (int i = 1; i < 3; ++i) {
+    g_now += 30;
+    system.RunFrameTick();
+  }
+  EXPECT_EQ(system.m_AverageFrameMs, 1);  // 120 / 100
+  for (int i = 3; i < 100; ++i) {
+    g_now += 30;
+    system.RunFrameTick();
+  }
+  EXPECT_EQ(system.m_AverageFrameMs, 40);
+  system.cost = 140;  // the ring wraps: the oldest entries go first
+  for (int i = 0; i < 50; ++i) {
+    g_now += 30;
+    system.RunFrameTick();
+  }
+  EXPECT_EQ(system.m_AverageFrameMs, 90);
+}
+
 TEST_F(SystemTest, TheDemoSceneSettlesIntoItsFrame) {
   demo::DemoScene scene;
   Attach(scene, 800, 600);
