@@ -1,6 +1,8 @@
 #include "engine/system/kestrix_system.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/control_record.h"
@@ -457,7 +459,9 @@ void KestrixSystem::DeletePendingItems() {
 int32_t KestrixSystem::DrawImageOnCanvas(int32_t canvasId, int32_t left, int32_t top,
                                          int32_t width, int32_t height, ImageFrame frame,
                                          double angle, double alpha, uint32_t matte, int32_t) {
-  const int32_t cx = left + width / 2, cy = top + height / 2;
+  // Scripts hand in these numbers: the geometry is worked out in 64 bits, and a picture whose
+  // centre or box does not fit the coordinate range draws nothing.
+  const int64_t cx = int64_t{left} + width / 2, cy = int64_t{top} + height / 2;
   GraphicItem* item = m_Core.FindItem(canvasId);
   CanvasRecord* canvas =
       (item && item->kind == kItemCanvas) ? static_cast<CanvasItem*>(item)->Record() : nullptr;
@@ -472,29 +476,34 @@ int32_t KestrixSystem::DrawImageOnCanvas(int32_t canvasId, int32_t left, int32_t
   if (width == 0) width = frame.width;
   if (height == 0) height = frame.height;
 
-  ItemPlacement placement{};
-  placement.angle = angle;
-  placement.x = placement.screenX = cx;
-  placement.y = placement.screenY = cy;
-  placement.width = width;
-  placement.height = height;
+  int64_t radius = 0;
   if (width > 0 && height > 0) {
-    const double hw = (width + 1) / 2, hh = (height + 1) / 2;
-    placement.radius = static_cast<int32_t>(std::sqrt(hw * hw + hh * hh) + 0.5);
+    const double hw = static_cast<double>((int64_t{width} + 1) / 2);
+    const double hh = static_cast<double>((int64_t{height} + 1) / 2);
+    radius = static_cast<int64_t>(std::sqrt(hw * hw + hh * hh) + 0.5);
   }
-  int32_t l, t, r, b;
+  int64_t l, t, r, b;
   if (angle == 0.0) {
-    l = cx - (width + 1) / 2;
-    t = cy - (height + 1) / 2;
+    l = cx - (int64_t{width} + 1) / 2;
+    t = cy - (int64_t{height} + 1) / 2;
     r = l + width;
     b = t + height;
   } else {
-    l = cx - placement.radius;
-    t = cy - placement.radius;
-    r = cx + placement.radius;
-    b = cy + placement.radius;
+    l = cx - radius;
+    t = cy - radius;
+    r = cx + radius;
+    b = cy + radius;
   }
   if (r < 0 || l >= canvas->width || t >= canvas->height || b < 0) return 0;
+  if (l < INT32_MIN || t < INT32_MIN || r > INT32_MAX || b > INT32_MAX) return 0;
+
+  ItemPlacement placement{};
+  placement.angle = angle;
+  placement.x = placement.screenX = static_cast<int32_t>(cx);
+  placement.y = placement.screenY = static_cast<int32_t>(cy);
+  placement.width = width;
+  placement.height = height;
+  placement.radius = static_cast<int32_t>(radius);
   Blit(SurfaceView{canvas->pixels, canvas->width, canvas->height}, &placement, &image, frame.x,
        frame.y, frame.width, frame.height, alpha, matte);
   return kEngineOk;

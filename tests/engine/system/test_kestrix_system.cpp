@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -461,6 +462,15 @@ TEST_F(SystemTest, DrawImageOnCanvasPlacesTheFrameByItsCorner) {
   const std::vector<uint32_t> before(pixels, pixels + 400);
   EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), -10, 6, 0, 0, frame, 0.0, 1.0, 0xFF00FF, 0),
             0);
+  EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + 400), before);
+  // Numbers at the ends of the range (a script's) draw nothing and overflow nothing.
+  const int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), kMax, kMax, kMax, kMax, frame, 0.0, 1.0,
+                                    0xFF00FF, 0), 0);
+  EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), kMin, kMin, kMax, kMax, frame, 30.0, 1.0,
+                                    0xFF00FF, 0), 0);
+  EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), kMin, 0, -5, kMin, frame, 0.0, 1.0,
+                                    0xFF00FF, 0), 0);
   EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + 400), before);
   scene.CleanupSystem();
 }
