@@ -1,5 +1,6 @@
 #include "engine/actions/timed_steps.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +12,11 @@
 namespace {
 
 // Nearest integer, halves away from zero.
-int32_t Nearest(double v) {
-  return v > 0 ? static_cast<int32_t>(v + 0.5) : static_cast<int32_t>(v - 0.5);
+int64_t Nearest(double v) {
+  return v > 0 ? static_cast<int64_t>(v + 0.5) : static_cast<int64_t>(v - 0.5);
 }
 
-int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }
+int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
 PictureItem* AsPicture(GraphicItem* item) {
   return (item && item->kind == kItemPicture) ? static_cast<PictureItem*>(item) : nullptr;
@@ -35,35 +36,39 @@ double LoadApplyDouble(const ApplyRecord* record, int32_t firstWord) {
 
 int32_t MoveStep(GraphicItem* item, ApplyRecord* r, EngineCore*, uint32_t) {
   if (!item) return 1;
-  const int32_t x = item->placement.x, y = item->placement.y;
-  const int32_t tx = r->targetX, ty = r->targetY;
+  // Distances in 64 bits: a target at the far end of the coordinate range must not overflow.
+  const int64_t x = item->placement.x, y = item->placement.y;
+  const int64_t tx = r->targetX, ty = r->targetY;
   if (x == tx && y == ty) return 1;
-  const int32_t s = r->p[1] / 100;
-  int32_t nx = x, ny = y;
+  const int64_t s = r->p[1] / 100;
+  int64_t nx = x, ny = y;
   if (x == tx) {
-    if (Abs32(y - ty) <= s) {
+    if (std::llabs(y - ty) <= s) {
       ny = ty;
     } else {
       ny = y + (ty > y ? s : -s);
     }
   } else if (y == ty) {
-    if (Abs32(x - tx) <= s) {
+    if (std::llabs(x - tx) <= s) {
       nx = tx;
     } else {
       nx = x + (tx > x ? s : -s);
     }
   } else {
-    const double fx = static_cast<double>(tx) - x, fy = static_cast<double>(ty) - y;
-    const int32_t d = static_cast<int32_t>(std::sqrt(fx * fx + fy * fy));
+    const double fx = static_cast<double>(tx - x), fy = static_cast<double>(ty - y);
+    const int64_t d = static_cast<int64_t>(std::sqrt(fx * fx + fy * fy));
     if (s >= d) {
       nx = tx;
       ny = ty;
     } else {
-      nx = x + Nearest(s * fx / d);
-      ny = y + Nearest(s * fy / d);
+      nx = x + Nearest(static_cast<double>(s) * fx / static_cast<double>(d));
+      ny = y + Nearest(static_cast<double>(s) * fy / static_cast<double>(d));
     }
   }
-  item->MoveTo(nx, ny);
+  // A negative speed walks away from the target; it stops at the end of the range.
+  nx = nx < INT32_MIN ? INT32_MIN : (nx > INT32_MAX ? INT32_MAX : nx);
+  ny = ny < INT32_MIN ? INT32_MIN : (ny > INT32_MAX ? INT32_MAX : ny);
+  item->MoveTo(static_cast<int32_t>(nx), static_cast<int32_t>(ny));
   item->Refresh();
 
   // The speed of the next step (64-bit on the way, so that a large growth cannot overflow).
@@ -73,7 +78,7 @@ int32_t MoveStep(GraphicItem* item, ApplyRecord* r, EngineCore*, uint32_t) {
   if (speed > INT32_MAX) speed = INT32_MAX;
   if (speed < -INT32_MAX) speed = -INT32_MAX;
   int32_t p1 = static_cast<int32_t>(speed);
-  if (r->p[2] != 0 && Abs32(p1) > Abs32(r->p[2])) p1 = r->p[2] * (p1 / Abs32(p1));
+  if (r->p[2] != 0 && Abs64(p1) > Abs64(r->p[2])) p1 = p1 < 0 ? -r->p[2] : r->p[2];
   r->p[1] = p1;
   return 0;
 }

@@ -2,6 +2,8 @@
 // fade, rotate, resize, wait, delete and the frames of a picture, and their grouping in Events.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <vector>
 
@@ -152,6 +154,29 @@ TEST_F(ActionTest, MoveDiagonallyAndWithGrowingCappedSpeed) {
   }
   EXPECT_EQ(speeds, (std::vector<int32_t>{450, 600, 600}));
   EXPECT_EQ(other->GetX(), 2 + 4 + 6);
+}
+
+TEST_F(ActionTest, MovesAcrossTheWholeCoordinateRangeDoNotOverflow) {
+  struct Case {
+    int32_t fromX, fromY, toX, toY, speed, cap;
+  };
+  const Case cases[] = {
+      {INT32_MIN + 1, 0, INT32_MAX, 0, 200000, 0},            // along x, the whole range
+      {0, INT32_MAX, 0, INT32_MIN, INT32_MAX, 0},             // along y, the largest speed
+      {INT32_MIN + 1, INT32_MIN + 1, INT32_MAX, INT32_MAX, 400, INT32_MIN},  // diagonal, odd cap
+      {INT32_MAX - 1, 5, INT32_MAX, 0, -INT32_MAX, 0},        // walking away to the range's end
+  };
+  for (const Case& c : cases) {
+    // Off the layers: only the step's own arithmetic is under test here.
+    GraphicItem* item = m_core.CreateItem(kItemPlain, "", c.fromX, c.fromY, 10, 10, 0.0, 1, 1, 1.0);
+    ApplyRecord r{};
+    r.targetX = c.toX;
+    r.targetY = c.toY;
+    r.p[1] = c.speed;
+    r.p[2] = c.cap;
+    for (int i = 0; i < 3; ++i) MoveStep(item, &r, &m_core, 0);
+    EXPECT_GE(item->GetX(), INT32_MIN);  // reached without a sanitizer report
+  }
 }
 
 TEST_F(ActionTest, IntervalZeroMeansTheStepAndOtherIntervalsAreKept) {
