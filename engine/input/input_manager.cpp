@@ -17,8 +17,8 @@ namespace {
 constexpr int32_t kOutside = -10000;
 constexpr uint32_t kNoPressYet = 5000;
 
-int32_t RoundAway(double v) {
-  return v > 0 ? static_cast<int32_t>(v + 0.5) : static_cast<int32_t>(v - 0.5);
+int64_t RoundAway(double v) {
+  return v > 0 ? static_cast<int64_t>(v + 0.5) : static_cast<int64_t>(v - 0.5);
 }
 
 // Slot blocks on their way through the queue (the same block may be queued more than once).
@@ -42,17 +42,19 @@ bool TakeBackSlotBlock(void* block) {
   return true;
 }
 
-bool PointerInsidePlacement(const ItemPlacement& p, int32_t px, int32_t py) {
-  const int32_t cx = p.x, cy = p.y;
+// In 64 bits: items and the pointer may lie anywhere in the coordinate range.
+bool PointerInsidePlacement(const ItemPlacement& p, int32_t px32, int32_t py32) {
+  const int64_t cx = p.x, cy = p.y;
+  int64_t px = px32, py = py32;
   if (p.angle != 0.0) {
     const double r = p.angle * 3.14159 / 180.0;
-    const int32_t dx = px - cx, dy = cy - py;
-    const int32_t tx = cx + RoundAway(std::cos(r) * dx + std::sin(r) * dy);
-    const int32_t ty = cy - RoundAway(std::cos(r) * dy - std::sin(r) * dx);
+    const double dx = static_cast<double>(px - cx), dy = static_cast<double>(cy - py);
+    const int64_t tx = cx + RoundAway(std::cos(r) * dx + std::sin(r) * dy);
+    const int64_t ty = cy - RoundAway(std::cos(r) * dy - std::sin(r) * dx);
     px = tx;
     py = ty;
   }
-  const int32_t hw = (p.width + 1) / 2, hh = (p.height + 1) / 2;
+  const int64_t hw = (int64_t{p.width} + 1) / 2, hh = (int64_t{p.height} + 1) / 2;
   return cx - hw < px && px < cx + hw && cy - hh < py && py < cy + hh;
 }
 

@@ -2,6 +2,8 @@
 // and the events each must raise, then the hover recheck of the control operations.
 #include "tests/engine/input/input_fixture.h"
 
+#include <climits>
+
 using inputtest::InputTest;
 using inputtest::Probe;
 
@@ -205,6 +207,16 @@ TEST_F(CheckHoverTest, ARotatedItemIsTestedInItsOwnFrame) {
   EXPECT_EQ(Log({2}), "A2");
   EXPECT_TRUE(PointerInsidePlacement(a->BoundItem()->placement, 100, 130));
   EXPECT_FALSE(PointerInsidePlacement(a->BoundItem()->placement, 130, 100));
+  // Far ends of the coordinate range: no overflow, the same strict box.
+  ItemPlacement huge{};
+  huge.x = INT32_MAX;
+  huge.y = INT32_MIN;
+  huge.width = INT32_MAX;
+  huge.height = INT32_MAX;
+  EXPECT_TRUE(PointerInsidePlacement(huge, INT32_MAX, INT32_MIN));
+  EXPECT_FALSE(PointerInsidePlacement(huge, -10000, -10000));
+  huge.angle = 45.0;
+  EXPECT_FALSE(PointerInsidePlacement(huge, INT32_MIN, INT32_MAX));
 }
 
 TEST_F(CheckHoverTest, OperationsWithoutItemDoNothing) {
