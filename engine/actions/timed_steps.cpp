@@ -120,7 +120,7 @@ int32_t FramesStep(GraphicItem* item, ApplyRecord* r, EngineCore* core, uint32_t
     case 0: {
       const PictureRecord* rec = picture->Record();
       if (!rec || !rec->imageRecord) return 1;
-      if (static_cast<int32_t>(r->duration) > 0 && now - r->start > r->duration) {
+      if (r->duration > 0 && now - r->start > r->duration) {
         picture->SetFrame(lastFrame);
         return 1;
       }

@@ -344,6 +344,18 @@ TEST_F(ActionTest, PlayFramesModes) {
   EXPECT_EQ(Posted(), (std::vector<int32_t>{902}));
 }
 
+TEST_F(ActionTest, ACycleTimeLimitBeyondHalfTheClockStillEnds) {
+  PictureItem* picture = Picture();
+  ApplyRecord r{};
+  r.p[1] = 0;   // cycles
+  r.p[2] = -1;  // rounds unlimited: only the time limit ends it
+  r.duration = 0x90000000u;
+  EXPECT_EQ(FramesStep(picture, &r, &m_core, 1000), 0);  // the first call starts the clock
+  EXPECT_EQ(FramesStep(picture, &r, &m_core, 1000 + 0x90000000u), 0);
+  EXPECT_EQ(FramesStep(picture, &r, &m_core, 1001 + 0x90000000u), 1);
+  EXPECT_EQ(picture->GetFrame(), picture->GetFrameCount() - 1);
+}
+
 TEST_F(ActionTest, AnEventRunsItsMembersTogetherAndTheChainedOneAfter) {
   GraphicItem* item = Item(0, 0);
   const int32_t e = m_api->BeginEvent();
