@@ -205,6 +205,11 @@ TEST_F(SystemTest, TheAverageFrameTimeCountsTheLastHundredFrames) {
     system.RunFrameTick();
   }
   EXPECT_EQ(system.m_AverageFrameMs, 90);
+  // The redraw flag is taken once per change.
+  system.InvalidateScreen();
+  EXPECT_GE(system.Render(), 0);
+  EXPECT_EQ(system.TakeRedrawFlag(), 1);
+  EXPECT_EQ(system.TakeRedrawFlag(), 0);
 }
 
 TEST_F(SystemTest, TheDemoSceneSettlesIntoItsFrame) {
