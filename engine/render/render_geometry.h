@@ -20,6 +20,11 @@ struct RectI {
   bool operator!=(const RectI& o) const { return !(*this == o); }
 };
 
+// The value cut to the 32-bit range.
+inline int32_t ClampToInt32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
 inline bool RectIsEmpty(const RectI& r) { return r.right <= r.left || r.bottom <= r.top; }
 inline bool PointInRect(const RectI& r, int32_t x, int32_t y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;

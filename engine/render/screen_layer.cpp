@@ -29,21 +29,24 @@ void ScreenLayer::MoveView(const Viewport& v) {
 }
 
 bool ScreenLayer::Cull(ItemPlacement* p) const {
-  const int32_t dx = p->x - m_centreX, dy = p->y - m_centreY;
-  p->screenX = m_halfWidth + dx;
-  p->screenY = m_halfHeight + dy;
-  const int32_t hw = (p->width + 1) / 2, hh = (p->height + 1) / 2;
+  // Worked out in 64 bits: items and views may sit anywhere in the coordinate range, and a
+  // centre that lands outside it on the screen cannot be drawn.
+  const int64_t dx = int64_t(p->x) - m_centreX, dy = int64_t(p->y) - m_centreY;
+  const int64_t sx = int64_t(m_halfWidth) + dx, sy = int64_t(m_halfHeight) + dy;
+  if (sx < INT32_MIN || sx > INT32_MAX || sy < INT32_MIN || sy > INT32_MAX) return false;
+  p->screenX = int32_t(sx);
+  p->screenY = int32_t(sy);
+  const int64_t hw = (int64_t(p->width) + 1) / 2, hh = (int64_t(p->height) + 1) / 2;
   if (p->angle == 0.0) {
-    if (p->screenX + hw < 0 || p->screenX - hw >= m_width || p->screenY + hh < 0 ||
-        p->screenY - hh >= m_height)
-      return false;
+    if (sx + hw < 0 || sx - hw >= m_width || sy + hh < 0 || sy - hh >= m_height) return false;
   } else {
     const int64_t d = int64_t(m_viewRadius) + p->radius;
-    if (d * d <= int64_t(dx) * dx + int64_t(dy) * dy) return false;
+    if (dx > d || -dx > d || dy > d || -dy > d) return false;
+    if (uint64_t(d * d) <= uint64_t(dx * dx) + uint64_t(dy * dy)) return false;
   }
   if (!(p->drawFlags & 0x2)) return true;
-  const RectI box{p->screenX - hw, p->screenY - hh, p->screenX - hw + p->width + 1,
-                  p->screenY - hh + p->height + 1};
+  const RectI box{ClampToInt32(sx - hw), ClampToInt32(sy - hh), ClampToInt32(sx - hw + p->width + 1),
+                  ClampToInt32(sy - hh + p->height + 1)};
   const RectI clip{p->clip[0], p->clip[1], p->clip[2], p->clip[3]};
   if (p->angle == 0.0) {
     RectI out;

@@ -157,6 +157,27 @@ TEST_F(ScreenTest, RotatedItemsAreCulledByCircles) {
   EXPECT_FALSE(edge->IsOnScreen());
 }
 
+TEST_F(ScreenTest, ItemsAtTheEndsOfTheRangeAreCulledWithoutOverflow) {
+  TestScreen& ts = MakeScreen(100, 100);
+  GraphicItem* far = items.Plain(INT32_MIN + 4, INT32_MAX - 4, 400, 400);
+  GraphicItem* farTurned = items.Plain(INT32_MAX - 4, INT32_MIN + 4, 400, 400);
+  farTurned->placement.angle = 30.0;
+  far->AddToLayer(&ts.screen, 4);
+  farTurned->AddToLayer(&ts.screen, 4);
+  EXPECT_FALSE(far->IsOnScreen());
+  EXPECT_FALSE(farTurned->IsOnScreen());
+  // A huge item near the view is still drawn, its box cut to the range.
+  GraphicItem* huge = items.Plain(50, 50, INT32_MAX - 1, INT32_MAX - 1);
+  huge->placement.drawFlags |= 0x2;
+  huge->placement.clip[0] = 0;
+  huge->placement.clip[1] = 0;
+  huge->placement.clip[2] = 100;
+  huge->placement.clip[3] = 100;
+  huge->AddToLayer(&ts.screen, 4);
+  EXPECT_TRUE(huge->IsOnScreen());
+  ts.Frame();
+}
+
 TEST_F(ScreenTest, HitTestsAndFocusThreshold) {
   TestScreen& ts = MakeScreen(100, 100);
   const uint32_t img = SolidImage(10, 10, 0xFFFFFFFF);
