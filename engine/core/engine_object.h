@@ -16,7 +16,10 @@ class FontManager;
 class ScriptSystem;
 class QuadPalette;
 class InputManager;
+class PictureItem;
+class CanvasItem;
 struct ControlRecord;
+struct Viewport;
 struct InputEvent;
 
 // A tracked memory block's free function (as the resource manager takes it).
@@ -65,6 +68,13 @@ class EngineObject : public EngineRoot {
   // The input manager and its input record (engine/input/); null when there is none.
   InputManager* GetInputManager() const;
   InputEvent* GetInputEvent() const;
+  // The screen's view copied into out (all zero without a compositor); returns out.
+  Viewport* GetViewport(Viewport* out) const;
+  // The logical screen: the viewport's width and height.
+  int32_t GetScreenWidth() const;
+  int32_t GetScreenHeight() const;
+  // Centres the view on (x, y) of the background, redrawing the background.
+  void ScrollTo(int32_t x, int32_t y);
 
   // Messages. (<windows.h> renames PostMessage to PostMessageA in the files that include it;
   // the second name serves those files.)
@@ -122,8 +132,18 @@ class EngineObject : public EngineRoot {
   int32_t AddApplyFields(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
                          int32_t eventId, uint32_t flags, int32_t holdId, int32_t level);
 
-  // Items.
+  // Items, each made hidden on the layer (alpha 1.0).
   GraphicItem* CreateEmptyItem(int32_t layer, const char* name);
+  // Part of an image (z 1); with an image, a width or height of 0 or less is the frame's own.
+  PictureItem* CreatePicture(int32_t layer, int32_t x, int32_t y, uint32_t imageId,
+                             int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
+                             int32_t spare, const char* name, uint32_t backColour);
+  // A canvas of its own pixels filled with the base colour, drawing texts through the shared
+  // renderer (z 1).
+  CanvasItem* CreateCanvas(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height,
+                           uint32_t baseColour, const char* name);
+  CanvasItem* CreateCanvasUnnamed(int32_t layer, int32_t x, int32_t y, int32_t width,
+                                  int32_t height, uint32_t baseColour);
 
   // Resources: thin calls on the resource manager.
   ResourceManager* GetResourceManager() const;
