@@ -33,6 +33,11 @@ endif()
 find_package(Threads REQUIRED)
 
 function(dovi_wanted folder result)
+  # The communication library's windows share stands on winlib's sockets.
+  if(folder STREQUAL "winlib" AND DOVI_WINDOWS AND "zel" IN_LIST DOVI_ONLY)
+    set(${result} ON PARENT_SCOPE)
+    return()
+  endif()
   if(DOVI_ONLY STREQUAL "" OR folder IN_LIST DOVI_ONLY)
     set(${result} ON PARENT_SCOPE)
   else()
