@@ -171,7 +171,28 @@ LRESULT CCommWaitDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 CGameCommThread::CGameCommThread() : m_frame(nullptr) {}
 
-CGameCommThread::~CGameCommThread() {}
+namespace {
+const size_t kMaxEarlyDeliveries = 256;
+}  // namespace
+
+CGameCommThread::~CGameCommThread()
+{
+    for (auto& d : m_early)
+        FreeZelDelivery(reinterpret_cast<ZelConnHeader*>(d.first), reinterpret_cast<ZelRequest*>(d.second));
+}
+
+void CGameCommThread::ForwardDelivery(WPARAM wParam, LPARAM lParam)
+{
+    ZelConnHeader* header = reinterpret_cast<ZelConnHeader*>(wParam);
+    ZelRequest* record = reinterpret_cast<ZelRequest*>(lParam);
+    if (m_frame && IsWindow(m_frame)) {
+        RegisterPostedBlock(header);
+        if (PostMessageA(m_frame, ZEL_WM_DELIVERY, wParam, lParam))
+            return;
+        TakePostedBlock(header);
+    }
+    FreeZelDelivery(header, record);
+}
 
 BOOL CGameCommThread::InitInstance()
 {
@@ -192,10 +213,28 @@ BOOL CGameCommThread::InitInstance()
 BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_COMM_REGISTER_FRAME:
-        m_frame = reinterpret_cast<HWND>(wParam);
+    case WM_COMM_REGISTER_FRAME: {
+        // Any process can post this: only a window of this process outside this thread is taken.
+        HWND frame = reinterpret_cast<HWND>(wParam);
+        DWORD pid = 0;
+        DWORD thread = frame && IsWindow(frame) ? GetWindowThreadProcessId(frame, &pid) : 0;
+        if (!thread || pid != GetCurrentProcessId() || thread == GetCurrentThreadId()) {
+            ZelLog::Printf("frame registration for a window that is not the frame dropped");
+            return TRUE;
+        }
+        m_frame = frame;
+        std::vector<std::pair<WPARAM, LPARAM>> early;
+        early.swap(m_early);
+        for (auto& d : early)
+            ForwardDelivery(d.first, d.second);
         return TRUE;
+    }
     case WM_COMM_STOP:
+        // The application clears the thread pointer before it asks the thread to stop.
+        if (g_pCommThread == this) {
+            ZelLog::Printf("stop message not from the application dropped");
+            return TRUE;
+        }
         m_dialog.DestroyWindow();
         m_hidden.DestroyWindow();  // the thread's main window: its end ends the loop
         return TRUE;
@@ -206,13 +245,16 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
             ZelLog::Printf("notification message not from the connection dropped");
             return TRUE;
         }
-        if (m_frame && IsWindow(m_frame)) {
-            RegisterPostedBlock(header);
-            if (PostMessageA(m_frame, ZEL_WM_DELIVERY, wParam, lParam))
+        if (!m_frame) {
+            if (m_early.size() < kMaxEarlyDeliveries) {
+                m_early.emplace_back(wParam, lParam);
                 return TRUE;
-            TakePostedBlock(header);
+            }
+            ZelLog::Printf("notification %d before the frame dropped: too many waiting", record ? record->header[1] : 0);
+            FreeZelDelivery(header, record);
+            return TRUE;
         }
-        FreeZelDelivery(header, record);
+        ForwardDelivery(wParam, lParam);
         return TRUE;
     }
     case WM_COMM_WAIT_TEXT: {

@@ -9,6 +9,8 @@
 // it reads or frees the two blocks, and drops a message whose header is not registered).
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/controls/win32/colorbar.h"
 #include "winlib/dialog.h"
@@ -51,8 +53,12 @@ public:
     HWND FrameWnd() const { return m_frame; }
 
 private:
+    void ForwardDelivery(WPARAM wParam, LPARAM lParam);
     CWnd m_hidden;
     HWND m_frame;
+    // Deliveries that came before the frame was registered (a closed or error notice during the
+    // version check among them), forwarded once it is; bounded.
+    std::vector<std::pair<WPARAM, LPARAM>> m_early;
     CCommWaitDlg m_dialog;
 };
 

@@ -14,7 +14,7 @@ const UINT_PTR kHallWatchTimer = 1;
 const UINT_PTR kCloseTimer = 4;
 }  // namespace
 
-CStartupFrame::CStartupFrame() : m_entered(false), m_closing(false) {}
+CStartupFrame::CStartupFrame() : m_entered(false), m_closing(false), m_enterStep(0) {}
 
 BOOL CStartupFrame::Create(const char* title)
 {
@@ -33,8 +33,10 @@ void CStartupFrame::OnCopyData(HWND sender, const COPYDATASTRUCT* data)
         return;
     switch (data->dwData) {
     case kHallDataEnter:
-        if (app->ApplyEnterData(plain.data(), plain.size()))
+        if (app->ApplyEnterData(plain.data(), plain.size()) && m_enterStep < 3) {
+            m_enterStep = 1;
             PostMessage(WM_FRAME_ENTER_DATA_OK);
+        }
         break;
     case kHallDataLooker:
         if (GameUserInfo* r = app->AddLooker(plain.data(), plain.size()))
@@ -92,10 +94,20 @@ LRESULT CStartupFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         return TRUE;
     case WM_FRAME_ENTER_DATA_OK:
+        if (m_enterStep != 1) {
+            ZelLog::Printf("enter step message out of turn dropped");
+            return 0;
+        }
+        m_enterStep = 2;
         app->ReloadPlayerPortraits();
         PostMessage(WM_FRAME_SEND_ENTER);
         return 0;
     case WM_FRAME_SEND_ENTER: {
+        if (m_enterStep != 2) {
+            ZelLog::Printf("enter step message out of turn dropped");
+            return 0;
+        }
+        m_enterStep = 3;
         std::string text;
         CGameConnection* c = app->GetConnection();
         if (c && c->EnterGame(text)) {

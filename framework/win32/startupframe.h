@@ -28,4 +28,7 @@ private:
     void OnClose();
     bool m_entered;
     bool m_closing;
+    // Steps towards the enter request, so that the step messages (which any process can post)
+    // act once each and in turn: 0 no enter data, 1 data applied, 2 enter asked for, 3 sent.
+    int m_enterStep;
 };

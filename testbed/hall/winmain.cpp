@@ -6,6 +6,10 @@
 // dovi_standin_hall --dovi <exe> --record <file> --hall-dir <folder> --cmd <record>
 //   [--hall-key HEX] [--proxy need,kind,host,port,user,pwd] [--timeout S] [--close-after-enter MS]
 //   [--levels TEXT] [--players N] [--box-answer ID] [--quit-after-enter MS]
+//   [--hostile-copydata SEED] [--hostile-posts]
+// The hostile options send, before the enter data, copy-data blocks of wrong types, lengths and
+// contents (also from a window that is not the hall's) and private messages with made-up pointers
+// to the client's frame, its communication thread and its wait dialog. Each is recorded.
 // In --cmd, {hall} stands for this hall's window handle.
 #include <windows.h>
 #include <shellapi.h>
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,8 @@ struct Options {
     int quitAfterEnter = -1;
     int players = 2;
     int boxAnswer = IDNO;
+    int hostileCopyData = -1;
+    bool hostilePosts = false;
 } g_o;
 
 FILE* g_record = nullptr;
@@ -180,6 +187,100 @@ void ParseCmdFields(const std::string& cmd)
     }
 }
 
+// ---- hostile modes -----------------------------------------------------------------------------
+
+// The client's wait dialog (owned by its communication thread).
+BOOL CALLBACK FindWaitDialog(HWND h, LPARAM param)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    char cls[32] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (pid == g_pid && strcmp(cls, "#32770") == 0 && GetDlgItem(h, 1009)) {
+        *reinterpret_cast<HWND*>(param) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool SendBlock(HWND from, HWND frame, ULONG_PTR type, const std::vector<uint8_t>& bytes)
+{
+    COPYDATASTRUCT cds = {type, static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : const_cast<uint8_t*>(bytes.data())};
+    DWORD_PTR r = 0;
+    LRESULT ok = SendMessageTimeoutA(frame, WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds),
+                                     SMTO_NORMAL, 5000, &r);
+    Record("hostile copydata type %lu size %u %s", static_cast<unsigned long>(type),
+           static_cast<unsigned>(bytes.size()), ok ? "delivered" : "failed");
+    return ok != 0;
+}
+
+void SendHostileCopyData(HWND hall, HWND frame)
+{
+    std::mt19937 random(static_cast<uint32_t>(g_o.hostileCopyData));
+    auto garbage = [&](size_t n) {
+        std::vector<uint8_t> b(n);
+        for (auto& x : b)
+            x = static_cast<uint8_t>(random());
+        return b;
+    };
+    auto sealed = [&](const std::vector<uint8_t>& plain) {
+        std::vector<uint8_t> cipher;
+        EncryptHallBlock(g_o.key, plain.data(), plain.size(), cipher);
+        return cipher;
+    };
+    // Wrong lengths of the enter block: empty, one byte, not a whole cipher block, and huge.
+    const size_t lengths[] = {0, 1, 15, 17, 620, 1000000};
+    for (size_t n : lengths)
+        SendBlock(hall, frame, kHallDataEnter, garbage(n));
+    // Types the client has no use for, and the sign answer at the frame.
+    const ULONG_PTR types[] = {0, 2, 3, 5, 14, 99, 0xFFFFFFFFu};
+    for (ULONG_PTR t : types)
+        SendBlock(hall, frame, t, sealed(garbage(1 + random() % 700)));
+    // Garbage contents that decrypt: the enter block, a looker record, the hall's other blocks.
+    const ULONG_PTR decrypting[] = {kHallDataEnter, kHallDataLooker, kHallDataPlayerLeft, kHallDataGame7,
+                                    kHallDataGame13, kHallDataSignAnswer};
+    for (ULONG_PTR t : decrypting) {
+        SendBlock(hall, frame, t, sealed(garbage(1632)));
+        SendBlock(hall, frame, t, sealed(garbage(sizeof(GameUserInfo))));
+    }
+    // A sound enter block from a window that is not the hall.
+    HWND other = CreateWindowExA(0, "STATIC", "not the hall", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    std::vector<uint8_t> plain = BuildEnterData(g_cmdFields.userId, g_cmdFields.table, g_cmdFields.chair, g_cmdFields.looker);
+    SendBlock(other, frame, kHallDataEnter, sealed(plain));
+    SendBlock(nullptr, frame, kHallDataEnter, sealed(plain));
+    DestroyWindow(other);
+}
+
+void PostHostileMessages(HWND frame)
+{
+    HWND wait = nullptr;
+    EnumWindows(FindWaitDialog, reinterpret_cast<LPARAM>(&wait));
+    DWORD commThread = wait ? GetWindowThreadProcessId(wait, nullptr) : 0;
+    Record("hostile posts: frame %ld, wait dialog %ld, thread %s", static_cast<long>(reinterpret_cast<intptr_t>(frame)),
+           static_cast<long>(reinterpret_cast<intptr_t>(wait)), commThread ? "found" : "not found");
+    // The library's delivery, the frame's own steps and the communication thread's messages, with
+    // pointers that point nowhere (or into this process).
+    const WPARAM bogus[] = {0x7E9, 0x12345678, 0xFFFFFFF0u};
+    const UINT frameMessages[] = {0x7E9, 0x8615, 0x8616, 0x854D, 0x854E, 0x8550, 0x85B4, 0x85B5};
+    for (UINT m : frameMessages)
+        for (WPARAM w : bogus)
+            PostMessageA(frame, m, w, static_cast<LPARAM>(w + 8));
+    if (commThread) {
+        const UINT threadMessages[] = {0x7E9, 0x8550, 0x85B4};
+        for (UINT m : threadMessages)
+            for (WPARAM w : bogus)
+                PostThreadMessageA(commThread, m, w, static_cast<LPARAM>(w + 8));
+        // A frame that is not the client's, and a stop that the client did not ask for.
+        PostThreadMessageA(commThread, 0x854D, reinterpret_cast<WPARAM>(g_hall), 0);
+        PostThreadMessageA(commThread, 0x854D, 0x7E9, 0);
+        PostThreadMessageA(commThread, 0x854E, 0, 0);
+    }
+    if (wait)
+        for (WPARAM w : bogus)
+            PostMessageA(wait, 0x85B4, w, 0);
+    Record("hostile posts done");
+}
+
 LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     switch (m) {
@@ -208,6 +309,10 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
     }
     case WM_HALL_SEND_ENTER: {
         HWND frame = reinterpret_cast<HWND>(w);
+        if (g_o.hostilePosts)
+            PostHostileMessages(frame);
+        if (g_o.hostileCopyData >= 0)
+            SendHostileCopyData(h, frame);
         std::vector<uint8_t> plain =
             BuildEnterData(g_cmdFields.userId, g_cmdFields.table, g_cmdFields.chair, g_cmdFields.looker);
         std::vector<uint8_t> cipher;
@@ -328,6 +433,8 @@ bool ParseArgs()
         else if (a == "--levels") g_o.levels = v;
         else if (a == "--players") g_o.players = atoi(v.c_str());
         else if (a == "--box-answer") g_o.boxAnswer = atoi(v.c_str());
+        else if (a == "--hostile-copydata") g_o.hostileCopyData = atoi(v.c_str());
+        else if (a == "--hostile-posts") { g_o.hostilePosts = true; --i; }
         else used = false;
         if (!used)
             return false;

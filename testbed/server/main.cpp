@@ -7,6 +7,9 @@
 // dovi_standin_server [--port N | --port-file F] [--key HEX] [--version M.m] [--log F]
 //   [--expect-enter k=v,...] [--enter-result N] [--running] [--notify CODE] [--close-after-enter]
 //   [--close-after-version] [--silent-version] [--connections N] [--max-seconds S]
+//   [--hostile KIND] [--hostile-after greeting|version|enter] [--seed N] [--hostile-count N]
+// A hostile KIND (random, huge-length, bad-crc, short-record, unfinished, burst, trickle,
+// wrong-reply, stray-reply) is sent once at its point; see hostile.h.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,6 +28,7 @@
 #include "framework/fwrequests.h"
 #include "framework/halllink.h"
 #include "zel/zelframe.h"
+#include "testbed/server/hostile.h"
 #include "testbed/server/peerlink.h"
 #include "zel/zellayers.h"
 
@@ -45,6 +49,7 @@ struct Options {
     bool silentVersion = false;
     int connections = 1;
     int maxSeconds = 60;
+    HostileOptions hostile;
 };
 
 class FrameworkSession : public ServerPeer {
@@ -52,6 +57,14 @@ public:
     FrameworkSession(int fd, const Options& o) : ServerPeer(fd, o.key), m_o(o) {}
 
 protected:
+    void OnGreeting() override { Attack("greeting", 0); }
+
+    void Attack(const char* point, int32_t sequence)
+    {
+        if (!m_o.hostile.kind.empty() && m_o.hostile.after == point)
+            RunHostile(*this, m_o.hostile, sequence);
+    }
+
     void OnRequest(int32_t sequence, int32_t wantReply, const ZelRequest& r) override
     {
         int32_t code = r.header[1];
@@ -67,6 +80,7 @@ protected:
             ZelPutInt(data + 4, m_o.minor);
             Reply(sequence, 0, data, sizeof data);
             ServerLog("version answered %d.%d at %lld", m_o.major, m_o.minor, UnixMs());
+            Attack("version", sequence);
             if (m_o.closeAfterVersion)
                 Close("after version");
             return;
@@ -83,6 +97,7 @@ protected:
                 Notify(m_o.notify, note, sizeof note);
                 ServerLog("notified %d", m_o.notify);
             }
+            Attack("enter", sequence);
             if (m_o.closeAfterEnter)
                 Close("after enter");
             return;
@@ -159,6 +174,7 @@ private:
 bool ParseOptions(int argc, char** argv, Options& o)
 {
     memcpy(o.key, kDefaultPacketKey, 16);
+    o.hostile.keyForRecord = o.key;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
@@ -189,6 +205,15 @@ bool ParseOptions(int argc, char** argv, Options& o)
         else if (a == "--silent-version") o.silentVersion = true;
         else if (a == "--connections") o.connections = atoi(value());
         else if (a == "--max-seconds") o.maxSeconds = atoi(value());
+        else if (a == "--hostile") {
+            o.hostile.kind = value();
+            if (!HostileKindKnown(o.hostile.kind)) return false;
+        } else if (a == "--hostile-after") {
+            o.hostile.after = value();
+            if (o.hostile.after != "greeting" && o.hostile.after != "version" && o.hostile.after != "enter")
+                return false;
+        } else if (a == "--seed") o.hostile.seed = static_cast<uint32_t>(strtoul(value(), nullptr, 10));
+        else if (a == "--hostile-count") o.hostile.count = atoi(value());
         else return false;
     }
     return true;

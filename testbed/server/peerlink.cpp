@@ -76,6 +76,9 @@ void ServerPeer::Run(std::chrono::steady_clock::time_point deadline)
                                                                                                   : "wrong");
                 in.erase(in.begin(), in.begin() + 4 + length);
                 greeted = true;
+                OnGreeting();
+                if (m_closed)
+                    return;
                 continue;
             }
             if (length < ZEL_FRAME_SHORT || length > ZEL_MAX_CHUNK_LIMIT + ZEL_FRAME_OVERHEAD) {
@@ -133,23 +136,35 @@ int32_t ServerPeer::Int(const ZelRequest& r, int offset)
 }
 
 
-void ServerPeer::Send(const ZelRequest& record, const ZelFrameHeader& header)
+bool ServerPeer::EncodeFrames(const ZelRequest& record, const ZelFrameHeader& header, ZelBuffer& out)
 {
-    ZelBuffer chunks, out;
+    ZelBuffer chunks;
     if (ZelEncodeMessage(record, m_key, 128, ZEL_ENCRYPT_AES, 0, ZEL_MAX_CHUNK_LIMIT, chunks) <= 0 ||
         !ZelBuildMessageFrames(chunks, header, m_serial, true, out)) {
         ServerLog("encode failed");
-        return;
+        return false;
     }
-    const uint8_t* p = out.GetAt(0);
-    int32_t left = out.GetSize();
-    while (left > 0) {
-        ssize_t n = send(m_fd, p, left, MSG_NOSIGNAL);
+    return true;
+}
+
+bool ServerPeer::SendBytes(const void* bytes, size_t length)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    while (length > 0) {
+        ssize_t n = send(m_fd, p, length, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         p += n;
-        left -= static_cast<int32_t>(n);
+        length -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+void ServerPeer::Send(const ZelRequest& record, const ZelFrameHeader& header)
+{
+    ZelBuffer out;
+    if (EncodeFrames(record, header, out))
+        SendBytes(out.GetAt(0), static_cast<size_t>(out.GetSize()));
 }
 
 void ServerPeer::Reply(int32_t sequence, int32_t result, const void* data, int32_t length)

@@ -31,8 +31,16 @@ public:
     // A little-endian int of the record's data; 0 beyond its end.
     static int32_t Int(const ZelRequest& r, int offset);
 
+    // Raw access for the hostile modes: bytes as they stand, and the frames of one message (every
+    // frame gets the next frame serial) without sending them.
+    bool SendBytes(const void* bytes, size_t length);
+    bool EncodeFrames(const ZelRequest& record, const ZelFrameHeader& header, ZelBuffer& out);
+    int32_t NextNotifySequence() { return ++m_notifySequence; }
+    bool IsClosed() const { return m_closed; }
+
 protected:
     virtual void OnRequest(int32_t sequence, int32_t wantReply, const ZelRequest& request) = 0;
+    virtual void OnGreeting() {}
 
 private:
     bool OnFrame(uint8_t* frame, int32_t n);

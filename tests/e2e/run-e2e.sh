@@ -47,8 +47,9 @@ run_hall() {
   shift
   "$root/cmake/wine-run.sh" "$hall_exe" --dovi "$(winpath "$work/hall/dovi.exe")" \
     --record "$(winpath "$work/record.txt")" --hall-dir "$(winpath "$work/hall")" --hall-key "$hall_key" \
-    --cmd "$record" --timeout 40 "$@"
+    --cmd "$record" --timeout 40 "$@" >"$work/hall.out" 2>&1
   hall_rc=$?
+  cat "$work/hall.out"
 }
 
 failures=0
@@ -85,6 +86,38 @@ expect_entered() {
   expect "$work/record.txt" "exited code 0"
   expect "$log" "version 3.4 accepted"
   expect "$log" "entered the table"
+}
+
+
+# The client ended by itself, with no crash: its exit code, no crash report of Wine in the output.
+expect_clean_end() {
+  expect "$work/record.txt" "exited code 0"
+  expect_not "$work/record.txt" "timeout: terminating the client"
+  for text in "Unhandled exception" "unhandled exception" "page fault" "Unhandled page fault" "wine: Call from"; do
+    if grep -qF -- "$text" "$work/hall.out" 2>/dev/null; then
+      echo "FAILED: output has: $text"; failures=$((failures + 1))
+    fi
+  done
+}
+# Ends a sub-case: its processes stopped, its logs shown when it failed.
+sub_failures=0
+end_sub() {
+  stop_started; pids=()
+  if [ "$failures" -ne "$sub_failures" ]; then
+    echo "--- hall record"; text_of "$work/record.txt"
+    echo "--- server log"; text_of "$work/server.log"
+    echo "--- client log"; text_of "$(client_log)"
+  fi
+  sub_failures=$failures
+}
+# One hostile sub-case in a fresh work folder of its own.
+sub_case() {
+  work=$base/$1
+  rm -rf "$work"
+  mkdir -p "$work/hall"
+  cp "$dovi_exe" "$work/hall/dovi.exe"
+  cp "$base/dovi.ini" "$work/hall/dovi.ini"
+  echo "--- $1"
 }
 
 enter_fields=user=1001,game=7,room=12,table=3,chair=2,looker=0,enter=77,size=108,machine=1,param=0,status=0
@@ -209,6 +242,115 @@ wrong_hall_key)
   run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --close-after-enter 500
   expect "$work/record.txt" "exit-report type 2 frame"
   expect_not "$work/server.log" "request 200110"
+  ;;
+hostile_server_breaks)
+  # Bad frames after the enter reply: the connection is dropped with a log line, the client takes
+  # its disconnect path and reports its exit to the hall by itself.
+  base=$work
+  cp "$work/hall/dovi.ini" "$base/dovi.ini"
+  for kind in random huge-length bad-crc stray-reply wrong-reply; do
+    sub_case "$kind"
+    start_server --version 3.4 --hostile "$kind" --seed 7
+    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20
+    expect "$work/server.log" "hostile $kind seed 7 after enter"
+    expect "$(client_log)" "entered the table"
+    expect "$(client_log)" "broken frame stream from the peer: error notice posted"
+    expect "$(client_log)" "与服务器连接断开。"
+    expect "$work/record.txt" "exit-report type 2 frame"
+    expect_clean_end
+    end_sub
+  done
+  ;;
+hostile_server_early)
+  # Bad frames while the client waits for the version reply or has just had it.
+  base=$work
+  cp "$work/hall/dovi.ini" "$base/dovi.ini"
+  for sub in random:greeting bad-crc:version burst:greeting; do
+    kind=${sub%%:*}; after=${sub#*:}
+    sub_case "$kind-$after"
+    start_server --version 3.4 --hostile "$kind" --hostile-after "$after" --seed 5 --hostile-count 30
+    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 30 --close-after-enter 1000
+    expect "$work/server.log" "hostile $kind seed 5 after $after"
+    expect "$work/record.txt" "exit-report type 2 frame"
+    expect_clean_end
+    if [ "$kind" = burst ]; then
+      # Notifications before the table frame exists are kept for it, none lost.
+      expect "$(client_log)" "entered the table"
+      got=$(text_of "$(client_log)" | grep -c "notification [0-9-]* of [0-9]* bytes")
+      if [ "$got" -eq 30 ]; then echo "ok: 30 of 30 notifications logged"
+      else echo "FAILED: $got of 30 notifications logged"; failures=$((failures + 1)); fi
+    else
+      # The error notice of the broken stream reaches the frame once it exists: the disconnect path.
+      expect "$(client_log)" "broken frame stream from the peer: error notice posted"
+      expect "$(client_log)" "与服务器连接断开。"
+      expect_not "$work/server.log" "request 200110"
+    fi
+    end_sub
+  done
+  ;;
+hostile_hall_copydata)
+  # Bad copy-data blocks before the real enter data: each dropped with a log line, then the client
+  # enters with the real block and leaves cleanly.
+  start_server --version 3.4 --expect-enter "$enter_fields"
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --hostile-copydata 3 --close-after-enter 800
+  expect_entered
+  expect_clean_end
+  expect "$work/record.txt" "hostile copydata type 1 size 1000000 delivered"
+  for n in 0 1 15 17 620; do expect "$(client_log)" "copy-data type 1 of $n bytes dropped"; done
+  expect "$(client_log)" "enter data of 1000000 bytes dropped: shorter than its records or counts out of range"
+  expect "$(client_log)" "copy-data type 99 of "
+  expect "$(client_log)" "from window 00000000 dropped: not the hall"
+  expect "$(client_log)" "dropped: not the hall"
+  expect "$(client_log)" "hall block type 7 of 1632 bytes"
+  enters=$(grep -c "request 200110" "$work/server.log")
+  if [ "$enters" -eq 1 ]; then echo "ok: one enter request"; else echo "FAILED: $enters enter requests"; failures=$((failures + 1)); fi
+  ;;
+hostile_hall_posts)
+  # Private messages with made-up pointers to the frame, the communication thread and the wait
+  # dialog before the enter data: none is followed, the client enters once, still gets the
+  # server's notification and leaves cleanly.
+  start_server --version 3.4 --expect-enter "$enter_fields" --notify 211999
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --hostile-posts --close-after-enter 800
+  expect_entered
+  expect_clean_end
+  expect "$work/record.txt" "thread found"
+  expect "$work/record.txt" "hostile posts done"
+  expect "$(client_log)" "notification message not from the communication thread dropped"
+  expect "$(client_log)" "notification message not from the connection dropped"
+  expect "$(client_log)" "wait text message with a foreign block dropped"
+  expect "$(client_log)" "skin path message with a foreign block dropped"
+  expect "$(client_log)" "notification 211999 of 8 bytes"
+  expect "$(client_log)" "frame registration for a window that is not the frame dropped"
+  expect "$(client_log)" "stop message not from the application dropped"
+  expect "$(client_log)" "enter step message out of turn dropped"
+  enters=$(grep -c "request 200110" "$work/server.log")
+  if [ "$enters" -eq 1 ]; then echo "ok: one enter request"; else echo "FAILED: $enters enter requests"; failures=$((failures + 1)); fi
+  ;;
+hostile_server_carries_on)
+  # Input that the client drops or waits out: it stays at the table and still leaves it cleanly
+  # when the hall closes it.
+  base=$work
+  cp "$work/hall/dovi.ini" "$base/dovi.ini"
+  for kind in short-record unfinished burst trickle; do
+    sub_case "$kind"
+    start_server --version 3.4 --hostile "$kind" --seed 11 --hostile-count 20
+    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20 --close-after-enter 2500
+    expect "$work/server.log" "hostile $kind seed 11 after enter"
+    expect "$(client_log)" "entered the table"
+    expect_not "$(client_log)" "与服务器连接断开。"
+    expect "$work/server.log" "leave user 1001 chair 2 other 0"
+    expect "$work/record.txt" "exit-report type 2 frame"
+    expect_clean_end
+    case $kind in
+    short-record) expect "$(client_log)" "undecodable message from the peer dropped" ;;
+    trickle) expect "$(client_log)" "notification 211004 of 24 bytes" ;;
+    burst)
+      got=$(text_of "$(client_log)" | grep -c "notification [0-9-]* of [0-9]* bytes")
+      if [ "$got" -ne 20 ]; then echo "FAILED: $got of 20 notifications logged"; failures=$((failures + 1))
+      else echo "ok: 20 of 20 notifications logged"; fi ;;
+    esac
+    end_sub
+  done
   ;;
 *)
   echo "unknown case $case"; exit 2 ;;

@@ -525,8 +525,10 @@ int CZelConnection::DeliverRequest(const uint8_t* bytes, int32_t length, ZelPeer
 {
     ZelConnHeader* header = nullptr;
     ZelRequest* record = nullptr;
-    if (!DecodeMessage(bytes, length, &header, &record, m_key, m_keyBits, m_encryptFlags, m_compressFlags, m_maxChunk))
+    if (!DecodeMessage(bytes, length, &header, &record, m_key, m_keyBits, m_encryptFlags, m_compressFlags, m_maxChunk)) {
+        ZelLog::Printf("undecodable message from the peer dropped (%d bytes)", static_cast<int>(length));
         return 0;
+    }
     return PostDelivery(header, record);
 }
 
@@ -584,8 +586,18 @@ int CZelConnection::OnRead()
             continue;
         }
         PeerHooks steps(this, peer);
-        if (!ZelCutFrames(peer->assembly.receive, steps, m_maxChunk))
+        if (!ZelCutFrames(peer->assembly.receive, steps, m_maxChunk)) {
+            // A length word out of range leaves nothing that could ever be cut into frames: those
+            // bytes are dropped rather than kept and added to for as long as the peer sends.
+            ZelBuffer& in = peer->assembly.receive;
+            if (in.GetSize() >= 4) {
+                const int32_t n = ZelGetInt(in.GetAt(0));
+                if (n <= 0 || n > m_maxChunk + ZEL_FRAME_OVERHEAD)
+                    in.Clear();
+            }
+            ZelLog::Printf("broken frame stream from the peer: error notice posted");
             return 0;
+        }
     }
     return 1;
 }
