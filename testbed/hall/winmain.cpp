@@ -248,6 +248,17 @@ void SendHostileCopyData(HWND hall, HWND frame)
     std::vector<uint8_t> plain = BuildEnterData(g_cmdFields.userId, g_cmdFields.table, g_cmdFields.chair, g_cmdFields.looker);
     SendBlock(other, frame, kHallDataEnter, sealed(plain));
     SendBlock(nullptr, frame, kHallDataEnter, sealed(plain));
+    // Sign answers nobody asked for at the wait dialog (owned by the communication thread): of
+    // wrong lengths, with garbage, and from the other window.
+    HWND wait = nullptr;
+    EnumWindows(FindWaitDialog, reinterpret_cast<LPARAM>(&wait));
+    if (wait) {
+        SendBlock(hall, wait, kHallDataSignAnswer, garbage(0));
+        SendBlock(hall, wait, kHallDataSignAnswer, garbage(1));
+        SendBlock(hall, wait, kHallDataSignAnswer, sealed(garbage(272)));
+        SendBlock(other, wait, kHallDataSignAnswer, sealed(garbage(272)));
+        SendBlock(hall, wait, kHallDataEnter, sealed(plain));
+    }
     DestroyWindow(other);
 }
 

@@ -248,11 +248,12 @@ hostile_server_breaks)
   # its disconnect path and reports its exit to the hall by itself.
   base=$work
   cp "$work/hall/dovi.ini" "$base/dovi.ini"
-  for kind in random huge-length bad-crc stray-reply wrong-reply; do
-    sub_case "$kind"
-    start_server --version 3.4 --hostile "$kind" --seed 7
+  for sub in random:7 random:8 random:9 huge-length:7 bad-crc:7 bad-crc:8 stray-reply:7 wrong-reply:7; do
+    kind=${sub%%:*}; seed=${sub#*:}
+    sub_case "$kind-$seed"
+    start_server --version 3.4 --hostile "$kind" --seed $seed
     run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20
-    expect "$work/server.log" "hostile $kind seed 7 after enter"
+    expect "$work/server.log" "hostile $kind seed $seed after enter"
     expect "$(client_log)" "entered the table"
     expect "$(client_log)" "broken frame stream from the peer: error notice posted"
     expect "$(client_log)" "与服务器连接断开。"
@@ -302,6 +303,9 @@ hostile_hall_copydata)
   expect "$(client_log)" "from window 00000000 dropped: not the hall"
   expect "$(client_log)" "dropped: not the hall"
   expect "$(client_log)" "hall block type 7 of 1632 bytes"
+  expect "$work/record.txt" "hostile copydata type 14 size 272 delivered"
+  expect "$(client_log)" "copy-data type 14 of 0 bytes dropped"
+  expect "$(client_log)" "sign answer for an unknown or finished query dropped"
   enters=$(grep -c "request 200110" "$work/server.log")
   if [ "$enters" -eq 1 ]; then echo "ok: one enter request"; else echo "FAILED: $enters enter requests"; failures=$((failures + 1)); fi
   ;;
@@ -333,8 +337,10 @@ hostile_server_carries_on)
   cp "$work/hall/dovi.ini" "$base/dovi.ini"
   for kind in short-record unfinished burst trickle; do
     sub_case "$kind"
-    start_server --version 3.4 --hostile "$kind" --seed 11 --hostile-count 20
-    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20 --close-after-enter 2500
+    count=20; [ "$kind" = burst ] && count=200
+    close_ms=1000; [ "$kind" = trickle ] && close_ms=2800  # the trickle takes 2 s
+    start_server --version 3.4 --hostile "$kind" --seed 11 --hostile-count $count
+    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20 --close-after-enter $close_ms
     expect "$work/server.log" "hostile $kind seed 11 after enter"
     expect "$(client_log)" "entered the table"
     expect_not "$(client_log)" "与服务器连接断开。"
@@ -346,8 +352,8 @@ hostile_server_carries_on)
     trickle) expect "$(client_log)" "notification 211004 of 24 bytes" ;;
     burst)
       got=$(text_of "$(client_log)" | grep -c "notification [0-9-]* of [0-9]* bytes")
-      if [ "$got" -ne 20 ]; then echo "FAILED: $got of 20 notifications logged"; failures=$((failures + 1))
-      else echo "ok: 20 of 20 notifications logged"; fi ;;
+      if [ "$got" -ne 200 ]; then echo "FAILED: $got of 200 notifications logged"; failures=$((failures + 1))
+      else echo "ok: 200 of 200 notifications logged"; fi ;;
     esac
     end_sub
   done
