@@ -330,6 +330,35 @@ hostile_hall_posts)
   enters=$(grep -c "request 200110" "$work/server.log")
   if [ "$enters" -eq 1 ]; then echo "ok: one enter request"; else echo "FAILED: $enters enter requests"; failures=$((failures + 1)); fi
   ;;
+hostile_server_sweep)
+  # Every stream attack at the other points of the start-up: the client ends by itself, reports
+  # its exit to the hall and does not crash. (Replies are left out: a reply while the version
+  # check waits ends that check by its time-out.)
+  base=$work
+  cp "$work/hall/dovi.ini" "$base/dovi.ini"
+  for after in greeting version; do
+    for kind in random huge-length bad-crc short-record unfinished burst trickle; do
+      sub_case "$kind-$after"
+      # The hall's close counts from its enter data: after a trickle it waits for the trickle.
+      close_ms=300; [ "$kind" = trickle ] && close_ms=1500
+      start_server --version 3.4 --hostile "$kind" --hostile-after "$after" --seed 13 --hostile-count 10
+      run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20 --close-after-enter $close_ms
+      expect "$work/server.log" "hostile $kind seed 13 after $after"
+      expect "$work/record.txt" "exit-report type 2 frame"
+      expect_clean_end
+      case $kind in
+      random|huge-length|bad-crc) expect "$(client_log)" "与服务器连接断开。" ;;
+      short-record) expect "$(client_log)" "undecodable message from the peer dropped" ;;
+      trickle) expect "$(client_log)" "notification 211004 of 24 bytes" ;;
+      burst)
+        got=$(text_of "$(client_log)" | grep -c "notification [0-9-]* of [0-9]* bytes")
+        if [ "$got" -eq 10 ]; then echo "ok: 10 of 10 notifications logged"
+        else echo "FAILED: $got of 10 notifications logged"; failures=$((failures + 1)); fi ;;
+      esac
+      end_sub
+    done
+  done
+  ;;
 hostile_server_carries_on)
   # Input that the client drops or waits out: it stays at the table and still leaves it cleanly
   # when the hall closes it.
