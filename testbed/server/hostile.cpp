@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "framework/fwrequests.h"
 #include "zel/zellayers.h"
 
 namespace {
@@ -133,6 +134,13 @@ void RunHostile(ServerPeer& peer, const HostileOptions& o, int32_t sequence)
         // to a sequence the client never used.
         uint8_t data[8] = {};
         int32_t seq = o.kind == "wrong-reply" ? sequence : 7000 + below(1000);
+        if (o.after == "running") {
+            // The client waits for this answer: a reply with a sequence it never used instead.
+            std::vector<uint8_t> f = Frames(peer, ZEL_FRAME_REPLY, sequence, kResultOk, data, 4);
+            peer.SendBytes(f.data(), f.size());
+            ServerLog("hostile sent the awaited answer with sequence %d", sequence);
+            return;
+        }
         std::vector<uint8_t> f = Frames(peer, ZEL_FRAME_REPLY, seq, 0, data, 8);
         if (o.kind == "wrong-reply") {
             std::vector<uint8_t> g = Frames(peer, ZEL_FRAME_REPLY, sequence + 5, 0, data, 8);

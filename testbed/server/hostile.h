@@ -9,7 +9,7 @@
 
 struct HostileOptions {
     std::string kind;           // empty: none; see HostileKindKnown
-    std::string after = "enter";  // greeting, version or enter
+    std::string after = "enter";  // greeting, version, enter or running
     uint32_t seed = 1;
     const uint8_t* keyForRecord = nullptr;  // the packet key (for the hand-made record)
     int count = 200;            // notifications of a burst, bytes of a trickle (0: the whole frame)

@@ -7,9 +7,10 @@
 // dovi_standin_server [--port N | --port-file F] [--key HEX] [--version M.m] [--log F]
 //   [--expect-enter k=v,...] [--enter-result N] [--running] [--notify CODE] [--close-after-enter]
 //   [--close-after-version] [--silent-version] [--connections N] [--max-seconds S]
-//   [--hostile KIND] [--hostile-after greeting|version|enter] [--seed N] [--hostile-count N]
+//   [--hostile KIND] [--hostile-after greeting|version|enter|running] [--seed N] [--hostile-count N]
 // A hostile KIND (random, huge-length, bad-crc, short-record, unfinished, burst, trickle,
-// wrong-reply, stray-reply) is sent once at its point; see hostile.h.
+// wrong-reply, stray-reply) is sent once at its point; see hostile.h. At "running" it takes the
+// place of the answer to the game-running test, which the client asks while it leaves.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -103,6 +104,11 @@ protected:
             return;
         }
         case kReqIsGameRunning: {
+            if (m_o.hostile.after == "running" && !m_o.hostile.kind.empty()) {
+                // In place of the answer, the attack (a reply kind answers with a wrong sequence).
+                RunHostile(*this, m_o.hostile, m_o.hostile.kind == "wrong-reply" ? sequence + 3 : sequence);
+                return;
+            }
             uint8_t data[4];
             ZelPutInt(data, 0x4004);
             Reply(sequence, m_o.running ? kResultGameRunning : kResultOk, data, 4);
@@ -210,7 +216,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             if (!HostileKindKnown(o.hostile.kind)) return false;
         } else if (a == "--hostile-after") {
             o.hostile.after = value();
-            if (o.hostile.after != "greeting" && o.hostile.after != "version" && o.hostile.after != "enter")
+            if (o.hostile.after != "greeting" && o.hostile.after != "version" && o.hostile.after != "enter" &&
+                o.hostile.after != "running")
                 return false;
         } else if (a == "--seed") o.hostile.seed = static_cast<uint32_t>(strtoul(value(), nullptr, 10));
         else if (a == "--hostile-count") o.hostile.count = atoi(value());

@@ -359,6 +359,24 @@ hostile_server_sweep)
     done
   done
   ;;
+hostile_server_waiting)
+  # Bad answers to a request the client waits for (the game-running test while it leaves): the
+  # stream error is logged, the wait ends by the request's time-out and the client still leaves
+  # and reports its exit.
+  base=$work
+  cp "$work/hall/dovi.ini" "$base/dovi.ini"
+  for kind in wrong-reply bad-crc; do
+    sub_case "$kind"
+    start_server --version 3.4 --hostile "$kind" --hostile-after running --seed 3
+    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20 --close-after-enter 300
+    expect "$work/server.log" "hostile $kind seed 3 after running"
+    expect "$(client_log)" "entered the table"
+    expect "$(client_log)" "broken frame stream from the peer: error notice posted"
+    expect "$work/record.txt" "exit-report type 2 frame"
+    expect_clean_end
+    end_sub
+  done
+  ;;
 hostile_server_carries_on)
   # Input that the client drops or waits out: it stays at the table and still leaves it cleanly
   # when the hall closes it.
