@@ -136,9 +136,10 @@ void RunHostile(ServerPeer& peer, const HostileOptions& o, int32_t sequence)
         int32_t seq = o.kind == "wrong-reply" ? sequence : 7000 + below(1000);
         if (o.after == "running") {
             // The client waits for this answer: a reply with a sequence it never used instead.
-            std::vector<uint8_t> f = Frames(peer, ZEL_FRAME_REPLY, sequence, kResultOk, data, 4);
+            int32_t answer = o.kind == "stray-reply" ? seq : sequence;
+            std::vector<uint8_t> f = Frames(peer, ZEL_FRAME_REPLY, answer, kResultOk, data, 4);
             peer.SendBytes(f.data(), f.size());
-            ServerLog("hostile sent the awaited answer with sequence %d", sequence);
+            ServerLog("hostile sent the awaited answer with sequence %d", answer);
             return;
         }
         std::vector<uint8_t> f = Frames(peer, ZEL_FRAME_REPLY, seq, 0, data, 8);
