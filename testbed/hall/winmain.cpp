@@ -289,6 +289,11 @@ void PostHostileMessages(HWND frame)
     if (wait)
         for (WPARAM w : bogus)
             PostMessageA(wait, 0x85B4, w, 0);
+    // The same as thread messages of the frame's own thread.
+    if (DWORD mainThread = GetWindowThreadProcessId(frame, nullptr))
+        for (UINT m : frameMessages)
+            for (WPARAM w : bogus)
+                PostThreadMessageA(mainThread, m, w, static_cast<LPARAM>(w + 8));
     Record("hostile posts done");
 }
 
