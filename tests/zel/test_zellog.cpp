@@ -12,34 +12,15 @@
 
 #include "zel/zelutil.h"
 
+#include "tests/common/testfiles.h"
+
 namespace {
 
-struct tm g_now;
+using testfiles::FakeClock;
+using testfiles::ReadAll;
+using testfiles::SetNow;
 
-void FakeClock(struct tm* now) { *now = g_now; }
 
-void SetNow(int y, int mo, int d, int h, int mi, int s)
-{
-    std::memset(&g_now, 0, sizeof g_now);
-    g_now.tm_year = y - 1900;
-    g_now.tm_mon = mo - 1;
-    g_now.tm_mday = d;
-    g_now.tm_hour = h;
-    g_now.tm_min = mi;
-    g_now.tm_sec = s;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
 
 // Each test logs into a fresh folder beside the test program, with a fake clock.
 class ZelLogTest : public ::testing::Test {
@@ -150,15 +131,15 @@ TEST_F(ZelLogTest, LongAndDoubleByteMessagesAreCutSafely)
 
     char line[kZelLogBufferSize];
     std::string odd = "a" + gbk;  // characters end exactly at the 4071st byte
-    size_t n = ZelLog::BuildLine(odd.c_str(), g_now, line);
+    size_t n = ZelLog::BuildLine(odd.c_str(), testfiles::FakeNow(), line);
     EXPECT_EQ(n, 22u + 4071u + 2u);
     EXPECT_EQ(std::string(line + 22, 4071), odd.substr(0, 4071));
     std::string even = "ab" + gbk;  // the 4071st byte would be the first of a character
-    n = ZelLog::BuildLine(even.c_str(), g_now, line);
+    n = ZelLog::BuildLine(even.c_str(), testfiles::FakeNow(), line);
     EXPECT_EQ(n, 22u + 4070u + 2u);
     EXPECT_EQ(std::string(line + 22, 4070), even.substr(0, 4070));
     EXPECT_EQ(std::string(line + n - 2), "\r\n");
-    ZelLog::BuildLine(nullptr, g_now, line);
+    ZelLog::BuildLine(nullptr, testfiles::FakeNow(), line);
     EXPECT_STREQ(line, "2026/12/17  09:05:03  \r\n");
 }
 
@@ -179,15 +160,15 @@ TEST_F(ZelLogTest, DefaultFolderIsTheExecutables)
     ZelLog::SetFolder(nullptr);
     ZelLog::Init("Game", 0);
     char name[kZelMaxPath * 2];
-    ZelLog::BuildFileName(g_now, name, sizeof name);
+    ZelLog::BuildFileName(testfiles::FakeNow(), name, sizeof name);
     char dir[kZelMaxPath];
     GetModuleDir(dir);
     EXPECT_EQ(std::string(name), std::string(dir) + "Game20261217.log");
     // A name that does not fit is not cut into the name of another file.
     const size_t fits = std::strlen(name) + 1;
-    ZelLog::BuildFileName(g_now, name, fits - 1);
+    ZelLog::BuildFileName(testfiles::FakeNow(), name, fits - 1);
     EXPECT_STREQ(name, "");
-    ZelLog::BuildFileName(g_now, name, fits);
+    ZelLog::BuildFileName(testfiles::FakeNow(), name, fits);
     EXPECT_EQ(std::string(name), std::string(dir) + "Game20261217.log");
 }
 

@@ -10,19 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/common/testfiles.h"
+
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
+using testfiles::FakeClock;
+using testfiles::ReadAll;
+using testfiles::SetNow;
+
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
@@ -54,18 +49,6 @@ protected:
     std::string folder_;
 };
 
-struct tm g_now;
-void FakeClock(struct tm* now) { *now = g_now; }
-void SetNow(int y, int mo, int d, int h, int mi, int s)
-{
-    std::memset(&g_now, 0, sizeof g_now);
-    g_now.tm_year = y - 1900;
-    g_now.tm_mon = mo - 1;
-    g_now.tm_mday = d;
-    g_now.tm_hour = h;
-    g_now.tm_min = mi;
-    g_now.tm_sec = s;
-}
 
 }  // namespace
 
@@ -112,7 +95,7 @@ TEST(GameLog, DefaultFileIsBesideTheExecutable)
 {
     SetNow(2026, 12, 17, 9, 5, 3);
     char name[600];
-    BuildGameLogFileName(g_now, name, sizeof name);
+    BuildGameLogFileName(testfiles::FakeNow(), name, sizeof name);
     EXPECT_EQ(std::string(name), std::string(GetModuleFolder()) + "Game20261217.log");
 }
 

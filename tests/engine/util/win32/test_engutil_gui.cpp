@@ -10,22 +10,14 @@
 
 #include "engine/util/engutil.h"
 
+#include "tests/common/testfiles.h"
+
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
+using testfiles::FakeClock;
+using testfiles::ReadAll;
 
-struct tm g_now;
-void FakeClock(struct tm* now) { *now = g_now; }
+
 
 std::string g_text, g_caption;
 void CatchBox(const char* text, const char* caption)
@@ -79,13 +71,7 @@ TEST(EngUtilWin32, ModuleFolderIsTheExecutables)
 
 TEST_F(Win32Folder, LogBytesAndFileReading)
 {
-    std::memset(&g_now, 0, sizeof g_now);
-    g_now.tm_year = 126;
-    g_now.tm_mon = 11;
-    g_now.tm_mday = 17;
-    g_now.tm_hour = 9;
-    g_now.tm_min = 5;
-    g_now.tm_sec = 3;
+    testfiles::SetNow(2026, 12, 17, 9, 5, 3);
     SetGameLogFolder(folder_.c_str());
     SetGameLogClock(FakeClock);
     EXPECT_TRUE(WriteGameLog("abc"));
