@@ -122,6 +122,18 @@ struct Jokers {
     {
         return DecomposeHand(t, q1, q2, c.w1, c.w2, 0, c.flags, c.allowed, c.r, c.req);
     }
+    // Decomposes the rest once a card of index a and one of index b (a == b: two of a) are set
+    // aside, with wilds q1 and q2; the table is as before afterwards. The caller has checked
+    // that the cards are held.
+    int32_t DecomposeWithout(const Ctx& c, int32_t a, int32_t b, int32_t q1, int32_t q2)
+    {
+        --t[a];
+        --t[b];
+        int32_t ok = Decompose(c, q1, q2);
+        ++t[a];
+        ++t[b];
+        return ok;
+    }
 };
 
 }  // namespace
@@ -224,10 +236,7 @@ int32_t HuPairWaitByWild(HU_TEST_ARGS)
     Jokers j(c);
     for (int32_t k = 1; k < kCardTableSize; ++k) {
         if (j.t[k] < 2) continue;
-        j.t[k] -= 2;
-        int32_t ok = j.Decompose(c, j.p1, j.p2);
-        j.t[k] += 2;
-        if (ok) {
+        if (j.DecomposeWithout(c, k, k, j.p1, j.p2)) {
             AppendGroup(c.r, kGroupTriplet, k, 0, 0, c.wi1, c.wi2, 0, 0);
             return 8;
         }
@@ -260,12 +269,7 @@ int32_t HuMiddleWaitByWild(HU_TEST_ARGS)
         for (int32_t v = 1; v <= 7; ++v) {
             const int32_t lo = base + v, hi = base + v + 2;
             if (j.t[lo] < 1 || j.t[hi] < 1) continue;
-            --j.t[lo];
-            --j.t[hi];
-            int32_t ok = j.Decompose(c, j.p1, j.p2);
-            ++j.t[lo];
-            ++j.t[hi];
-            if (ok) {
+            if (j.DecomposeWithout(c, lo, hi, j.p1, j.p2)) {
                 AppendGroupRaw(c.r, kGroupSequence, lo, -c.i, hi, 0);
                 return 8;
             }
@@ -286,12 +290,7 @@ int32_t HuEdgeWaitByWild(HU_TEST_ARGS)
         const int32_t low = (j.t[base + 1] >= 1 && j.t[base + 2] >= 1) ? 1 : 8;
         const int32_t a = base + low, b = base + low + 1;
         if (j.t[a] < 1 || j.t[b] < 1) continue;
-        --j.t[a];
-        --j.t[b];
-        int32_t ok = j.Decompose(c, j.p1, j.p2);
-        ++j.t[a];
-        ++j.t[b];
-        if (ok) {
+        if (j.DecomposeWithout(c, a, b, j.p1, j.p2)) {
             if (low == 1) AppendGroupRaw(c.r, kGroupSequence, a, b, -c.i, 0);
             else AppendGroupRaw(c.r, kGroupSequence, -c.i, a, b, 0);
             return 8;
@@ -314,12 +313,7 @@ int32_t HuTwoSidedWaitByWild(HU_TEST_ARGS)
     Jokers j(c);
     for (const auto& p : kPairs) {
         if (j.t[p[0]] < 1 || j.t[p[1]] < 1) continue;
-        --j.t[p[0]];
-        --j.t[p[1]];
-        int32_t ok = j.Decompose(c, j.p1, j.p2);
-        ++j.t[p[0]];
-        ++j.t[p[1]];
-        if (ok) {
+        if (j.DecomposeWithout(c, p[0], p[1], j.p1, j.p2)) {
             AppendGroupRaw(c.r, kGroupSequence, p[0], p[1], c.i, 0);
             return 8;
         }
