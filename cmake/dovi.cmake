@@ -1,4 +1,4 @@
-# Helpers of the dovi build: subsystem libraries found by folder, tests found by name.
+# Helpers of the dovi build: compiler flags, the libraries each folder declares, programs and tests.
 
 set(DOVI_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -33,11 +33,6 @@ endif()
 find_package(Threads REQUIRED)
 
 function(dovi_wanted folder result)
-  # The communication library's windows share stands on winlib's sockets.
-  if(folder STREQUAL "winlib" AND DOVI_WINDOWS AND "zel" IN_LIST DOVI_ONLY)
-    set(${result} ON PARENT_SCOPE)
-    return()
-  endif()
   if(DOVI_ONLY STREQUAL "" OR folder IN_LIST DOVI_ONLY)
     set(${result} ON PARENT_SCOPE)
   else()
@@ -52,72 +47,140 @@ function(dovi_optional_subdirectory folder)
   endif()
 endfunction()
 
-# Every subsystem folder X: portable sources (anything outside a win32 folder) build into dovi_X
-# in both builds; sources under a win32 folder build into dovi_X_win32 in the windows build.
-# winlib/ is our own class library over Win32: all of it is windows-only.
-# Files named winmain.cpp are entry points of programs and stay out of the libraries.
-set_property(GLOBAL PROPERTY DOVI_LIBS "")
-function(dovi_subsystem name)
-  dovi_wanted(${name} want)
-  if(NOT want)
+# -- libraries -------------------------------------------------------------------------------------
+# Every subsystem folder declares its libraries in its own CMakeLists.txt, each with what it
+# builds on:
+#
+#   dovi_library(<name> [LINKS <library>...] [SYSTEM <win32 import library>...])
+#
+#   dovi_<folder>        the portable library: the folder's sources outside any win32/ folder. A
+#                        platform interface of the library has its variants side by side, named
+#                        for the platform and chosen by the build: x_win32.cpp builds in the
+#                        windows build only, x_native.cpp in the native one only.
+#   dovi_<folder>_win32  the win32 share (windows build): the folder's win32/ folders, the Win32
+#                        code that builds on the portable library and on winlib.
+#   dovi_winlib          all of winlib/ (windows build).
+#
+# LINKS names what the library calls (dovi_ libraries declared before it, ZLIB::ZLIB,
+# Threads::Threads) and SYSTEM the Win32 import libraries its own code calls (windows build only).
+# Both are public: what links a library also sees and links what that library stands on. A
+# portable library may not link a win32 one. Each library's include folder holds its own headers
+# only (links in build/include/<target>), so a header of a library it does not link is not
+# found: a wrong-way include fails to compile, a wrong-way call fails to link.
+# Files named winmain.cpp are programs' entry points and tools/ folders hold tools: neither is part
+# of a library. A library with no sources yet is an interface library with the same links, so
+# that what stands on it can already name it.
+# Libraries of folders that DOVI_ONLY leaves out are still declared, outside the default target,
+# so that what the wanted folders link still builds.
+set(DOVI_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
+
+function(dovi_library name)
+  cmake_parse_arguments(L "" "" "LINKS;SYSTEM" ${ARGN})
+  set(target dovi_${name})
+  set(kind portable)
+  set(folder ${name})
+  if(name STREQUAL "winlib")
+    set(kind winlib)
+  elseif(name MATCHES "^(.+)_win32$")
+    set(kind win32)
+    set(folder ${CMAKE_MATCH_1})
+  endif()
+  if(NOT kind STREQUAL "portable" AND NOT DOVI_WINDOWS)
     return()
   endif()
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS
-       ${DOVI_ROOT}/${name}/*.cpp ${DOVI_ROOT}/${name}/*.c)
-  list(FILTER all EXCLUDE REGEX "/winmain\\.cpp$")
-  list(FILTER all EXCLUDE REGEX "/tools/")
-  set(portable ${all})
-  set(win32 ${all})
-  list(FILTER portable EXCLUDE REGEX "/${name}/(.*/)?win32/")
-  list(FILTER win32 INCLUDE REGEX "/${name}/(.*/)?win32/")
-  if(name STREQUAL "winlib")
-    set(win32 ${all})
-    set(portable "")
-  endif()
-  if(portable)
-    add_library(dovi_${name} STATIC ${portable})
-    target_include_directories(dovi_${name} PUBLIC ${DOVI_ROOT})
-    target_compile_options(dovi_${name} PRIVATE ${DOVI_WARNINGS})
-    target_link_libraries(dovi_${name} PUBLIC ZLIB::ZLIB Threads::Threads)
-    set_property(GLOBAL APPEND PROPERTY DOVI_LIBS dovi_${name})
-  endif()
-  if(DOVI_WINDOWS AND win32)
-    add_library(dovi_${name}_win32 STATIC ${win32})
-    target_include_directories(dovi_${name}_win32 PUBLIC ${DOVI_ROOT})
-    target_compile_options(dovi_${name}_win32 PRIVATE ${DOVI_WARNINGS})
-    target_link_libraries(dovi_${name}_win32 PUBLIC ZLIB::ZLIB Threads::Threads)
-    set_property(GLOBAL APPEND PROPERTY DOVI_LIBS dovi_${name}_win32)
-  endif()
-endfunction()
+  foreach(dep IN LISTS L_LINKS)
+    if(dep MATCHES "^dovi_")
+      if(NOT TARGET ${dep})
+        message(FATAL_ERROR "${target} links ${dep}, which is not declared before it "
+                            "(a library links only what lies below it)")
+      endif()
+      if(kind STREQUAL "portable" AND (dep MATCHES "_win32$" OR dep STREQUAL "dovi_winlib"))
+        message(FATAL_ERROR "${target} is portable and may not link the win32 library ${dep}")
+      endif()
+    endif()
+  endforeach()
 
-# dovi_everything: one interface target that links every library of the build, in a group so
-# that the static libraries may call each other in any direction.
-set(DOVI_WIN32_SYSLIBS ws2_32 iphlpapi rpcrt4 winmm comctl32 comdlg32 gdi32 user32 kernel32
-    advapi32 shell32 shlwapi ole32 oleaut32 uuid wininet imm32 version msimg32)
-function(dovi_link_everything)
-  get_property(libs GLOBAL PROPERTY DOVI_LIBS)
-  add_library(dovi_everything INTERFACE)
-  if(libs)
-    target_link_libraries(dovi_everything INTERFACE "$<LINK_GROUP:RESCAN,${libs}>")
-    foreach(lib IN LISTS libs)
-      target_include_directories(dovi_everything INTERFACE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
-    endforeach()
+  set(base ${DOVI_ROOT}/${folder})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${base} ${base}/*.cpp ${base}/*.c ${base}/*.h)
+  list(FILTER files EXCLUDE REGEX "(^|/)winmain\\.cpp$")
+  list(FILTER files EXCLUDE REGEX "(^|/)tools/")
+  if(kind STREQUAL "portable")
+    list(FILTER files EXCLUDE REGEX "(^|/)win32/")
+    if(DOVI_WINDOWS)
+      list(FILTER files EXCLUDE REGEX "_native\\.(cpp|c)$")
+    else()
+      list(FILTER files EXCLUDE REGEX "_win32\\.(cpp|c)$")
+    endif()
+  elseif(kind STREQUAL "win32")
+    list(FILTER files INCLUDE REGEX "(^|/)win32/")
   endif()
-  target_include_directories(dovi_everything INTERFACE ${DOVI_ROOT})
-  target_link_libraries(dovi_everything INTERFACE ZLIB::ZLIB Threads::Threads)
+  set(headers ${files})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  set(sources ${files})
+  list(FILTER sources EXCLUDE REGEX "\\.h$")
+  list(TRANSFORM sources PREPEND ${base}/)
+
+  # The library's include folder: a link per header, made anew at each configure run so that a
+  # moved or removed header is gone from it.
+  set(include_dir ${DOVI_INCLUDE_ROOT}/${target})
+  file(REMOVE_RECURSE ${include_dir})
+  file(MAKE_DIRECTORY ${include_dir})
+  foreach(header IN LISTS headers)
+    get_filename_component(dir ${include_dir}/${folder}/${header} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${base}/${header} ${include_dir}/${folder}/${header} SYMBOLIC)
+  endforeach()
+
+  dovi_wanted(${folder} want)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_compile_options(${target} PRIVATE ${DOVI_WARNINGS})
+    set(scope PUBLIC)
+    if(NOT want)
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${include_dir})
+  target_link_libraries(${target} ${scope} ${L_LINKS})
   if(DOVI_WINDOWS)
-    target_link_libraries(dovi_everything INTERFACE ${DOVI_WIN32_SYSLIBS})
+    target_link_libraries(${target} ${scope} ${L_SYSTEM})
   endif()
 endfunction()
 
-# dovi_program(name SOURCES ... [GUI]): an executable linked with every library of the build.
+# Tests, benchmarks, fuzz targets and the testbed's programs also see the headers of tests/,
+# testbed/ and assets/tools/ (test helpers, the stand-in programs' pieces, the image writer).
+set(DOVI_LEAF_INCLUDE ${DOVI_INCLUDE_ROOT}/leaf)
+file(MAKE_DIRECTORY ${DOVI_LEAF_INCLUDE})
+foreach(folder tests testbed assets)
+  if(NOT EXISTS ${DOVI_LEAF_INCLUDE}/${folder})
+    file(CREATE_LINK ${DOVI_ROOT}/${folder} ${DOVI_LEAF_INCLUDE}/${folder} SYMBOLIC)
+  endif()
+endforeach()
+
+# dovi_program(name [GUI] SOURCES ... LINKS ...): an executable (a test program, benchmark,
+# fuzz target, tool or the client itself) linked with the libraries it uses.
 function(dovi_program name)
-  cmake_parse_arguments(P "GUI" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "GUI" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_compile_options(${name} PRIVATE ${DOVI_WARNINGS})
-  target_link_libraries(${name} PRIVATE dovi_everything)
+  target_include_directories(${name} PRIVATE ${DOVI_LEAF_INCLUDE})
+  target_link_libraries(${name} PRIVATE ${P_LINKS})
   if(DOVI_WINDOWS AND P_GUI)
     set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
+endfunction()
+
+# The library a program of a subsystem folder uses by default: the win32 share for win32 code
+# when the subsystem has one, else its portable library (empty when neither exists).
+function(dovi_subsystem_library folder win32 result)
+  set(${result} "" PARENT_SCOPE)
+  if(win32 AND TARGET dovi_${folder}_win32)
+    set(${result} dovi_${folder}_win32 PARENT_SCOPE)
+  elseif(TARGET dovi_${folder})
+    set(${result} dovi_${folder} PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -3,7 +3,7 @@
 // adapters' hardware addresses.
 //
 // Portable; the functions that need the system (module folder, path tests, version, random bytes,
-// adapters) have a Win32 implementation in zel/win32/zelutil_win32.cpp and a native one (for the
+// adapters) have a Win32 implementation in zel/zelutil_win32.cpp and a native one (for the
 // native tests) at the end of zel/zelutil.cpp.
 #pragma once
 #include <cstddef>

@@ -8,6 +8,7 @@
 
 #include "engine/core/core_log.h"
 #include "engine/core/engine_object.h"
+#include "engine/render/item_kinds.h"
 #include "engine/util/paths.h"
 
 EngineCore::EngineCore() {

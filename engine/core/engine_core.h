@@ -12,8 +12,8 @@
 #include "engine/core/control_record.h"
 #include "engine/core/engine_message.h"
 #include "engine/core/graphic_item.h"
-#include "engine/core/screen_link.h"
 #include "engine/core/timed_action.h"
+#include "engine/render/screen_link.h"
 
 class EngineRoot;
 

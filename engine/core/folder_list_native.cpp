@@ -1,6 +1,4 @@
-// The native build's folder listing; the windows build has its own in win32/.
-#if defined(DOVI_NATIVE)
-
+// The native build's folder listing; the windows build has its own in folder_list_win32.cpp.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -27,5 +25,3 @@ bool ListFolderFiles(const char* folder, std::vector<std::string>* names) {
   closedir(dir);
   return true;
 }
-
-#endif

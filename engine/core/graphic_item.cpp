@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/screen_link.h"
+#include "engine/render/screen_link.h"
 
 GraphicItem::GraphicItem(uint32_t itemKind, ItemFreeCallback callback)
     : kind(itemKind), freeCallback(callback) {}

@@ -171,8 +171,5 @@ class GraphicItem {
   void FreeContent();
 };
 
-// True for the kinds the item factory knows.
+// True for the kinds the item factory (engine/render/item_kinds.h) knows.
 bool IsKnownItemKind(uint32_t kind);
-// The item factory's first step: a new item of the kind (null for an unknown kind). The item
-// kinds' classes plug in here.
-GraphicItem* NewItemOfKind(uint32_t kind);

@@ -1,6 +1,6 @@
 // The mouse cursor as the input manager needs it: a system cursor by name or id, and showing a
-// cursor. The windows build uses USER's cursors (engine/win32/sys_cursor_win32.cpp); the native
-// build has no cursor and answers with the name's value as a stand-in handle.
+// cursor. The windows build uses USER's cursors (input_cursor_win32.cpp); the native build has no
+// cursor and answers with the name's value as a stand-in handle.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_message.h"
 #include "engine/core/graphic_item.h"
-#include "engine/core/screen_link.h"
 #include "engine/input/input_cursor.h"
+#include "engine/render/screen_link.h"
 
 namespace {
 

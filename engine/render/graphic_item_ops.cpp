@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/core/graphic_item.h"
-#include "engine/core/screen_link.h"
 #include "engine/render/render_geometry.h"
+#include "engine/render/screen_link.h"
 
 namespace {
 

@@ -14,6 +14,10 @@ struct ImageRecord;
 struct ImageFrame;
 class FontManager;
 
+// The item factory's first step: a new item of the kind (null for an unknown kind). The engine
+// core makes every item through it.
+GraphicItem* NewItemOfKind(uint32_t kind);
+
 // Frees a kind record made with new (when the size is not 0).
 void FreeKindRecord(void* record, int32_t size);
 

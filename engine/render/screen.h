@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/screen_link.h"
 #include "engine/render/blitters.h"
 #include "engine/render/screen_device.h"
 #include "engine/render/screen_layer.h"
+#include "engine/render/screen_link.h"
 #include "engine/render/surface.h"
 #include "engine/resource/image_record.h"
 

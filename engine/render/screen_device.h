@@ -1,7 +1,7 @@
 // What the screen needs of the display: its depth, the size of the picture in a target device
 // context, a memory picture of the frame's size, writing frame bits into it (or straight into
 // the target's picture), copying rectangles of it to the target, and reading the target back.
-// The windows build's device uses GDI (engine/render/win32/); the native build's is headless:
+// The windows build's device uses GDI (screen_device_win32.cpp); the native build's is headless:
 // its "device context" is a HeadlessTarget.
 #pragma once
 

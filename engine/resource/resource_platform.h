@@ -1,6 +1,6 @@
 // What the resource manager needs of the platform: its failure box, the end of the process,
 // the quit request after a failed allocation and the cursor loader. The windows build's default
-// lives in engine/win32/res_platform.cpp; the native default is headless.
+// lives in engine/resource/resource_platform_win32.cpp; the native default is headless.
 #pragma once
 
 #include <cstdint>

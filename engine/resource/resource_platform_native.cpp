@@ -1,6 +1,5 @@
 // The headless platform of the native build: the failure box goes to the standard error
 // stream, there is no window to quit and no cursor.
-#if !defined(_WIN32)
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,4 +21,3 @@ ResourcePlatform* DefaultResourcePlatform() {
     static HeadlessResourcePlatform platform;
     return &platform;
 }
-#endif

@@ -1,8 +1,8 @@
 // What the frame cycle needs of the display: memory device contexts with bitmaps of their own,
 // a half-tone stretch between them, a copy of a finished frame into the window, and the few
-// drawing calls of the debug overlay. The windows build uses GDI
-// (engine/win32/sys_frame_presenter_gdi.cpp); the native build is headless: there a "device
-// context" is a HeadlessTarget (engine/render/screen_device.h) and the bitmap is its pixels.
+// drawing calls of the debug overlay. The windows build uses GDI (frame_presenter_win32.cpp); the
+// native build is headless: there a "device context" is a HeadlessTarget
+// (engine/render/screen_device.h) and the bitmap is its pixels.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // What the engine utilities need of the platform: one implementation per build
-// (engine/win32/util_platform_win32.cpp, engine/util/util_platform_native.cpp).
+// (engine/util/util_platform_win32.cpp, engine/util/util_platform_native.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdio>

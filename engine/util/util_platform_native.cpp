@@ -1,5 +1,4 @@
 // The engine utilities' platform services in the native build (headless).
-#if defined(DOVI_NATIVE)
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,4 +69,3 @@ std::FILE* UtilOpenFile(const char* path, const char* mode)
     if (!path || !mode) return nullptr;
     return std::fopen(NativePath(path).c_str(), mode);
 }
-#endif

@@ -15,7 +15,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_object.h"
 #include "engine/core/graphic_item.h"
-#include "engine/core/screen_link.h"
+#include "engine/render/screen_link.h"
 
 namespace coretest {
 
