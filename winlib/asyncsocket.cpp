@@ -118,11 +118,6 @@ BOOL CAsyncSocket::GetPeerName(SOCKADDR* address, int* length)
     return getpeername(m_hSocket, address, length) != SOCKET_ERROR;
 }
 
-BOOL CAsyncSocket::GetSockName(SOCKADDR* address, int* length)
-{
-    return getsockname(m_hSocket, address, length) != SOCKET_ERROR;
-}
-
 BOOL CAsyncSocket::Attach(SOCKET s, long events)
 {
     if (m_hSocket != INVALID_SOCKET || s == INVALID_SOCKET)

@@ -4,6 +4,9 @@
 #include <winsock2.h>
 #include <windows.h>
 
+// WSAStartup (version 2.2); true when sockets can be used. Safe to call more than once.
+BOOL AfxSocketInit();
+
 class CAsyncSocket {
 public:
     enum { kAllEvents = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE };
@@ -29,12 +32,10 @@ public:
     virtual int Send(const void* bytes, int length, int flags = 0);
     virtual void Close();
     BOOL GetPeerName(SOCKADDR* address, int* length);
-    BOOL GetSockName(SOCKADDR* address, int* length);
-    // Takes over a socket handle (with the events) or hands the handle out.
+    // Takes over a socket handle (with the events), or hands the handle out: after Detach the
+    // object neither receives the socket's events nor closes it.
     BOOL Attach(SOCKET s, long events = kAllEvents);
     SOCKET Detach();
-
-    static int GetLastError() { return WSAGetLastError(); }
 
     // Event handlers; the base does nothing.
     virtual void OnReceive(int errorCode) {}

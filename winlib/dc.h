@@ -25,10 +25,6 @@ public:
     {
         return ::BitBlt(m_hDC, x, y, w, h, source ? source->m_hDC : nullptr, sx, sy, rop);
     }
-    int SaveDC() { return ::SaveDC(m_hDC); }
-    BOOL RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
-    int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
-    COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
 };
 
 class CPaintDC : public CDC {

@@ -18,7 +18,6 @@ public:
     INT_PTR DoModal(UINT templateId, HWND parent);
     // Ends a modal loop with the result (the window is destroyed when the loop returns).
     void EndDialog(INT_PTR result);
-    bool IsModal() const { return m_modal; }
     // Keyboard navigation of the dialog (IsDialogMessage).
     BOOL PreTranslateMessage(MSG* msg) override;
 

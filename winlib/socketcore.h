@@ -1,13 +1,11 @@
-// Winsock start-up and the per-thread hidden window that turns asynchronous socket events into
-// calls on the socket objects of that thread.
+// Inside the library: the per-thread hidden window that turns asynchronous socket events into
+// calls on the socket objects of that thread. Code outside winlib uses CAsyncSocket
+// (winlib/asyncsocket.h) instead.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
 
 class CAsyncSocket;
-
-// WSAStartup (version 2.2); true when sockets can be used. Safe to call more than once.
-BOOL AfxSocketInit();
 
 namespace winlib {
 

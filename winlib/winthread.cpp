@@ -88,11 +88,6 @@ DWORD WINAPI CWinThread::ThreadStart(void* param)
     return static_cast<DWORD>(code);
 }
 
-BOOL CWinThread::CreateThread(int priority, UINT stackSize)
-{
-    return StartThread(priority, stackSize) == 1;
-}
-
 int CWinThread::StartThread(int priority, UINT stackSize)
 {
     ThreadStartup startup = {this, CreateEventA(nullptr, TRUE, FALSE, nullptr), FALSE};

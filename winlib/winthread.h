@@ -27,8 +27,6 @@ public:
     // A thread message (no window); true when it was handled.
     virtual BOOL OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) { return FALSE; }
 
-    // Starts the thread (running at once); false when it cannot be made.
-    BOOL CreateThread(int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0);
     BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:

@@ -52,15 +52,58 @@ void CWnd::DetachHandle()
     m_hWnd = nullptr;
 }
 
+namespace {
+
+// The window that CreateEx is making on this thread, until the creation hook has attached its
+// object. The hook runs before the window's first message, so the object sees all of them:
+// WM_GETMINMAXINFO and WM_NCCREATE, WM_CREATE, the first WM_SIZE.
+struct PendingCreation {
+    CWnd* wnd;
+};
+thread_local PendingCreation* t_pending = nullptr;
+
+LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND && t_pending) {
+        // Only the window asked for, known by its creation parameter: one that the system makes
+        // for the thread on the way (an input-method window) is left alone.
+        const CREATESTRUCTA* cs = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+        if (cs->lpCreateParams == t_pending) {
+            CWnd* wnd = t_pending->wnd;
+            t_pending = nullptr;
+            wnd->SubclassWindow(reinterpret_cast<HWND>(wParam));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
 BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menuOrId)
 {
+    if (m_hWnd)
+        return FALSE;
     RegisterLibraryClass();
-    HWND hwnd = ::CreateWindowExA(exStyle, className ? className : kWinlibWndClass, title ? title : "", style, x, y,
-                                  width, height, parent, menuOrId, GetModuleHandleA(nullptr), nullptr);
+    // A window made from inside another's creation (a child made in WM_CREATE) has a hook of its
+    // own; the outer one has attached its object by then and lets the call pass.
+    PendingCreation pending = {this};
+    PendingCreation* outer = t_pending;
+    t_pending = &pending;
+    HHOOK hook = SetWindowsHookExA(WH_CBT, &CreationHook, nullptr, GetCurrentThreadId());
+    HWND hwnd = nullptr;
+    if (hook) {
+        hwnd = ::CreateWindowExA(exStyle, className ? className : kWinlibWndClass, title ? title : "", style, x, y,
+                                 width, height, parent, menuOrId, GetModuleHandleA(nullptr), &pending);
+        UnhookWindowsHookEx(hook);
+    }
+    const bool attached = t_pending == nullptr;
+    t_pending = outer;
+    // A window whose creation failed has had its WM_NCDESTROY (which detached the object and
+    // called PostNcDestroy, after which the object may be gone).
     if (!hwnd)
         return FALSE;
-    return SubclassWindow(hwnd);
+    return attached ? TRUE : SubclassWindow(hwnd);
 }
 
 BOOL CWnd::SubclassWindow(HWND hwnd)

@@ -1,7 +1,7 @@
 // Window objects over Win32 windows: a C++ object per window, found from its handle, whose
 // virtual WindowProc sees every message; Default() passes the current message on to the window's
-// previous procedure. Windows made by CreateEx use the library's own class; existing windows
-// (dialog controls) are subclassed.
+// previous procedure. A window made by CreateEx (of the library's own class or of any other) has
+// its object from its first message on; existing windows (dialog controls) are subclassed.
 #pragma once
 #include <windows.h>
 
@@ -13,12 +13,15 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd;
-    HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
     // The object attached to a window by this library, or null.
     static CWnd* FromHandlePermanent(HWND hwnd);
 
-    // Creates a window of the library's class (or the given class, which is then subclassed).
+    // Creates a window of the library's class (or of the given class) whose messages, from the
+    // first one on, reach WindowProc. False when the object has a window already or the window
+    // cannot be made; a window whose creation a handler refused (WM_NCCREATE returned FALSE,
+    // WM_CREATE -1) has been destroyed, with PostNcDestroy called, when CreateEx returns. The
+    // creation parameter (lpCreateParams) is the library's own.
     BOOL CreateEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU menuOrId);
     // Takes over an existing window: messages reach WindowProc first.
@@ -41,7 +44,6 @@ public:
 
     // Thin wrappers.
     BOOL ShowWindow(int show) { return ::ShowWindow(m_hWnd, show); }
-    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
     UINT_PTR SetTimer(UINT_PTR id, UINT ms) { return ::SetTimer(m_hWnd, id, ms, nullptr); }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }

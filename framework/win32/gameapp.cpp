@@ -12,7 +12,7 @@
 #include "framework/win32/msgbox.h"
 #include "zel/zelposted.h"
 #include "framework/win32/richedit2.h"
-#include "winlib/socketcore.h"
+#include "winlib/asyncsocket.h"
 #include "winlib/wnd.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zelframe.h"

@@ -99,7 +99,7 @@ bool CGameConnection::ConnectServer(const char* name, const char* host, int port
                 *proxyFailed = 1;
             return false;
         }
-        ok = Attach(m_proxySocket.m_hSocket, nullptr, m_notifyThreadId, 0, kServerGreeting, kServerGreetingLength,
+        ok = Attach(m_proxySocket.Detach(), nullptr, m_notifyThreadId, 0, kServerGreeting, kServerGreetingLength,
                     10000, nullptr, 0, 5);
     } else {
         ZelLog::Printf("connecting to %s:%d", host, port);

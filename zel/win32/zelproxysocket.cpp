@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "winlib/socketcore.h"
-
 CProxySocket::CProxySocket() : m_proxyPort(0) {}
 
 CProxySocket::~CProxySocket() { m_handshake.End(); }
@@ -227,8 +225,7 @@ void CProxySocket::OnReceive(int errorCode)
 }
 
 CBlockingProxySocket::CBlockingProxySocket()
-    : m_event(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_writeNotices(0), m_failed(false), m_open(false),
-      m_handedOver(false)
+    : m_event(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_writeNotices(0), m_failed(false), m_open(false)
 {
 }
 
@@ -237,16 +234,6 @@ CBlockingProxySocket::~CBlockingProxySocket()
     Close();
     if (m_event)
         CloseHandle(m_event);
-}
-
-void CBlockingProxySocket::Close()
-{
-    if (m_handedOver) {
-        m_hSocket = INVALID_SOCKET;  // owned by whoever took the handle
-        m_handedOver = false;
-        return;
-    }
-    CProxySocket::Close();
 }
 
 void CBlockingProxySocket::OnTunnelOpen() { m_open = true; }
@@ -312,7 +299,9 @@ int CBlockingProxySocket::ConnectBlocking(const char* host, int port, int proxyT
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
+                // The thread is asked to end: give up, and leave the request for its own loop.
                 Close();
+                PostQuitMessage(static_cast<int>(msg.wParam));
                 return 0;
             }
             TranslateMessage(&msg);
@@ -324,8 +313,6 @@ int CBlockingProxySocket::ConnectBlocking(const char* host, int port, int proxyT
                 Close();
                 return 0;
             }
-            winlib::DetachSocketObject(m_hSocket);
-            m_handedOver = true;
             return 1;
         }
         if (r == WAIT_OBJECT_0 + 1)

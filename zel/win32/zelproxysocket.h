@@ -56,16 +56,15 @@ public:
     CBlockingProxySocket();
     ~CBlockingProxySocket() override;
 
-    void Close() override;
     void OnSend(int errorCode) override;
     void OnConnect(int errorCode) override;
     void OnProxyError(int operation) override;
     void OnProxyListen(unsigned long address, unsigned short port) override {}
 
     // 1 when the tunnel to host:port is open, 0 when the proxy failed, the idle time-out passed
-    // with no message handled, or WM_QUIT arrived. On success the handle in m_hSocket is handed
-    // over: this object no longer receives its events, and Close (or the destructor) forgets the
-    // handle instead of closing it, so that the connection that attaches it closes it once.
+    // with no message handled, or WM_QUIT arrived (which is posted again for the thread's own
+    // loop). On success the socket is open in m_hSocket: whoever takes it over takes it with
+    // Detach(), after which this object neither receives its events nor closes it.
     int ConnectBlocking(const char* host, int port, int proxyType, const char* proxyHost, int proxyPort,
                         const char* user, const char* password, int idleTimeoutSeconds, int unused);
 
@@ -77,5 +76,4 @@ private:
     int m_writeNotices;
     bool m_failed;
     bool m_open;
-    bool m_handedOver;
 };

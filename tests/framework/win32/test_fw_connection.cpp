@@ -7,7 +7,7 @@
 #include "framework/win32/gameapp.h"
 #include "framework/win32/gameconnection.h"
 #include "tests/zel/win32/loopback_peer.h"
-#include "winlib/socketcore.h"
+#include "winlib/asyncsocket.h"
 #include "zel/zelframe.h"
 
 using zeltest::LoopbackPeer;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/zel/win32/loopback_peer.h"
-#include "winlib/socketcore.h"
+#include "winlib/asyncsocket.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/win32/zelproxysocket.h"
 #include "zel/zellog.h"
@@ -219,9 +219,10 @@ TEST_F(ProxySocketTest, SocksAndHttpTunnelsToTheTarget)
             << "proxy error " << p.GetProxyError();
         EXPECT_EQ(p.GetProxyError(), 0);
         EXPECT_TRUE(Echoes(p.m_hSocket, std::string("through ") + c.what));
-        const SOCKET handed = p.m_hSocket;
-        p.Close();  // the handle was handed over: closing the object leaves it open
+        const SOCKET handed = p.Detach();
+        EXPECT_NE(handed, INVALID_SOCKET);
         EXPECT_EQ(p.m_hSocket, INVALID_SOCKET);
+        p.Close();  // the handle was taken over: closing the object leaves it open
         EXPECT_TRUE(Echoes(handed, "still open"));
         closesocket(handed);
     }
@@ -254,7 +255,7 @@ TEST_F(ProxySocketTest, Socks4aPassesTheNameAndSocks4CannotUseIt)
     FakeSocks4a fake;
     CBlockingProxySocket p;
     ASSERT_EQ(p.ConnectBlocking("dovi-target.invalid", 21422, 2, "127.0.0.1", fake.port, "", "", 5, 1), 1);
-    const SOCKET named = p.m_hSocket;
+    const SOCKET named = p.Detach();
     EXPECT_TRUE(Echoes(named, "named target"));
     EXPECT_EQ(fake.Request(), std::string("\x04\x01\x53\xAE\x00\x00\x00\x01\x00", 9) + "dovi-target.invalid" +
                                   std::string(1, '\0'));
@@ -288,13 +289,28 @@ TEST_F(ProxySocketTest, UnreachableAndSilentProxies)
     EXPECT_LT(took, 4000u);
 }
 
+TEST_F(ProxySocketTest, QuitRequestEndsTheWaitAndStaysForTheThreadsLoop)
+{
+    FakeSocks4a silent(true);
+    CBlockingProxySocket p;
+    PostQuitMessage(7);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(p.ConnectBlocking("127.0.0.1", 21422, 2, "127.0.0.1", silent.port, "", "", 10, 1), 0);
+    EXPECT_LT(GetTickCount() - start, 5000u);  // the quit, not the idle time-out, ended it
+    EXPECT_EQ(p.m_hSocket, INVALID_SOCKET);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
 TEST_F(ProxySocketTest, PlainConnectWithoutProxy)
 {
     EchoTarget target;
     CBlockingProxySocket p;
     ASSERT_EQ(p.ConnectBlocking("127.0.0.1", target.port, 0, "", 0, "", "", 5, 1), 1);
-    EXPECT_TRUE(Echoes(p.m_hSocket, "direct"));
-    closesocket(p.m_hSocket);
+    const SOCKET direct = p.Detach();
+    EXPECT_TRUE(Echoes(direct, "direct"));
+    closesocket(direct);
 }
 
 TEST_F(ProxySocketTest, ConnectionAttachedToTheTunnel)
@@ -312,7 +328,7 @@ TEST_F(ProxySocketTest, ConnectionAttachedToTheTunnel)
         ASSERT_EQ(proxy.ConnectBlocking("127.0.0.1", peer.port, type, "127.0.0.1", port, user.c_str(), pass.c_str(), 10, 1), 1);
         CZelConnection c(nullptr, 0, 0, 0, 1, 4000);
         c.SetSecurity(kTestKey, 128, 0x100, 0);
-        ASSERT_EQ(c.Attach(proxy.m_hSocket, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, nullptr, 0, 5), 1);
+        ASSERT_EQ(c.Attach(proxy.Detach(), nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, nullptr, 0, 5), 1);
         ASSERT_TRUE(peer.WaitConnected());
         const int32_t context[6] = {static_cast<int32_t>(c.GetSocket()), 0, 1, 0, 0, 0};
         ZelRequest r = {};
