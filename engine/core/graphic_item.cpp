@@ -12,8 +12,8 @@ GraphicItem::~GraphicItem() = default;
 
 int32_t GraphicItem::RadiusOf(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return 0;
-  const double hw = static_cast<double>((width + 1) / 2);
-  const double hh = static_cast<double>((height + 1) / 2);
+  const double hw = static_cast<double>((int64_t{width} + 1) / 2);
+  const double hh = static_cast<double>((int64_t{height} + 1) / 2);
   return static_cast<int32_t>(std::sqrt(hw * hw + hh * hh) + 0.5);
 }
 

@@ -26,16 +26,37 @@ void ForLinked(GraphicItem* parent, uint32_t flag, Fn fn) {
   }
 }
 
+// Positions, sizes and z take numbers from scripts and scenes alike: sums and differences wrap in
+// 32 bits instead of overflowing.
+int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+// Rounded halves away from zero, held far inside 64 bits (a NaN gives 0).
+int64_t RoundWide(double v) {
+  if (!(v == v)) return 0;
+  if (v > 1e12) v = 1e12;
+  if (v < -1e12) v = -1e12;
+  return v > 0 ? static_cast<int64_t>(v + 0.5) : static_cast<int64_t>(v - 0.5);
+}
+int32_t ClampToInt(int64_t v) {
+  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+}
+// Half a size rounded up, as the box arithmetic needs it, without overflowing at the largest size.
+int32_t HalfUp(int32_t size) { return static_cast<int32_t>((int64_t{size} + 1) / 2); }
+
 }  // namespace
 
 void GraphicItem::MoveBy(int32_t dx, int32_t dy) {
-  placement.x += dx;
-  placement.y += dy;
+  placement.x = WrapAdd(placement.x, dx);
+  placement.y = WrapAdd(placement.y, dy);
   if (dx != 0 || dy != 0) dirty = 1;
   ForLinked(this, kChildLinkPosition, [&](ChildLink& l) { l.child->MoveBy(dx, dy); });
 }
 
-void GraphicItem::MoveTo(int32_t nx, int32_t ny) { MoveBy(nx - placement.x, ny - placement.y); }
+void GraphicItem::MoveTo(int32_t nx, int32_t ny) { MoveBy(WrapSub(nx, placement.x), WrapSub(ny, placement.y)); }
 
 void GraphicItem::RotateBy(double degrees) {
   placement.angle += degrees;
@@ -58,22 +79,23 @@ void GraphicItem::RotateAboutPoint(int32_t px, int32_t py, double degrees) {
   int32_t nx = placement.x, ny = placement.y;
   if (degrees != 0.0) {
     const double a = DegreesToRadians(degrees);
-    const double dx = placement.x - px, dy = py - placement.y;
-    nx = px + RoundHalfAway(dx * std::cos(a) - dy * std::sin(a));
-    ny = py - RoundHalfAway(dy * std::cos(a) + dx * std::sin(a));
+    const double dx = static_cast<double>(placement.x) - px;
+    const double dy = static_cast<double>(py) - placement.y;
+    nx = ClampToInt(px + RoundWide(dx * std::cos(a) - dy * std::sin(a)));
+    ny = ClampToInt(py - RoundWide(dy * std::cos(a) + dx * std::sin(a)));
   }
   MoveTo(nx, ny);
   RotateBy(degrees);
 }
 
 void GraphicItem::ChangeZ(int32_t dz) {
-  placement.z += dz;
+  placement.z = WrapAdd(placement.z, dz);
   if (dz != 0) dirty = 1;
   ForLinked(this, kChildLinkZ, [&](ChildLink& l) { l.child->ChangeZ(dz); });
 }
 
 void GraphicItem::SetZ(int32_t newZ) {
-  const int32_t dz = newZ - placement.z;
+  const int32_t dz = WrapSub(newZ, placement.z);
   placement.z = newZ;
   if (dz != 0) dirty = 1;
   ForLinked(this, kChildLinkZ, [&](ChildLink& l) { l.child->ChangeZ(dz); });
@@ -81,18 +103,18 @@ void GraphicItem::SetZ(int32_t newZ) {
 
 void GraphicItem::BringToFront(int32_t includeHidden) {
   const int32_t top = (screen && layerIndex != -1) ? screen->GetMaxZ(layerIndex, includeHidden) : 0;
-  SetZ(top + 10);
+  SetZ(WrapAdd(top, 10));
 }
 
 void GraphicItem::ResizeBy(int32_t dw, int32_t dh) {
-  placement.width += dw;
-  placement.height += dh;
+  placement.width = WrapAdd(placement.width, dw);
+  placement.height = WrapAdd(placement.height, dh);
   if (dw != 0 || dh != 0) dirty = 1;
   ForLinked(this, kChildLinkSize, [&](ChildLink& l) { l.child->ResizeBy(dw, dh); });
 }
 
 void GraphicItem::SetSize(int32_t w, int32_t h) {
-  const int32_t dw = w - placement.width, dh = h - placement.height;
+  const int32_t dw = WrapSub(w, placement.width), dh = WrapSub(h, placement.height);
   placement.width = w;
   placement.height = h;
   if (dw != 0 || dh != 0) dirty = 1;
@@ -175,10 +197,10 @@ void GraphicItem::Refresh() {
   ForLinked(this, kChildLinkRefresh, [&](ChildLink& l) { l.child->Refresh(); });
 }
 
-int32_t GraphicItem::GetLeft() const { return placement.x - (placement.width + 1) / 2; }
-int32_t GraphicItem::GetRight() const { return placement.x + (placement.width + 1) / 2; }
-int32_t GraphicItem::GetTop() const { return placement.y - (placement.height + 1) / 2; }
-int32_t GraphicItem::GetBottom() const { return placement.y + (placement.height + 1) / 2; }
+int32_t GraphicItem::GetLeft() const { return WrapSub(placement.x, HalfUp(placement.width)); }
+int32_t GraphicItem::GetRight() const { return WrapAdd(placement.x, HalfUp(placement.width)); }
+int32_t GraphicItem::GetTop() const { return WrapSub(placement.y, HalfUp(placement.height)); }
+int32_t GraphicItem::GetBottom() const { return WrapAdd(placement.y, HalfUp(placement.height)); }
 
 int32_t* GraphicItem::GetTopLeft(int32_t point[2]) const {
   point[0] = GetLeft();

@@ -67,6 +67,8 @@ public:
     void RemoveResource(uint32_t id);
     void SetBaseFolder(const char* path);
     const char* GetBaseFolder() const { return m_baseFolder; }
+    // The path a registration reads: relative 1 puts the file in the base folder (lower case).
+    std::string MakePath(const char* file, int relative) const;
 
     // -- loading (used by the lookups) ----------------------------------------------------------
     bool LoadEntry(ResourceEntry* entry);
@@ -153,7 +155,6 @@ private:
         uint32_t size;
         MemResFreeFn freeFn;
     };
-    std::string MakePath(const char* file, int relative) const;
     ResourceEntry* FindByKeyText(const char* key);
     ResourceEntry* LookupId(uint32_t id);
     void FreeAllMemRes();

@@ -12,6 +12,7 @@
 #include "engine/render/item_kinds.h"
 #include "engine/render/screen.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/script/script_system.h"
 #include "engine/system/engine_host.h"
 #include "engine/util/engutil.h"
 #include "engine/util/gamelog.h"
@@ -80,8 +81,21 @@ void KestrixSystem::OnDrawOverlay() {}
 void KestrixSystem::OnHiddenCommand() {}
 int32_t KestrixSystem::ShowHint(void*) { return 0; }
 int32_t KestrixSystem::HideHint() { return 0; }
-// The script system is created here once the script language is part of the engine.
-EngineObject* KestrixSystem::CreateScriptSystem() { return nullptr; }
+// The engine's script system: a system object of the core, the resource manager's loader of
+// script texts, with every library group enabled.
+EngineObject* KestrixSystem::CreateScriptSystem() { return InstallScriptSystem(new ScriptSystem); }
+
+ScriptSystem* KestrixSystem::InstallScriptSystem(ScriptSystem* created) {
+  auto* scripts = static_cast<ScriptSystem*>(RegisterSystemObject(created));
+  if (!scripts) return nullptr;
+  ResourceManager* resources = ResourceManager::GetInstance();
+  resources->SetScriptSystem(scripts);
+  resources->SetScriptTextLoader(ScriptResourceLoader);
+  scripts->EnableCreateFunctions();
+  scripts->EnableEntityFunctions();
+  scripts->EnableResourceFunctions();
+  return scripts;
+}
 
 int32_t KestrixSystem::TakeRedrawFlag() {
   Screen* screen = GetEngineScreen();

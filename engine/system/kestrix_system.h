@@ -143,6 +143,10 @@ class KestrixSystem : public EngineObject {
   // Registers an object of the system's own as a system object of the core (added, given the core
   // and a control record, then OnCreate); the core owns it from then on. Null on failure.
   EngineObject* RegisterSystemObject(EngineObject* object);
+  // Registers a script system (a scene's own derived one, from its CreateScriptSystem), makes it
+  // the resource manager's loader of script texts and enables every library group. Null when it
+  // could not be registered (it is deleted then).
+  ScriptSystem* InstallScriptSystem(ScriptSystem* scripts);
 
   // The key table: keys replaced before they reach the input manager (empty unless filled).
   void MapKey(int32_t from, int32_t to) { m_KeyTable[from] = to; }

@@ -59,3 +59,32 @@ bool FileExistsBesideExe(const char* name)
     std::string pattern = std::string(GetModuleFolder()) + name;
     return UtilPatternExists(pattern.c_str());
 }
+
+bool IsPathInsideFolder(const char* path)
+{
+    if (!path) return false;
+    const size_t length = std::strlen(path);
+    if (length > 0 && (path[0] == '\\' || path[0] == '/')) return false;
+    size_t componentStart = 0;
+    for (size_t i = 0; i <= length;) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (i < length && IsGbkFirstByte(c) && i + 1 < length) {
+            i += 2;
+            continue;
+        }
+        if (c == ':') return false;
+        if (i == length || c == '\\' || c == '/') {
+            // Windows drops trailing dots and blanks of a component: ". ." is ".." too.
+            size_t dots = 0;
+            bool only = true;
+            for (size_t k = componentStart; k < i && only; ++k) {
+                if (path[k] == '.') ++dots;
+                else only = path[k] == ' ';
+            }
+            if (only && dots >= 2) return false;
+            componentStart = i + 1;
+        }
+        ++i;
+    }
+    return true;
+}

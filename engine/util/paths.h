@@ -9,3 +9,7 @@ const char* GetModuleFolder();
 char* ModuleFilePath(const char* name);
 // True when something matches the name (a wildcard pattern is allowed) in the executable folder.
 bool FileExistsBesideExe(const char* name);
+// True for a relative path that stays inside the folder it is taken from: no drive or stream
+// (':'), no leading separator, no ".." component ('\' and '/' both separate; double-byte aware).
+// An empty path names the folder itself.
+bool IsPathInsideFolder(const char* path);
