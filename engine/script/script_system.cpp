@@ -122,7 +122,7 @@ ScriptProgram* ScriptSystem::Add(std::unique_ptr<ScriptProgram> program) {
   return raw;
 }
 
-void ScriptSystem::Destroy(uint32_t runId) { m_running.erase(runId); }
+void ScriptSystem::DestroyInstance(uint32_t runId) { m_running.erase(runId); }
 
 int32_t ScriptSystem::StartScript(const std::string& name, const std::string& arguments) {
   auto found = m_templates.find(name);
@@ -205,7 +205,7 @@ ScriptProgram* ScriptSystem::Finish(ScriptProgram* p, int32_t result) {
     }
     const bool awaited = caller && caller->awaitedId != 0 && caller->awaitedId == p->runId;
     const std::string calleeName = p->name.GetText();
-    Destroy(p->runId);
+    DestroyInstance(p->runId);
     if (!awaited) return nullptr;
     caller->awaitedId = 0;
     caller->waitingFor = ScriptWait::kNone;
@@ -278,7 +278,7 @@ int32_t ScriptSystem::CallScript(ScriptProgram* p, const ScriptProgram& callee) 
     ScriptProgram* started = Add(std::move(instance));
     started->waitingFor = ScriptWait::kStart;
     if (!RequestWake(started, kScriptMessageStart, 0)) {
-      Destroy(started->runId);
+      DestroyInstance(started->runId);
       return ReportArgumentError(p, 10);
     }
     return kScriptNext;

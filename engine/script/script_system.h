@@ -124,7 +124,7 @@ class ScriptSystem : public EngineObject {
                       size_t* consumed);
 
   ScriptProgram* Add(std::unique_ptr<ScriptProgram> program);
-  void Destroy(uint32_t runId);
+  void DestroyInstance(uint32_t runId);
   // The end of a run: results to a serial caller, the end message, the instance destroyed; the
   // caller to run again when it waited, else null.
   ScriptProgram* Finish(ScriptProgram* program, int32_t result);

@@ -48,13 +48,19 @@ class RecordingScripts : public ScriptSystem {
   std::vector<std::string> reports;
 };
 
+// Keeps the types of the messages the system object receives as its own.
 class ScriptScene : public KestrixSystem {
  public:
   EngineObject* CreateScriptSystem() override {
     m_Scripts = static_cast<RecordingScripts*>(InstallScriptSystem(new RecordingScripts));
     return m_Scripts;
   }
+  int32_t OnUserMessage(int32_t type, void* data, int32_t target) override {
+    m_UserMessages.push_back(type);
+    return KestrixSystem::OnUserMessage(type, data, target);
+  }
   RecordingScripts* m_Scripts = nullptr;
+  std::vector<int32_t> m_UserMessages;
 };
 
 // "脚本开始 name();" + body + "脚本结束;".
@@ -80,10 +86,11 @@ class ScriptTest : public ::testing::Test {
     SetEngineClockSource(m_previous);
   }
 
-  // Loads the body as script "t" and starts it; the start's status.
-  int32_t Run(const std::string& body) {
-    if (scripts->LoadScriptText(ScriptValue::Text(Script("t", body))) != 1) return -1;
-    return scripts->StartScript("t", "");
+  // Loads the body as a script of that name and starts it; the start's status (-1 when it did
+  // not load). A name that is loaded already keeps its first script.
+  int32_t Run(const std::string& body, const std::string& name = "t") {
+    if (scripts->LoadScriptText(ScriptValue::Text(Script(name, body))) != 1) return -1;
+    return scripts->StartScript(name, "");
   }
   // What the script recorded, one entry per 记录, joined by '|'.
   std::string Records() const {
