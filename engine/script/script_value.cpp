@@ -15,17 +15,26 @@ bool IsIntegerKind(uint8_t type) {
   return type == kScriptInt || type == kScriptBool || type == kScriptHandle;
 }
 
-std::string IntText(int32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(value));
-  return buffer;
+// Decimal digits, written by hand: numbers are formatted for every operation of a script.
+std::string DigitsOf(uint32_t magnitude, bool negative) {
+  char buffer[12];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) *--p = '-';
+  return std::string(p, static_cast<size_t>(end - p));
 }
 
-std::string HandleText(uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%lu", static_cast<unsigned long>(value));
-  return buffer;
+std::string IntText(int32_t value) {
+  const bool negative = value < 0;
+  return DigitsOf(negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value),
+                  negative);
 }
+
+std::string HandleText(uint32_t value) { return DigitsOf(value, false); }
 
 // Signed 32-bit arithmetic that wraps instead of overflowing.
 int32_t Wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
