@@ -6,13 +6,6 @@
 
 namespace {
 
-std::string Message(const char* format, std::string_view text) {
-  const std::string quoted = QuoteScriptText(text);
-  char buffer[64 + kScriptQuoteLimit];
-  std::snprintf(buffer, sizeof buffer, format, quoted.c_str());
-  return buffer;
-}
-
 size_t SkipBlanks(std::string_view text, size_t i) {
   while (i < text.size() && IsScriptBlank(static_cast<unsigned char>(text[i]))) ++i;
   return i;
@@ -104,6 +97,13 @@ std::string QuoteScriptText(std::string_view text) {
   return out;
 }
 
+std::string FormatScriptMessage(const char* format, std::string_view a, std::string_view b) {
+  const std::string qa = QuoteScriptText(a), qb = QuoteScriptText(b);
+  char buffer[256 + 2 * kScriptQuoteLimit];
+  std::snprintf(buffer, sizeof buffer, format, qa.c_str(), qb.c_str());
+  return buffer;
+}
+
 ScriptWord ScanStatementWord(std::string_view text) {
   ScriptWord w;
   const size_t start = SkipBlanks(text, 0);
@@ -148,7 +148,7 @@ ScriptValue ReadFunctionName(std::string_view text, size_t* consumed, std::strin
   while (i < text.size() && !IsNameDelimiter(static_cast<unsigned char>(text[i]))) {
     i = NextScriptChar(text, i);
     if (i - start > kScriptNameLimit) {
-      *error = Message("函数名超长:%s", text.substr(start));
+      *error = FormatScriptMessage("函数名超长:%s", text.substr(start));
       *consumed = i;
       return ScriptValue();
     }
@@ -163,7 +163,7 @@ ScriptValue ReadCondition(std::string_view text, size_t* consumed, std::string* 
   // condition taken from some later statement.
   const size_t open = SkipBlanks(text, 0);
   if (open >= text.size() || text[open] != '(') {
-    *error = Message("条件句缺少左括号:%s", text.substr(open));
+    *error = FormatScriptMessage("条件句缺少左括号:%s", text.substr(open));
     *consumed = open;
     return ScriptValue();
   }
@@ -181,12 +181,12 @@ ScriptValue ReadCondition(std::string_view text, size_t* consumed, std::string* 
       return ScriptValue::Text(std::string(text.substr(start, i - start)));
     }
     if (NextScriptChar(text, i) - start > kScriptConditionLimit) {
-      *error = Message("条件超长:%s", text.substr(start));
+      *error = FormatScriptMessage("条件超长:%s", text.substr(start));
       *consumed = i;
       return ScriptValue();
     }
   }
-  *error = Message("条件句括号不匹配:%s", text.substr(open));
+  *error = FormatScriptMessage("条件句括号不匹配:%s", text.substr(open));
   *consumed = text.size();
   return ScriptValue();
 }
@@ -200,7 +200,7 @@ ScriptValue ReadPrefix(std::string_view text, size_t* consumed, std::string* err
   if (terminator) *terminator = i < text.size() ? text[i] : 0;
   *consumed = i < text.size() ? i + 1 : i;
   if (length > kScriptPrefixLimit) {
-    *error = Message("前缀超长:%s", text.substr(start));
+    *error = FormatScriptMessage("前缀超长:%s", text.substr(start));
     return ScriptValue();
   }
   return ScriptValue::Text(std::string(text.substr(start, length)));
@@ -213,7 +213,7 @@ ScriptValue ReadSuffix(std::string_view text, size_t* consumed, std::string* err
   const size_t length = TrimmedLength(text, start, end);
   *consumed = end < text.size() ? end + 1 : end;
   if (length > kScriptSuffixLimit) {
-    *error = Message("后缀超长:%s", text.substr(start));
+    *error = FormatScriptMessage("后缀超长:%s", text.substr(start));
     return ScriptValue();
   }
   return ScriptValue::Text(std::string(text.substr(start, length)));

@@ -47,6 +47,9 @@ size_t FindScriptByteOutsideQuotes(std::string_view text, char byte, size_t star
 size_t FindScriptText(std::string_view text, std::string_view needle, size_t start);
 // The text cut to at most kScriptQuoteLimit bytes on a character boundary, for messages.
 std::string QuoteScriptText(std::string_view text);
+// A message of the script language: the format (one of the engine's own, up to 256 bytes) with
+// up to two pieces of script text, each quoted as QuoteScriptText cuts it.
+std::string FormatScriptMessage(const char* format, std::string_view a, std::string_view b = {});
 
 struct ScriptWord {
   std::string_view word;  // empty: no word (or an over-long one)

@@ -15,13 +15,6 @@ constexpr std::string_view kForBegin = "%ForBeGin%";
 // Name lists end their names at a name delimiter or a blank: a name never carries a line break.
 bool IsNameBreak(unsigned char c) { return IsNameDelimiter(c) || IsScriptBlank(c); }
 
-std::string Format(const char* format, std::string_view a, std::string_view b = {}) {
-  const std::string qa = QuoteScriptText(a), qb = QuoteScriptText(b);
-  char buffer[160 + 2 * kScriptQuoteLimit];
-  std::snprintf(buffer, sizeof buffer, format, qa.c_str(), qb.c_str());
-  return buffer;
-}
-
 enum class Statement {
   kLocal, kGlobal, kBind, kPush, kCall, kJump, kLabel, kOperate, kScriptStart, kScriptEnd,
   kVersion, kMatch, kIf, kElse, kWhileStart, kWhileTest, kBreak, kForStart, kForBegin, kForTest,
@@ -170,7 +163,7 @@ bool ScriptProgram::ParseHeader() {
   const size_t open = t.find('(', at + used);
   const size_t close = open == std::string_view::npos ? open : t.find(')', open + 1);
   if (close == std::string_view::npos) {
-    errorText = ScriptValue::Text(Format("脚本%s缺少参数表!", name.GetText()));
+    errorText = ScriptValue::Text(FormatScriptMessage("脚本%s缺少参数表!", name.GetText()));
     return false;
   }
   const int32_t count = CountParams(t.substr(open + 1, close - open - 1));
@@ -225,7 +218,7 @@ int32_t ScriptProgram::ParseValueList(std::string_view list) {
 
 bool ScriptProgram::GetParamValue(size_t index, const std::string& local) {
   if (index >= values.size()) {
-    errorText = ScriptValue::Text(Format("%s:GetParamValue错误,传入参数不足!", name.GetText()));
+    errorText = ScriptValue::Text(FormatScriptMessage("%s:GetParamValue错误,传入参数不足!", name.GetText()));
     return false;
   }
   SetLocal(local, values[index]);
@@ -341,7 +334,7 @@ int32_t ScriptProgram::Step() {
     case Statement::kEmpty: return kScriptNext;
     case Statement::kUnknown: break;
   }
-  return Fail(Format("脚本调用了一个无法识别的符号:%s!", w.word));
+  return Fail(FormatScriptMessage("脚本调用了一个无法识别的符号:%s!", w.word));
 }
 
 int32_t ScriptProgram::ReadOperand(ScriptValue* out) {
@@ -360,7 +353,7 @@ int32_t ScriptProgram::DefineVariable(bool global) {
   const ScriptValue key = ReadPrefix(Rest(), &used, &error, &terminator);
   if (key.GetType() == kScriptNone) return Fail(error);
   // Without its '=' the value would be read from the statement after it.
-  if (terminator != '=') return Fail(Format("变量%s定义缺少'='!", key.GetText()));
+  if (terminator != '=') return Fail(FormatScriptMessage("变量%s定义缺少'='!", key.GetText()));
   if (key.IsEmpty()) return Fail("变量名为空!");
   position += static_cast<uint32_t>(used);
   const ScriptValue literal = ReadSuffix(Rest(), &used, &error);
@@ -370,9 +363,9 @@ int32_t ScriptProgram::DefineVariable(bool global) {
     SetLocal(key.GetText(), literal);
     return kScriptNext;
   }
-  if (!globals) return Fail(Format("脚本%s没有全局变量表!", name.GetText()));
+  if (!globals) return Fail(FormatScriptMessage("脚本%s没有全局变量表!", name.GetText()));
   if (globals->count(key.GetText())) {
-    return Fail(Format("脚本%s全局变量%s重复定义!", name.GetText(), key.GetText()));
+    return Fail(FormatScriptMessage("脚本%s全局变量%s重复定义!", name.GetText(), key.GetText()));
   }
   (*globals)[key.GetText()] = literal;
   return kScriptNext;
@@ -467,7 +460,7 @@ int32_t ScriptProgram::JumpStatement() {
   auto found = locals.find(label.GetText());
   if (found == locals.end() || found->second.GetType() != kScriptHandle ||
       static_cast<uint32_t>(found->second.ToInt()) > textSize) {
-    return Fail(Format("跳转失败,标记%s不存在!", label.GetText()));
+    return Fail(FormatScriptMessage("跳转失败,标记%s不存在!", label.GetText()));
   }
   blockDepth = 0;
   position = static_cast<uint32_t>(found->second.ToInt());
@@ -494,7 +487,7 @@ void Retype(ScriptValue* v, int32_t mode) {
 }  // namespace
 
 int32_t ScriptProgram::OperateStatement() {
-  if (values.size() < 2) return Fail(Format("运算传入参数不能小于2,%s", Rest()));
+  if (values.size() < 2) return Fail(FormatScriptMessage("运算传入参数不能小于2,%s", Rest()));
   std::string error;
   size_t used = 0;
   const ScriptValue op = ReadSuffix(Rest(), &used, &error);
@@ -510,7 +503,7 @@ int32_t ScriptProgram::OperateStatement() {
       values.push_back(std::move(result));
       return kScriptNext;
     case ScriptOperatorResult::kUnknownOperator:
-      return Fail(Format("无法匹配的运算操作符%s!", op.GetText()));
+      return Fail(FormatScriptMessage("无法匹配的运算操作符%s!", op.GetText()));
     case ScriptOperatorResult::kDivisionByZero:
       return Fail("运算错误,除数为零:" + QuoteScriptText(left.GetText() + op.GetText() +
                                                    right.GetText()));
@@ -587,18 +580,18 @@ int32_t ScriptProgram::IfStatement() {
   if (ReadOperand(&test) != kScriptNext) return kScriptError;
   if (ResolveValue(test.GetText()).ToBool() != 0) return kScriptNext;
   const size_t skip = SkipBlock(position, 0);
-  if (skip == std::string_view::npos) return Fail(Format("条件句括号匹配错误!%s", Rest()));
+  if (skip == std::string_view::npos) return Fail(FormatScriptMessage("条件句括号匹配错误!%s", Rest()));
   position = static_cast<uint32_t>(skip);
   return kScriptNext;
 }
 
 int32_t ScriptProgram::ElseStatement() {
-  if (values.empty()) return Fail(Format("Else语法错误，缺乏前置条件%s", Rest()));
+  if (values.empty()) return Fail(FormatScriptMessage("Else语法错误，缺乏前置条件%s", Rest()));
   // The last value is what the closed 如果 block left ("TRUE"), or the false condition of a
   // skipped one.
   if (PopValue().ToBool() == 0) return kScriptNext;
   const size_t skip = SkipBlock(position, 0);
-  if (skip == std::string_view::npos) return Fail(Format("条件句Else括号匹配错误!%s", Rest()));
+  if (skip == std::string_view::npos) return Fail(FormatScriptMessage("条件句Else括号匹配错误!%s", Rest()));
   position = static_cast<uint32_t>(skip);
   return kScriptNext;
 }
@@ -634,7 +627,7 @@ int32_t ScriptProgram::LoopTest(bool forLoop) {
   }
   const size_t skip = SkipBlock(position, braced ? 0 : 1);
   if (skip == std::string_view::npos) {
-    return Fail(Format(forLoop ? "条件句括号匹配错误!%s" : "While条件句括号匹配错误!%s", Rest()));
+    return Fail(FormatScriptMessage(forLoop ? "条件句括号匹配错误!%s" : "While条件句括号匹配错误!%s", Rest()));
   }
   position = static_cast<uint32_t>(skip);
   CloseLoopBlock();
@@ -665,7 +658,7 @@ int32_t ScriptProgram::BreakStatement() {
     --blockDepth;
     level = 0;
   }
-  return Fail(Format("跳出失败!%s", Rest()));
+  return Fail(FormatScriptMessage("跳出失败!%s", Rest()));
 }
 
 int32_t ScriptProgram::OpenBlock() {

@@ -15,13 +15,6 @@ namespace {
 
 constexpr size_t kReportLimit = 1024;
 
-std::string Format(const char* format, std::string_view a, std::string_view b = {}) {
-  const std::string qa = QuoteScriptText(a), qb = QuoteScriptText(b);
-  char buffer[256 + 2 * kScriptQuoteLimit];
-  std::snprintf(buffer, sizeof buffer, format, qa.c_str(), qb.c_str());
-  return buffer;
-}
-
 // The text of one script from its "脚本开始" through the ';' after its "脚本结束"; false when the
 // text holds no further complete script.
 bool CutNextScript(const std::string& all, size_t* position, std::string* script) {
@@ -127,7 +120,7 @@ void ScriptSystem::DestroyInstance(uint32_t runId) { m_running.erase(runId); }
 int32_t ScriptSystem::StartScript(const std::string& name, const std::string& arguments) {
   auto found = m_templates.find(name);
   if (found == m_templates.end()) {
-    ReportError(Format("<break;break;>   脚本运行错误,%s不存在!<break;break>", name));
+    ReportError(FormatScriptMessage("<break;break;>   脚本运行错误,%s不存在!<break;break>", name));
     return kScriptError;
   }
   auto program = std::make_unique<ScriptProgram>(found->second);
@@ -159,7 +152,7 @@ int32_t ScriptSystem::RunOne(ScriptProgram* p) {
       char line[96];
       std::snprintf(line, sizeof line, "%d", m_stepBudget);
       p->errorText = ScriptValue::Text(
-          Format("脚本%s运行超过%s步仍未等待,已被停止!", p->name.GetText(), line));
+          FormatScriptMessage("脚本%s运行超过%s步仍未等待,已被停止!", p->name.GetText(), line));
       p->status = kScriptError;
       ReportError(p->errorText.GetText());
       return kScriptError;
@@ -212,7 +205,7 @@ ScriptProgram* ScriptSystem::Finish(ScriptProgram* p, int32_t result) {
     if (result != kScriptError) return caller;
     // A failed callee fails the caller that waited for it (and so on up the chain); the
     // callee's own report tells why, once.
-    caller->errorText = ScriptValue::Text(Format(
+    caller->errorText = ScriptValue::Text(FormatScriptMessage(
         "<color=255>调用脚本<rgb=0,0,255;>%s<rgb=255,255,255>失败,串行调用被打断!", calleeName));
     caller->status = kScriptError;
     p = caller;
@@ -225,7 +218,7 @@ int32_t ScriptSystem::RunProgram(ScriptProgram* p) {
     RefillStepBudget();
   }
   if (m_depth >= kScriptDepthLimit) {
-    p->errorText = ScriptValue::Text(Format("脚本%s调用嵌套过深,已被停止!", p->name.GetText()));
+    p->errorText = ScriptValue::Text(FormatScriptMessage("脚本%s调用嵌套过深,已被停止!", p->name.GetText()));
     p->status = kScriptError;
     ReportError(p->errorText.GetText());
     Finish(p, kScriptError);
@@ -252,7 +245,7 @@ int32_t ScriptSystem::CallFunction(ScriptProgram* p) {
   if (r != kScriptNotMine) return r;
   auto found = m_templates.find(p->pendingFunction.GetText());
   if (found == m_templates.end()) {
-    p->errorText = ScriptValue::Text(Format(
+    p->errorText = ScriptValue::Text(FormatScriptMessage(
         "<color=255>脚本<rgb=0,0,255;>%s<rgb=255,255,255>调用了一个不支持的函数<rgb=0,255,0>%s",
         p->name.GetText(), p->pendingFunction.GetText()));
     return kScriptError;
@@ -265,7 +258,7 @@ int32_t ScriptSystem::CallHostFunction(ScriptProgram*) { return kScriptNotMine; 
 int32_t ScriptSystem::CallScript(ScriptProgram* p, const ScriptProgram& callee) {
   const bool parallel = p->parallelCount > 0;
   if (!parallel && p->callDepth + 1 >= kScriptDepthLimit) {
-    p->errorText = ScriptValue::Text(Format("脚本%s串行调用%s层次过深,已被停止!",
+    p->errorText = ScriptValue::Text(FormatScriptMessage("脚本%s串行调用%s层次过深,已被停止!",
                                             p->name.GetText(), callee.name.GetText()));
     return kScriptError;
   }
@@ -291,7 +284,7 @@ int32_t ScriptSystem::CallScript(ScriptProgram* p, const ScriptProgram& callee) 
   const std::string calleeName = callee.name.GetText();
   const int32_t r = RunProgram(started);  // `started` may be gone now
   if (r == kScriptError) {
-    p->errorText = ScriptValue::Text(Format(
+    p->errorText = ScriptValue::Text(FormatScriptMessage(
         "<color=255>调用脚本<rgb=0,0,255;>%s<rgb=255,255,255>失败,串行调用被打断!", calleeName));
     p->calleeFailed = true;
     return kScriptError;
@@ -371,7 +364,7 @@ int32_t ScriptSystem::ReportArgumentError(ScriptProgram* p, int32_t code) {
   }
   if (p) {
     p->errorText = ScriptValue::Text(
-        format ? Format(format, p->name.GetText(), p->pendingFunction.GetText()) : std::string());
+        format ? FormatScriptMessage(format, p->name.GetText(), p->pendingFunction.GetText()) : std::string());
     p->status = kScriptError;
   }
   return kScriptError;

@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::string_view kIndent = "       ";
 
-std::string Format(const char* format, std::string_view text) {
-  const std::string quoted = QuoteScriptText(text);
-  char buffer[96 + kScriptQuoteLimit];
-  std::snprintf(buffer, sizeof buffer, format, quoted.c_str());
-  return buffer;
-}
-
 // A statement as a message quotes it: from its first non-blank byte through its ';'.
 std::string_view StatementOf(std::string_view text) {
   size_t start = 0;
@@ -144,7 +137,7 @@ ScriptValue ScriptSystem::CompileExpression(std::string_view e) {
     int32_t arity = 0;
     const ScriptValue token = ReadToken(e.substr(pos), &used, &arity);
     if (used == 0) {
-      TranslationFailed(Format("运算格式错误,无法识别的符号:%s", e.substr(pos)));
+      TranslationFailed(FormatScriptMessage("运算格式错误,无法识别的符号:%s", e.substr(pos)));
       return ScriptValue();
     }
     pos += used;
@@ -154,12 +147,12 @@ ScriptValue ScriptSystem::CompileExpression(std::string_view e) {
                                              !IsBareStatementWord(t) && t != ")" && t != ";" &&
                                              t != ",");
     if (startsValue && valueBefore) {
-      TranslationFailed(Format("语句缺少分号或运算符:%s", StatementOf(e.substr(pos - used))));
+      TranslationFailed(FormatScriptMessage("语句缺少分号或运算符:%s", StatementOf(e.substr(pos - used))));
       return ScriptValue();
     }
     valueBefore = arity == -1 || t == ")";
     if (arity == -2) {
-      TranslationFailed(Format("函数%s缺少右括号!", t));
+      TranslationFailed(FormatScriptMessage("函数%s缺少右括号!", t));
       return ScriptValue();
     } else if (arity == 2 && IsOperatorToken(t)) {
       if (t == "-" && signAllowed) {
@@ -220,7 +213,7 @@ ScriptValue ScriptSystem::CompileExpression(std::string_view e) {
       continue;
     }
     if (m_operandCount < entry.arity) {
-      TranslationFailed(Format("运算缺少操作数:%s", e));
+      TranslationFailed(FormatScriptMessage("运算缺少操作数:%s", e));
       return ScriptValue();
     }
     const int from = m_operandCount - entry.arity;
@@ -231,7 +224,7 @@ ScriptValue ScriptSystem::CompileExpression(std::string_view e) {
     m_operandCount = from;
     const std::string temporary = NewTemporary();
     if (temporary.empty()) {
-      TranslationFailed(Format("运算过于复杂,缓存不足:%s", e));
+      TranslationFailed(FormatScriptMessage("运算过于复杂,缓存不足:%s", e));
       return ScriptValue();
     }
     out += kIndent;
@@ -269,7 +262,7 @@ bool ScriptSystem::StatementLines(std::string_view statement, bool needSemicolon
   if (HasAssignment(statement)) {
     const ScriptValue read = ReadPrefix(statement, &used, &error);
     if (read.GetType() == kScriptNone) return TranslationFailed(error);
-    if (read.IsEmpty()) return TranslationFailed(Format("赋值语句缺少变量名:%s", StatementOf(statement)));
+    if (read.IsEmpty()) return TranslationFailed(FormatScriptMessage("赋值语句缺少变量名:%s", StatementOf(statement)));
     target = read.GetText();
     expressionAt = used;
   }
@@ -277,10 +270,10 @@ bool ScriptSystem::StatementLines(std::string_view statement, bool needSemicolon
   const ScriptValue expression = ReadSuffix(rest, &used, &error);
   if (expression.GetType() == kScriptNone) return TranslationFailed(error);
   if (needSemicolon && FindScriptByteOutsideQuotes(rest, ';', 0) == std::string_view::npos) {
-    return TranslationFailed(Format("语句缺少分号:%s", StatementOf(statement)));
+    return TranslationFailed(FormatScriptMessage("语句缺少分号:%s", StatementOf(statement)));
   }
   if (!target.empty() && IsBlankText(expression.GetText())) {
-    return TranslationFailed(Format("赋值语句缺少表达式:%s", StatementOf(statement)));
+    return TranslationFailed(FormatScriptMessage("赋值语句缺少表达式:%s", StatementOf(statement)));
   }
   const ScriptValue lines = CompileExpression(expression.GetText() + ";");
   if (lines.GetType() == kScriptNone) return false;
@@ -306,7 +299,7 @@ bool ScriptSystem::CopyStatement(std::string_view s, size_t wordStart, bool inde
                                  std::string* out, size_t* position) {
   const size_t semicolon = FindScriptByteOutsideQuotes(s, ';', wordStart);
   if (semicolon == std::string_view::npos) {
-    return TranslationFailed(Format("语句缺少分号:%s", s.substr(wordStart)));
+    return TranslationFailed(FormatScriptMessage("语句缺少分号:%s", s.substr(wordStart)));
   }
   if (indent) *out += kIndent;
   *out += s.substr(wordStart, semicolon + 1 - wordStart);
@@ -319,7 +312,7 @@ bool ScriptSystem::BlockFollows(std::string_view s, size_t at, bool consume, siz
   size_t i = at;
   while (i < s.size() && IsScriptBlank(static_cast<unsigned char>(s[i]))) ++i;
   if (i >= s.size() || s[i] != '{') {
-    return TranslationFailed(Format("语句缺少{:%s", StatementOf(s.substr(at))));
+    return TranslationFailed(FormatScriptMessage("语句缺少{:%s", StatementOf(s.substr(at))));
   }
   *position = consume ? i + 1 : at;
   return true;
@@ -351,7 +344,7 @@ ScriptValue ScriptSystem::Translate(const ScriptValue& source) {
         char terminator = 0;
         ReadPrefix(s.substr(wordStart + word.size()), &used, &error, &terminator);
         if (terminator != '=') {
-          TranslationFailed(Format("变量定义缺少'=':%s", StatementOf(s.substr(wordStart))));
+          TranslationFailed(FormatScriptMessage("变量定义缺少'=':%s", StatementOf(s.substr(wordStart))));
           return fail();
         }
       }
@@ -370,7 +363,7 @@ ScriptValue ScriptSystem::Translate(const ScriptValue& source) {
         return fail();
       }
       if (IsBlankText(condition.GetText())) {
-        TranslationFailed(Format("条件为空:%s", s.substr(wordStart, afterWord + used - wordStart)));
+        TranslationFailed(FormatScriptMessage("条件为空:%s", s.substr(wordStart, afterWord + used - wordStart)));
         return fail();
       }
       const bool loop = word == "当";
@@ -404,12 +397,12 @@ ScriptValue ScriptSystem::Translate(const ScriptValue& source) {
       const size_t second =
           first == std::string_view::npos ? first : FindScriptByteOutsideQuotes(h, ';', first + 1);
       if (second == std::string_view::npos) {
-        TranslationFailed(Format("循环语句格式错误:%s", h));
+        TranslationFailed(FormatScriptMessage("循环语句格式错误:%s", h));
         return fail();
       }
       const std::string_view test = h.substr(first + 1, second - first);
       if (IsBlankText(test.substr(0, test.size() - 1))) {
-        TranslationFailed(Format("循环条件为空:%s", h));
+        TranslationFailed(FormatScriptMessage("循环条件为空:%s", h));
         return fail();
       }
       const ScriptValue init = TranslateStatement(h.substr(0, first + 1));
@@ -436,7 +429,7 @@ ScriptValue ScriptSystem::Translate(const ScriptValue& source) {
       size_t consumed = 0;
       if (!StatementLines(s.substr(pos), true, &out, &consumed)) return fail();
       if (consumed == 0) {
-        TranslationFailed(Format("无法识别的语句:%s", StatementOf(s.substr(pos))));
+        TranslationFailed(FormatScriptMessage("无法识别的语句:%s", StatementOf(s.substr(pos))));
         return fail();
       }
       pos += consumed;

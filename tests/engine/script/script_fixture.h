@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,26 @@ class ScriptScene : public KestrixSystem {
   RecordingScripts* m_Scripts = nullptr;
   std::vector<int32_t> m_UserMessages;
 };
+
+// One row of a table of programs: its name, the body of its script and what it must leave
+// (records, or a report).
+struct ProgramRow {
+  const char* name;
+  const char* body;
+  const char* expected;
+};
+
+// A test name made of a row's name (letters and digits kept, everything else '_').
+inline std::string RowName(const char* text) {
+  std::string name;
+  for (const char* c = text; *c; ++c) {
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  }
+  return name;
+}
+inline std::string RowName(const ::testing::TestParamInfo<ProgramRow>& info) {
+  return RowName(info.param.name);
+}
 
 // "脚本开始 name();" + body + "脚本结束;".
 inline std::string Script(const std::string& name, const std::string& body) {

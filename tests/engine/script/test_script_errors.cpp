@@ -9,20 +9,11 @@
 
 namespace {
 
+using scripttest::ProgramRow;
+using scripttest::RowName;
 using scripttest::Script;
 using scripttest::ScriptTest;
-
-struct Row {
-  const char* name;
-  const char* body;
-  const char* report;
-};
-
-std::string RowName(const char* text) {
-  std::string name;
-  for (const char* c = text; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
+using Row = ProgramRow;
 
 // Scripts whose translation fails: the load returns -1 and nothing is stored.
 const Row kUnloadable[] = {
@@ -91,11 +82,11 @@ TEST_P(Unloadable, FailsTheLoadWithItsMessage) {
   EXPECT_EQ(scripts->LoadScriptText(ScriptValue::Text(Script("t", row.body))), -1) << row.name;
   EXPECT_EQ(scripts->GetLoadedCount(), 0) << row.name;
   ASSERT_EQ(scripts->reports.size(), 1u) << row.name;
-  EXPECT_EQ(scripts->reports[0], row.report) << row.name;
+  EXPECT_EQ(scripts->reports[0], row.expected) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Unloadable, ::testing::ValuesIn(kUnloadable),
-                         [](const auto& info) { return RowName(info.param.name); });
+                         [](const auto& info) { return RowName(info); });
 
 class Failing : public ScriptTest, public ::testing::WithParamInterface<Row> {};
 
@@ -103,12 +94,12 @@ TEST_P(Failing, ReportsItsMessageOnceAndIsFreed) {
   const Row& row = GetParam();
   EXPECT_EQ(Run(row.body), kScriptError) << row.name;
   ASSERT_EQ(scripts->reports.size(), 1u) << row.name;
-  EXPECT_EQ(scripts->reports[0], row.report) << row.name;
+  EXPECT_EQ(scripts->reports[0], row.expected) << row.name;
   EXPECT_EQ(scripts->GetRunningCount(), 0) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Failing, ::testing::ValuesIn(kFailing),
-                         [](const auto& info) { return RowName(info.param.name); });
+                         [](const auto& info) { return RowName(info); });
 
 TEST_F(ScriptTest, HeadersWithoutNameOrParameterListDoNotLoad) {
   EXPECT_EQ(scripts->LoadScriptText(ScriptValue::Text("脚本开始 ();\r\n脚本结束;")), -1);

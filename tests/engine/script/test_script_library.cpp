@@ -16,13 +16,10 @@
 
 namespace {
 
+using scripttest::ProgramRow;
+using scripttest::RowName;
 using scripttest::ScriptTest;
-
-struct Row {
-  const char* name;
-  const char* body;
-  const char* records;
-};
+using Row = ProgramRow;
 
 // Each program leaves the item state it read back.
 const Row kItemPrograms[] = {
@@ -69,17 +66,12 @@ class ItemPrograms : public ScriptTest, public ::testing::WithParamInterface<Row
 TEST_P(ItemPrograms, LeaveTheItemState) {
   const Row& row = GetParam();
   EXPECT_EQ(Run(row.body), kScriptEnd) << row.name;
-  EXPECT_EQ(Records(), row.records) << row.name;
+  EXPECT_EQ(Records(), row.expected) << row.name;
   EXPECT_TRUE(scripts->reports.empty()) << row.name << ": " << scripts->reports.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, ItemPrograms, ::testing::ValuesIn(kItemPrograms),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return RowName(info); });
 
 std::string ArgumentMessage(const std::string& script, const char* function, const char* ending) {
   return "<color=255>脚本<rgb=0,0,255;>" + script + "<rgb=255,255,255>调用函数<rgb=0,255,0>" +

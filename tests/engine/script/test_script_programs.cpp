@@ -10,13 +10,10 @@
 
 namespace {
 
+using scripttest::ProgramRow;
+using scripttest::RowName;
 using scripttest::ScriptTest;
-
-struct Row {
-  const char* name;
-  const char* body;
-  const char* records;
-};
+using Row = ProgramRow;
 
 const Row kStatements[] = {
     {"local", "变量 x = hello; 记录(x);", "hello"},
@@ -131,18 +128,14 @@ class Programs : public ScriptTest, public ::testing::WithParamInterface<Row> {}
 TEST_P(Programs, RecordWhatTheyMust) {
   const Row& row = GetParam();
   EXPECT_EQ(Run(row.body), kScriptEnd) << row.name;
-  EXPECT_EQ(Records(), row.records) << row.name;
+  EXPECT_EQ(Records(), row.expected) << row.name;
   EXPECT_TRUE(scripts->reports.empty()) << row.name << ": " << scripts->reports.front();
   EXPECT_EQ(scripts->GetRunningCount(), 0) << row.name;
 }
 
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-  std::string name;
-  for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Statements, Programs, ::testing::ValuesIn(kStatements), RowName);
-INSTANTIATE_TEST_SUITE_P(Expressions, Programs, ::testing::ValuesIn(kExpressions), RowName);
+INSTANTIATE_TEST_SUITE_P(Statements, Programs, ::testing::ValuesIn(kStatements),
+                         [](const auto& info) { return RowName(info); });
+INSTANTIATE_TEST_SUITE_P(Expressions, Programs, ::testing::ValuesIn(kExpressions),
+                         [](const auto& info) { return RowName(info); });
 
 }  // namespace
