@@ -3,6 +3,9 @@
 // engine runs some frames so that waits and parallel calls come due. Every script runs on a small
 // step budget; nothing may crash, hang, leak or touch memory outside what it was given.
 //
+// The fuzz build is made by clang, whose literals are UTF-8: there the keywords are UTF-8 texts,
+// and so are the seeds of the corpus.
+//
 // The resource group is left off: it reads files of the program's folder, and a file there that
 // is no image ends the program as a damaged resource does.
 #include <cstddef>
@@ -41,7 +44,8 @@ std::string FirstScriptName(const std::string& text) {
   if (at == std::string::npos) return std::string();
   std::string error;
   size_t used = 0;
-  return ReadFunctionName(std::string_view(text).substr(at + 8), &used, &error).GetText();
+  const size_t after = at + sizeof("脚本开始") - 1;
+  return ReadFunctionName(std::string_view(text).substr(after), &used, &error).GetText();
 }
 
 }  // namespace

@@ -33,10 +33,15 @@ bool IsOperatorToken(std::string_view token);
 // 并行, 整数, 小数, 句柄, 字符, 默认类型, 匹配完毕, "{", "}", 跳出.
 bool IsBareStatementWord(std::string_view word);
 
-// The index just after the character at i (two bytes for a GBK double-byte character).
+// The index just after the character at i: two bytes for a GBK double-byte character (a first
+// byte 0x81 to 0xFE and a second 0x40 to 0xFE but 0x7F); a first byte before anything else
+// stands alone, so a broken pair never hides the ';' or ')' after it.
 inline size_t NextScriptChar(std::string_view text, size_t i) {
   const unsigned char c = static_cast<unsigned char>(text[i]);
-  if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) return i + 2;
+  if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
+    const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+    if (d >= 0x40 && d <= 0xFE && d != 0x7F) return i + 2;
+  }
   return i + 1;
 }
 

@@ -22,52 +22,39 @@ enum class Statement {
   kEmpty, kUnknown,
 };
 
-constexpr uint32_t Key(const char* word) {
-  return (static_cast<uint32_t>(static_cast<unsigned char>(word[0])) << 8) |
-         static_cast<unsigned char>(word[1]);
-}
-
-// The statement words, told apart by their first two bytes and then compared whole.
+// The statement words in the order the interpreter compares them; a row is compared whole only
+// when its size and first two bytes match.
 Statement Classify(std::string_view w) {
-  if (w.empty()) return Statement::kEmpty;
-  if (w.size() == 1) {
-    if (w[0] == '{') return Statement::kOpen;
-    if (w[0] == '}') return Statement::kClose;
-    return Statement::kUnknown;
-  }
-  auto one = [&](const char* word, Statement s) { return w == word ? s : Statement::kUnknown; };
-  auto two = [&](const char* a, Statement sa, const char* b, Statement sb) {
-    return w == a ? sa : (w == b ? sb : Statement::kUnknown);
+  struct Row {
+    std::string_view word;
+    Statement statement;
   };
-  switch (Key(w.data())) {
-    case Key("变量"): return one("变量", Statement::kLocal);
-    case Key("全局变量"): return one("全局变量", Statement::kGlobal);
-    case Key("传入"): return two("传入", Statement::kBind, "传出", Statement::kPush);
-    case Key("函数"): return one("函数", Statement::kCall);
-    case Key("跳转"): return two("跳转", Statement::kJump, "跳出", Statement::kBreak);
-    case Key("标记"): return one("标记", Statement::kLabel);
-    case Key("运算"): return one("运算", Statement::kOperate);
-    case Key("脚本开始"):
-      return two("脚本开始", Statement::kScriptStart, "脚本结束", Statement::kScriptEnd);
-    case Key("解释器"): return one("解释器", Statement::kVersion);
-    case Key("匹配"): return two("匹配", Statement::kMatch, "匹配完毕", Statement::kMatchEnd);
-    case Key("如果"): return one("如果", Statement::kIf);
-    case Key("或者"): return one("或者", Statement::kIf);
-    case Key("否则"): return one("否则", Statement::kElse);
-    case Key("当"): return one("当", Statement::kWhileTest);
-    case Key("返回"): return one("返回", Statement::kReturn);
-    case Key("并行"): return one("并行", Statement::kParallel);
-    case Key("默认类型"): return one("默认类型", Statement::kDetect);
-    case Key("整数"): return one("整数", Statement::kIntegers);
-    case Key("小数"): return one("小数", Statement::kDecimals);
-    case Key("字符"): return one("字符", Statement::kTexts);
-    case Key("句柄"): return one("句柄", Statement::kHandles);
-    case Key("%W"): return one("%WhileStart%", Statement::kWhileStart);
-    case Key("%F"):
-      if (w == "%ForStart%") return Statement::kForStart;
-      return two("%ForBeGin%", Statement::kForBegin, "%ForIF%", Statement::kForTest);
-    default: return Statement::kUnknown;
+  static const Row kRows[] = {
+      {"变量", Statement::kLocal},        {"全局变量", Statement::kGlobal},
+      {"传入", Statement::kBind},         {"传出", Statement::kPush},
+      {"函数", Statement::kCall},         {"跳转", Statement::kJump},
+      {"标记", Statement::kLabel},        {"运算", Statement::kOperate},
+      {"脚本开始", Statement::kScriptStart}, {"脚本结束", Statement::kScriptEnd},
+      {"解释器", Statement::kVersion},    {"匹配", Statement::kMatch},
+      {"如果", Statement::kIf},           {"或者", Statement::kIf},
+      {"否则", Statement::kElse},         {"%WhileStart%", Statement::kWhileStart},
+      {"当", Statement::kWhileTest},      {"跳出", Statement::kBreak},
+      {"%ForStart%", Statement::kForStart}, {"%ForBeGin%", Statement::kForBegin},
+      {"%ForIF%", Statement::kForTest},   {"{", Statement::kOpen},
+      {"}", Statement::kClose},           {"返回", Statement::kReturn},
+      {"并行", Statement::kParallel},     {"默认类型", Statement::kDetect},
+      {"整数", Statement::kIntegers},     {"小数", Statement::kDecimals},
+      {"字符", Statement::kTexts},        {"句柄", Statement::kHandles},
+      {"匹配完毕", Statement::kMatchEnd},
+  };
+  if (w.empty()) return Statement::kEmpty;
+  const char first = w[0], second = w.size() > 1 ? w[1] : 0;
+  for (const Row& row : kRows) {
+    if (row.word.size() != w.size() || row.word[0] != first) continue;
+    if (w.size() > 1 && row.word[1] != second) continue;
+    if (row.word == w) return row.statement;
   }
+  return Statement::kUnknown;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/util/fileutil.h"
+#include "engine/script/script_lexer.h"
 
 namespace {
 
@@ -149,12 +149,9 @@ int32_t ScriptValue::ToBool() const {
 size_t ScriptValue::FindOutsideQuotes(char byte, size_t start) const {
   bool quoted = false;
   const size_t n = m_text.size();
-  for (size_t i = start; i < n; ++i) {
+  // A second byte of a double-byte character may look like '{', '|' or '}', never like a quote.
+  for (size_t i = start; i < n; i = NextScriptChar(m_text, i)) {
     const unsigned char c = static_cast<unsigned char>(m_text[i]);
-    if (IsGbkFirstByte(c) && i + 1 < n) {
-      ++i;  // a trail byte may look like '{', '|' or '}', never like a quote
-      continue;
-    }
     if (c == '"') {
       if (byte == '"' && !quoted) return i;
       quoted = !quoted;
