@@ -1,9 +1,28 @@
 # Shared by the Wine wrapper and the fixture: the environment of every Wine run of a build.
-# Usage: source wine-env.sh; dovi_wine_env <build dir>
+# Usage: source wine-env.sh; dovi_wine_env <a folder of the build, or a program in it> || exit
+# The build is the nearest folder at or above the path that holds CMakeCache.txt; a path outside
+# any build is refused (a prefix is never made anywhere else).
+dovi_find_build() {
+  local path=$1
+  if [ ! -e "$path" ]; then
+    echo "wine-env: $path does not exist" >&2
+    return 1
+  fi
+  [ -d "$path" ] || path=$(dirname "$path")
+  path=$(cd "$path" && pwd -P) || return 1
+  while [ ! -f "$path/CMakeCache.txt" ]; do
+    if [ "$path" = "/" ]; then
+      echo "wine-env: $1 is not inside a build folder (none of its folders holds CMakeCache.txt)" >&2
+      return 1
+    fi
+    path=$(dirname "$path")
+  done
+  printf '%s\n' "$path"
+}
+
 dovi_wine_env() {
-  local build=$1
-  # Look upwards for the build's root (the folder that holds CMakeCache.txt).
-  while [ "$build" != "/" ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
+  local build
+  build=$(dovi_find_build "$1") || return 1
   export DOVI_BUILD_ROOT=$build
   export WINEPREFIX=$build/wineprefix
   export WINEARCH=win32

@@ -6,8 +6,11 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/wine-env.sh"
+if [ $# -ne 2 ]; then
+  echo "usage: $0 start|stop <build dir>" >&2; exit 2
+fi
 cmd=$1
-dovi_wine_env "$2"
+dovi_wine_env "$2" || exit 2
 mkdir -p "$DOVI_WINE_STATE"
 
 stop_all() {
@@ -46,8 +49,11 @@ start)
     cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     touch "$WINEPREFIX/.dovi-ready"
   fi
-  # The persistent server must not keep ctest's output pipe open.
-  setsid "$DOVI_WINESERVER" -p >/dev/null 2>&1 </dev/null
+  # The persistent server must not keep ctest's output pipe open; one that does not start is
+  # reported, not left for every test to find.
+  if ! setsid -w "$DOVI_WINESERVER" -p >"$DOVI_WINE_STATE/wineserver.log" 2>&1 </dev/null; then
+    echo "wineserver did not start" >&2; cat "$DOVI_WINE_STATE/wineserver.log" >&2; exit 1
+  fi
   # Boot the session here, detached: the services it starts live as long as the server and
   # must not hold any test's output pipe open.
   setsid "$DOVI_WINE" wineboot >/dev/null 2>&1 </dev/null

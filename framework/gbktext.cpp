@@ -17,7 +17,7 @@ void CopyGbkText(char* destination, size_t size, const char* source)
     // A lead byte without its trail byte at the end is no character: it would take the next
     // separator of a record that this text is written into as its trail byte.
     for (size_t i = 0; i < take;) {
-        if (IsGbkLeadByte(static_cast<unsigned char>(source[i]))) {
+        if (IsGbkLead(static_cast<unsigned char>(source[i]))) {
             if (i + 1 >= take) {
                 take = i;
                 break;

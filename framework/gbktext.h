@@ -1,9 +1,7 @@
-// GBK-aware text copy for the framework's records: texts are never cut inside a character.
+// GBK-aware text copy for the framework's records: texts are never cut inside a character
+// (character boundaries: IsGbkLead and ZelGbkCutLength of zel/zelutil.h).
 #pragma once
 #include <cstddef>
-
-// True for a GBK lead byte (0x81 to 0xFE).
-inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 // Copies at most size - 1 bytes of the text, cut on a character boundary, and terminates it; a
 // lead byte without its trail byte at the end is dropped.

@@ -9,6 +9,7 @@
 
 #include "framework/cmdline.h"
 #include "framework/gbktext.h"
+#include "zel/zelutil.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 bool WholeCharacters(const char* text)
 {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-        if (IsGbkLeadByte(*p)) {
+        if (IsGbkLead(*p)) {
             if (!p[1])
                 return false;
             p += 2;

@@ -3,14 +3,12 @@
 #include <sys/stat.h>
 
 #include "engine/core/folder_list.h"
+#include "engine/util/util_platform.h"
 
 bool ListFolderFiles(const char* folder, std::vector<std::string>* names) {
   names->clear();
   if (!folder) return false;
-  std::string path(folder);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
+  std::string path = UtilNativePath(folder);
   if (path.empty()) path = ".";
   if (path.back() != '/') path += '/';
   DIR* dir = opendir(path.c_str());

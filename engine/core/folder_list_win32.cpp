@@ -1,23 +1,13 @@
 #include <windows.h>
 
 #include "engine/core/folder_list.h"
+#include "engine/util/fileutil.h"
 
 bool ListFolderFiles(const char* folder, std::vector<std::string>* names) {
   names->clear();
   if (!folder) return false;
   std::string pattern(folder);
-  // A trailing separator is a lead byte's partner only when the byte before is a lead byte.
-  bool endsInSeparator = false;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(pattern[i]);
-    if (c >= 0x81 && i + 1 < pattern.size()) {
-      ++i;
-      endsInSeparator = false;
-      continue;
-    }
-    endsInSeparator = (c == '\\' || c == '/');
-  }
-  if (!pattern.empty() && !endsInSeparator) pattern += '\\';
+  if (!pattern.empty() && !EndsInFolderSeparator(pattern.data(), pattern.size())) pattern += '\\';
   pattern += "*.*";
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(pattern.c_str(), &data);

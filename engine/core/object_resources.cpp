@@ -14,22 +14,6 @@ namespace {
 
 constexpr uint32_t kNoColourKey = 0xFF00FF;
 
-// Whether the text ends in a folder separator, reading GBK characters as pairs (a trail byte
-// may be 0x5C).
-bool EndsInSeparator(const std::string& text) {
-  bool separator = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x81 && i + 1 < text.size()) {
-      ++i;
-      separator = false;
-      continue;
-    }
-    separator = (c == '\\' || c == '/');
-  }
-  return separator;
-}
-
 std::string StemOf(const char* file) {
   std::vector<char> stem(std::strlen(file) + 2, '\0');
   GetFileStem(file, stem.data(), stem.size());
@@ -121,7 +105,7 @@ void EngineObject::RegisterImageFolder(const char* folder, int32_t loadNow) {
   ResourceManager* resources = ResourceManager::GetInstance();
   const std::string remembered = resources->GetBaseFolder() ? resources->GetBaseFolder() : "";
   std::string search = std::string(GetModuleFolder()) + (folder ? folder : "");
-  if (!EndsInSeparator(search)) search += "\\";
+  if (!EndsInFolderSeparator(search.data(), search.size())) search += "\\";
   std::vector<std::string> names;
   ListFolderFiles(search.c_str(), &names);
   SetResourceDir(folder);

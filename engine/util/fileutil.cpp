@@ -84,6 +84,22 @@ size_t GbkSafeLength(const char* text, size_t length, size_t maxLength)
     return i;
 }
 
+bool EndsInFolderSeparator(const char* text, size_t length)
+{
+    if (!text) return false;
+    bool separator = false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (IsGbkFirstByte(c) && i + 1 < length) {
+            ++i;
+            separator = false;
+            continue;
+        }
+        separator = c == '\\' || c == '/';
+    }
+    return separator;
+}
+
 char* ReadWholeFile(char* path)
 {
     if (!path) return nullptr;

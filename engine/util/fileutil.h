@@ -25,3 +25,6 @@ inline bool IsGbkFirstByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // How long a text of `length` bytes may stay when cut to at most maxLength bytes without splitting
 // a GBK double-byte character (reads only the first maxLength bytes).
 size_t GbkSafeLength(const char* text, size_t length, size_t maxLength);
+// True when the text ends in a folder separator ('\' or '/') that is a character of its own, not
+// the second byte of a GBK double-byte character.
+bool EndsInFolderSeparator(const char* text, size_t length);

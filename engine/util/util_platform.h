@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Full path of the executable; false when it cannot be read.
 bool UtilExecutablePath(char* out, size_t size);
@@ -14,5 +15,10 @@ void UtilLastErrorText(char* out, size_t size);
 void UtilErrorBox(const char* text, const char* caption);
 // The platform's answer when the application installed no main-window query.
 bool UtilMainWindowVisibleDefault();
-// fopen; natively, the '\' separators of engine paths become '/' first (double-byte aware).
+// fopen of an engine path (natively through UtilNativePath).
 std::FILE* UtilOpenFile(const char* path, const char* mode);
+// Native build only: an engine path as the native file system names it. The '\' separators
+// become '/' (double-byte aware), and where the path does not exist as written, each part of it
+// that is missing is looked up without regard to the case of A to Z, as Windows does: the
+// engine lower-cases the paths it registers, the files keep their own spelling.
+std::string UtilNativePath(const char* path);

@@ -24,10 +24,11 @@ public:
         std::string base = std::string(GetModuleFolder());
         for (char& c : base)
             if (c == '\\') c = '/';
-        // Lower case: relative registrations lower-case the whole path.
+        // With capitals: relative registrations lower-case the whole path, and the files must
+        // be found all the same.
         static int serial = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_path = base + "restmp-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+            m_path = base + "ResTmp-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
             if (mkdir(m_path.c_str(), 0700) == 0) return;
         }
         ADD_FAILURE() << "no temporary folder under " << base;

@@ -194,11 +194,15 @@ TEST_F(ResourceManagerTest, StemsAndLoadingOnUse) {
 TEST_F(ResourceManagerTest, RelativePathsAreLowerCasedButKeepGbk) {
     std::string base = dir.Root() + "/";
     rm->SetBaseFolder(base.c_str());
-    // "\xB0\x41" is one GBK character whose second byte is 'A'.
+    // "\xB0\x41" is one GBK character whose second byte is 'A'. The whole path is the key, base
+    // folder included (wherever the checkout lives, capitals and all); opening the file finds
+    // it all the same (the last lines).
     uint32_t id = rm->RegisterFile("Sub\\\xB0\x41" "Face.PPS", "face", ".imge", 0, 1);
-    EXPECT_EQ(rm->FindEntry(id)->path, base + "sub\\\xB0\x41" "face.pps");
+    std::string lowered = base;
+    LowerCaseGbk(&lowered[0]);
+    EXPECT_EQ(rm->FindEntry(id)->path, lowered + "sub\\\xB0\x41" "face.pps");
 
-    WriteColour("pic.pps", 2, 2);
+    WriteColour("Pic.PPS", 2, 2);
     uint32_t pic = rm->RegisterFile("PIC.pps", nullptr, ".imge", 1, 1);
     ASSERT_NE(rm->GetImage(pic), nullptr);
     EXPECT_EQ(rm->GetImage(pic)->width, 2);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/util/util_platform.h"
 #include "tests/common/testfiles.h"
 
 namespace {
@@ -167,6 +168,43 @@ TEST_F(UtilFolder, ReadWholeFileAndWithSize)
     EXPECT_EQ(ReadWholeFile(nullptr), nullptr);
     std::string log = ReadAll(folder_ + "Game20261217.log");
     EXPECT_EQ(log, "2026/12/17     09:05:03      文件" + missing + " 打开失败!\r\n");
+}
+
+TEST_F(UtilFolder, NativePathsFindFilesWhateverTheCaseOfTheirLetters)
+{
+    // The engine lower-cases what it registers; the files keep their spelling, and the program's
+    // own folder may have capitals in it.
+    ASSERT_EQ(mkdir((folder_ + "Skins").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder_ + "Skins/Common").c_str(), 0700), 0);
+    // "\xB0\x5C" is one GBK character whose second byte is a backslash.
+    const std::string gbk = "\xB0\x5C" "Face.PPS";
+    WriteFile(folder_ + "Skins/Common/" + gbk, "pixels");
+    const std::string wanted = folder_ + "Skins/Common/" + gbk;
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {folder_ + "skins\\common\\" + "\xB0\x5C" "face.pps", wanted},
+        {folder_ + "SKINS/Common/" + "\xB0\x5C" "FACE.pps", wanted},
+        {wanted, wanted},
+        // A part with no match ends the lookup: the rest stays as written.
+        {folder_ + "skins\\other\\Face.pps", folder_ + "Skins/other/Face.pps"},
+        {folder_ + "skins\\common\\new.log", folder_ + "Skins/Common/new.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(UtilNativePath(c.path.c_str()), c.expected);
+    }
+    std::string lowered = folder_ + "skins\\common\\" + "\xB0\x5C" "face.pps";
+    uint32_t length = 0;
+    uint8_t* got = ReadFileWithSize(&lowered[0], &length);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(length, 6u);
+    std::free(got);
+    std::remove(wanted.c_str());
+    rmdir((folder_ + "Skins/Common").c_str());
+    rmdir((folder_ + "Skins").c_str());
 }
 
 TEST(Text, LowerCaseGbk)
