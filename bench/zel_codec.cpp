@@ -8,6 +8,7 @@
 #include "zel/zelaes.h"
 #include "zel/zelcrc.h"
 #include "zel/zelframe.h"
+#include "zel/zellayers.h"
 #include "zel/zellog.h"
 
 namespace {
@@ -61,7 +62,7 @@ void BM_MessageRoundTrip(benchmark::State& state)
     r.data = data.data();
     for (auto _ : state) {
         ZelBuffer chunks, wire;
-        ZelEncodeMessage(r, kKey, 128, 0x100, 0, 4000, chunks);
+        ZelEncodeMessage(r, ZelSecurity{kKey, 128, 0x100, 0}, 4000, chunks);
         ZelFrameHeader h = {};
         h.type = 1;
         h.sequence = 1;
@@ -79,7 +80,7 @@ void BM_MessageRoundTrip(benchmark::State& state)
         }
         ZelConnHeader* ch;
         ZelRequest* rec;
-        if (!DecodeMessage(assembled.GetAt(0), assembled.GetSize(), &ch, &rec, kKey, 128, 0, 0, 4000))
+        if (!DecodeMessage(assembled.GetAt(0), assembled.GetSize(), &ch, &rec, ZelSecurity{kKey, 128, 0, 0}, 4000))
             std::abort();
         FreeZelDelivery(ch, rec);
     }

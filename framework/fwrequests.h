@@ -43,6 +43,10 @@ constexpr int k201180RecordSize = 36;
 constexpr int kNetStatsRecordSize = 16;
 constexpr int kVersionReplyMinimum = 8;
 
+// What CGameConnection::Request waits for (its last argument).
+constexpr int kNoReply = 0;    // the request is sent, no reply is awaited
+constexpr int kWaitReply = 1;  // waits for the reply, and counts its time in the request statistics
+
 // The greeting, sent with its terminating zero (21 bytes).
 extern const char kServerGreeting[];
 constexpr int kServerGreetingLength = 21;

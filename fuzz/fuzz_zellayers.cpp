@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ZelBuffer b;
         b.Append(data, static_cast<int32_t>(size));
         const int32_t bits = (mode & 3) == 0 ? 128 : (mode & 3) == 1 ? 192 : 256;
-        ZelPacketCodec codec(kKey, bits, 0, 0);
+        ZelPacketCodec codec(ZelSecurity{kKey, bits, 0, 0});
         if (codec.Process(b, 2)) {
             for (int32_t i = 0; i < b.GetSize(); ++i) g_sink = g_sink + *b.GetAt(i);
         }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zel/zelframe.h"
+#include "zel/zellayers.h"
 #include "zel/zellog.h"
 
 namespace {
@@ -36,7 +37,7 @@ public:
     {
         ZelConnHeader* h;
         ZelRequest* r;
-        if (!DecodeMessage(bytes, length, &h, &r, kKey, 128, 0, 0, m_maxChunk))
+        if (!DecodeMessage(bytes, length, &h, &r, ZelSecurity{kKey, 128, 0, 0}, m_maxChunk))
             return 0;
         if (r->length < 0 || (r->length > 0) != (r->data != nullptr))
             std::abort();

@@ -158,21 +158,19 @@ int DecomposeMessage(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk)
     return count;
 }
 
-int ZelEncodeMessage(const ZelRequest& record, const uint8_t* key, int32_t keyBits, int32_t encryptFlags,
-                     int32_t compressFlags, int32_t maxChunk, ZelBuffer& chunks)
+int ZelEncodeMessage(const ZelRequest& record, const ZelSecurity& security, int32_t maxChunk, ZelBuffer& chunks)
 {
     ZelBuffer message;
     if (!SerializeZelRequest(record, message))
         return -1;
-    ZelPacketCodec codec(key, keyBits, encryptFlags, compressFlags);
+    ZelPacketCodec codec(security);
     if (!codec.Process(message, ZEL_DIR_FORWARD))
         return -1;
     return ComposeMessage(message, chunks, maxChunk);
 }
 
 int DecodeMessage(const uint8_t* bytes, int32_t length, ZelConnHeader** header, ZelRequest** record,
-                  const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags,
-                  int32_t maxChunk)
+                  const ZelSecurity& security, int32_t maxChunk)
 {
     *header = nullptr;
     *record = nullptr;
@@ -195,7 +193,7 @@ int DecodeMessage(const uint8_t* bytes, int32_t length, ZelConnHeader** header, 
         std::free(conn);
         return 0;
     }
-    ZelPacketCodec codec(key, keyBits, encryptFlags, compressFlags);
+    ZelPacketCodec codec(security);
     if (!codec.Process(message, ZEL_DIR_BACKWARD) || message.GetSize() < ZEL_RECORD_PREFIX) {
         std::free(conn);
         return 0;

@@ -8,6 +8,8 @@
 
 #include "zel/zelutil.h"
 
+struct ZelSecurity;
+
 enum : int32_t {
     ZEL_REQUEST_HEADER = 24,        // header words of a ZelRequest
     ZEL_RECORD_PREFIX = 28,         // serialised record before its data
@@ -88,14 +90,12 @@ int ComposeMessage(ZelBuffer& message, ZelBuffer& chunks, int32_t maxChunk);
 int DecomposeMessage(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk);
 
 // Serialise, apply the outgoing layers and compose: the chunk records of one message, or -1.
-int ZelEncodeMessage(const ZelRequest& record, const uint8_t* key, int32_t keyBits, int32_t encryptFlags,
-                     int32_t compressFlags, int32_t maxChunk, ZelBuffer& chunks);
+int ZelEncodeMessage(const ZelRequest& record, const ZelSecurity& security, int32_t maxChunk, ZelBuffer& chunks);
 
 // Decodes an assembled message (24-byte connection header, then chunk records): 1 with a new
 // connection header block and a new record block (malloc; data block too), 0 with nothing allocated.
 int DecodeMessage(const uint8_t* bytes, int32_t length, ZelConnHeader** header, ZelRequest** record,
-                  const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags,
-                  int32_t maxChunk);
+                  const ZelSecurity& security, int32_t maxChunk);
 
 // Appends one frame (n, header, chunk length, chunk) to `out`; with `crc` the CRC-32 of the whole
 // frame is stored in the header and its CRC flag set.

@@ -294,18 +294,11 @@ int ZelCipher::Process(const uint8_t* key, int32_t keyBits, const uint8_t* in, i
     return 0;
 }
 
-ZelPacketCodec::ZelPacketCodec(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags)
-    : m_key(nullptr), m_keyBits(0), m_encryptFlags(0), m_compressFlags(0)
-{
-    Init(key, keyBits, encryptFlags, compressFlags);
-}
+ZelPacketCodec::ZelPacketCodec(const ZelSecurity& security) { Init(security); }
 
-int ZelPacketCodec::Init(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags)
+int ZelPacketCodec::Init(const ZelSecurity& security)
 {
-    m_key = key;
-    m_keyBits = keyBits;
-    m_encryptFlags = encryptFlags;
-    m_compressFlags = compressFlags;
+    m_security = security;
     return 1;
 }
 
@@ -322,12 +315,12 @@ int ZelPacketCodec::CompressLayer(ZelBuffer& buffer, int32_t direction)
 {
     if (direction == ZEL_DIR_FORWARD) {
         const int32_t n = static_cast<int32_t>(buffer.GetSize());
-        if (m_compressFlags != 0) {
+        if (m_security.compressFlags != 0) {
             uint8_t* packed = nullptr;
             int32_t packedLength = 0;
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buffer.GetAt(0));
-            if (n > 0 && m_compressor.Process(bytes, n, &packed, &packedLength, m_compressFlags | ZEL_DIR_FORWARD)) {
-                WriteRecord(buffer, m_compressFlags, n, packed, packedLength);
+            if (n > 0 && m_compressor.Process(bytes, n, &packed, &packedLength, m_security.compressFlags | ZEL_DIR_FORWARD)) {
+                WriteRecord(buffer, m_security.compressFlags, n, packed, packedLength);
                 delete[] packed;
                 return 1;
             }
@@ -363,19 +356,19 @@ int ZelPacketCodec::EncryptLayer(ZelBuffer& buffer, int32_t direction)
 {
     if (direction == ZEL_DIR_FORWARD) {
         const int32_t n = static_cast<int32_t>(buffer.GetSize());
-        if (m_encryptFlags == 0) {
+        if (m_security.encryptFlags == 0) {
             PrependPlainRecord(buffer);
             return 1;
         }
         const uint8_t* bytes = n > 0 ? reinterpret_cast<const uint8_t*>(buffer.GetAt(0)) : nullptr;
         int32_t m = 0;
-        const int32_t flags = m_encryptFlags | ZEL_DIR_FORWARD;
-        if (!m_cipher.Process(m_key, m_keyBits, bytes, n, nullptr, &m, flags) || m <= 0)
+        const int32_t flags = m_security.encryptFlags | ZEL_DIR_FORWARD;
+        if (!m_cipher.Process(m_security.key, m_security.keyBits, bytes, n, nullptr, &m, flags) || m <= 0)
             return 0;
         std::unique_ptr<uint8_t[]> sealed(new uint8_t[m]);
-        if (!m_cipher.Process(m_key, m_keyBits, bytes, n, sealed.get(), &m, flags))
+        if (!m_cipher.Process(m_security.key, m_security.keyBits, bytes, n, sealed.get(), &m, flags))
             return 0;
-        WriteRecord(buffer, m_encryptFlags, n, sealed.get(), m);
+        WriteRecord(buffer, m_security.encryptFlags, n, sealed.get(), m);
         return 1;
     }
     if (direction != ZEL_DIR_BACKWARD)
@@ -392,10 +385,10 @@ int ZelPacketCodec::EncryptLayer(ZelBuffer& buffer, int32_t direction)
     const uint8_t* payload = reinterpret_cast<const uint8_t*>(buffer.GetAt(ZEL_LAYER_HEADER));
     const int32_t flags = (r.flags & ~(ZEL_DIR_FORWARD | ZEL_DIR_BACKWARD)) | ZEL_DIR_BACKWARD;
     int32_t m = 0;
-    if (!m_cipher.Process(m_key, m_keyBits, payload, r.payloadLength, nullptr, &m, flags) || m <= 0)
+    if (!m_cipher.Process(m_security.key, m_security.keyBits, payload, r.payloadLength, nullptr, &m, flags) || m <= 0)
         return 0;
     std::unique_ptr<uint8_t[]> plain(new uint8_t[m]);
-    if (!m_cipher.Process(m_key, m_keyBits, payload, r.payloadLength, plain.get(), &m, flags))
+    if (!m_cipher.Process(m_security.key, m_security.keyBits, payload, r.payloadLength, plain.get(), &m, flags))
         return 0;
     buffer.Clear();
     buffer.Append(plain.get(), r.dataLength);

@@ -90,14 +90,24 @@ public:
                 int32_t* outLength, int32_t flags);
 };
 
+// The security settings of a connection: the packet key (owned by whoever set it, and kept
+// while the settings are in use), its size in bits, and the encryption and compression flags of
+// its messages.
+struct ZelSecurity {
+    const uint8_t* key = nullptr;
+    int32_t keyBits = 0;
+    int32_t encryptFlags = 0;
+    int32_t compressFlags = 0;
+};
+
 // The two layers of one message pass; made on the stack for each message.
 class ZelPacketCodec {
 public:
-    ZelPacketCodec(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags);
+    explicit ZelPacketCodec(const ZelSecurity& security);
     virtual ~ZelPacketCodec() {}
     // Direction 1: compress, then encrypt; direction 2: decrypt, then decompress.
     virtual int Process(ZelBuffer& buffer, int32_t direction);
-    virtual int Init(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags);
+    virtual int Init(const ZelSecurity& security);
     virtual int CompressLayer(ZelBuffer& buffer, int32_t direction);
     virtual int EncryptLayer(ZelBuffer& buffer, int32_t direction);
     // Passes a file block by block through the encryption layer. Each output block is written as a
@@ -105,10 +115,7 @@ public:
     virtual int TransformFile(const char* source, const char* target, int32_t blockSize, int32_t direction);
 
 private:
-    const uint8_t* m_key;
-    int32_t m_keyBits;
-    int32_t m_encryptFlags;
-    int32_t m_compressFlags;
+    ZelSecurity m_security;
     ZelCompressor m_compressor;
     ZelCipher m_cipher;
 };

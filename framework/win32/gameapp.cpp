@@ -288,8 +288,7 @@ bool CGameApp::ConnectAndCheckVersion()
         return false;
     }
     c->LoadProxySettings(GetHallIniPath().c_str());
-    c->SetPacketKey(m_packetKey);
-    c->InitSecurity();
+    c->InitSecurity(m_packetKey);
     c->SetNotifyThreadId(g_pCommThread ? g_pCommThread->m_nThreadID : 0);
     int proxyFailed = 0;
     std::string text;

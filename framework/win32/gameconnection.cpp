@@ -11,6 +11,13 @@
 
 namespace {
 
+// The connect steps of the server connection.
+constexpr int kConnectSeconds = 10;        // a direct connect
+constexpr int kProxyIdleSeconds = 10;      // the proxy handshake, counted from the last message
+constexpr int kProxyUnusedArgument = 1;    // the blocking connect's ninth argument has no effect
+constexpr int kTunnelConnectSeconds = 5;   // the tunnel is connected already; given for Attach
+constexpr int kGreetingWaitMs = 10000;     // only used when the peer's greeting is awaited
+
 // Shows the wait cursor for its scope.
 class WaitCursor {
 public:
@@ -34,8 +41,7 @@ CGameConnection::CGameConnection(const uint8_t* key, int32_t keyBits, int32_t en
       m_proxyHost(),
       m_proxyUser(),
       m_proxyPassword(),
-      m_notifyThreadId(0),
-      m_packetKey(kDefaultPacketKey)
+      m_notifyThreadId(0)
 {
 }
 
@@ -44,14 +50,9 @@ CGameConnection::~CGameConnection()
     SecureZeroMemory(m_proxyPassword, sizeof m_proxyPassword);
 }
 
-void CGameConnection::SetPacketKey(const uint8_t key[16])
+void CGameConnection::InitSecurity(const uint8_t packetKey[16])
 {
-    m_packetKey = key;
-}
-
-void CGameConnection::InitSecurity()
-{
-    SetSecurity(m_packetKey, 128, ZEL_ENCRYPT_AES, 0);
+    SetSecurity(packetKey, 128, ZEL_ENCRYPT_AES, 0);
 }
 
 void CGameConnection::Disconnect()
@@ -94,16 +95,17 @@ bool CGameConnection::ConnectServer(const char* name, const char* host, int port
         ZelLog::Printf("connecting to %s:%d through proxy kind %d at %s:%d", host, port, m_proxyKind, m_proxyHost,
                        m_proxyPort);
         if (!m_proxySocket.ConnectBlocking(host, port, m_proxyKind, m_proxyHost, m_proxyPort, m_proxyUser,
-                                           m_proxyPassword, 10, 1)) {
+                                           m_proxyPassword, kProxyIdleSeconds, kProxyUnusedArgument)) {
             if (proxyFailed)
                 *proxyFailed = 1;
             return false;
         }
-        ok = Attach(m_proxySocket.Detach(), nullptr, m_notifyThreadId, 0, kServerGreeting, kServerGreetingLength,
-                    10000, nullptr, 0, 5);
+        ok = Attach(m_proxySocket.Detach(), nullptr, m_notifyThreadId, kZelSendGreeting, kServerGreeting,
+                    kServerGreetingLength, kGreetingWaitMs, kZelFirstPeer, 0, kTunnelConnectSeconds);
     } else {
         ZelLog::Printf("connecting to %s:%d", host, port);
-        ok = Connect(host, port, 10, nullptr, m_notifyThreadId, 0, kServerGreeting, kServerGreetingLength, 10000, 0);
+        ok = Connect(host, port, kConnectSeconds, nullptr, m_notifyThreadId, kZelSendGreeting, kServerGreeting,
+                     kServerGreetingLength, kGreetingWaitMs, kZelStreamSocket);
     }
     if (ok) {
         m_port = port;
@@ -147,7 +149,8 @@ bool CGameConnection::Request(std::string& text, int32_t code, int32_t* length, 
     ZelRequest reply = {};
     int timedOut = 0;
     DWORD start = GetTickCount();
-    int sent = SendRequest(context, &request, &reply, &timedOut, GetRequestTimeout(code) * 1000, 0, 0, 1, nullptr, 0);
+    int sent = SendRequest(context, &request, &reply, &timedOut, GetRequestTimeout(code) * 1000, kZelConnectionFlags,
+                           kZelConnectionFlags, kZelFrameCrc, kZelFirstPeer, 0);
     if (!sent) {
         if (timedOut) {
             *result = kResultTimeout;
@@ -157,7 +160,7 @@ bool CGameConnection::Request(std::string& text, int32_t code, int32_t* length, 
         }
         return false;
     }
-    if (wantReply == 1)
+    if (wantReply == kWaitReply)
         m_stats.Add(GetTickCount() - start);
     if (wantReply) {
         *length = reply.length;
@@ -196,7 +199,7 @@ bool CGameConnection::CheckVersion(std::string& text, int* requiredMajor, int* r
 {
     int32_t length = 0, result = 0;
     void* data = nullptr;
-    bool ok = Request(text, kReqCheckVersion, &length, nullptr, &result, &data, 1);
+    bool ok = Request(text, kReqCheckVersion, &length, nullptr, &result, &data, kWaitReply);
     CGameApp* app = GetApp();
     bool match = InterpretVersionReply(ok, data, ok ? length : 0, app->GetVersionMajor(), app->GetVersionMinor(), text,
                                        requiredMajor, requiredMinor);
@@ -248,7 +251,7 @@ bool CGameConnection::EnterGame(std::string& text)
     int32_t length = app->IsRandomSeatRoom() ? kEnterRecordRandomSize : kEnterHeaderSize;
     int32_t result = 0;
     void* data = nullptr;
-    if (!Request(text, kReqEnterGame, &length, record, &result, &data, 1))
+    if (!Request(text, kReqEnterGame, &length, record, &result, &data, kWaitReply))
         return false;
     if (result != kResultEntered) {
         free(data);
@@ -269,7 +272,7 @@ bool CGameConnection::IsGameRunning()
     std::string text;
     int32_t result = 0, length = 0;
     void* data = nullptr;
-    if (!SendHeaderRecord(kReqIsGameRunning, 1, text, &result, &data, &length))
+    if (!SendHeaderRecord(kReqIsGameRunning, kWaitReply, text, &result, &data, &length))
         return false;
     if (data && length >= 4)
         GetApp()->SetRoomFlagsA(ZelGetInt(static_cast<uint8_t*>(data)));
@@ -282,7 +285,7 @@ bool CGameConnection::FetchGameData()
     std::string text;
     int32_t result = 0, length = 0;
     void* data = nullptr;
-    bool ok = SendHeaderRecord(kReqFetchGameData, 1, text, &result, &data, &length);
+    bool ok = SendHeaderRecord(kReqFetchGameData, kWaitReply, text, &result, &data, &length);
     bool done = ok && data && result == kResultOk;
     if (done)
         StoreGameData(data, length);
@@ -294,7 +297,7 @@ bool CGameConnection::SendStartGame(std::string& text)
 {
     text.clear();
     int32_t result = 0;
-    return SendHeaderRecord(kReqStartGame, 0, text, &result, nullptr, nullptr);
+    return SendHeaderRecord(kReqStartGame, kNoReply, text, &result, nullptr, nullptr);
 }
 
 bool CGameConnection::LeaveTable(int32_t userId, int32_t chair)
@@ -305,7 +308,7 @@ bool CGameConnection::LeaveTable(int32_t userId, int32_t chair)
                      app->GetUserId(), app->GetMachineId());
     std::string text;
     int32_t length = kLeaveRecordSize, result = 0;
-    return Request(text, kReqLeaveTable, &length, record, &result, nullptr, 0);
+    return Request(text, kReqLeaveTable, &length, record, &result, nullptr, kNoReply);
 }
 
 bool CGameConnection::LeaveRandomTable(std::string& text, int32_t userId, int32_t chair)
@@ -316,7 +319,7 @@ bool CGameConnection::LeaveRandomTable(std::string& text, int32_t userId, int32_
                      app->GetUserId(), app->GetMachineId());
     int32_t length = kLeaveRecordSize, result = 0;
     void* data = nullptr;
-    bool ok = Request(text, kReqLeaveRandomTable, &length, record, &result, &data, 1);
+    bool ok = Request(text, kReqLeaveRandomTable, &length, record, &result, &data, kWaitReply);
     bool refused = ok && InterpretLeaveRandomReply(result, data, length, text);
     free(data);
     return refused;
@@ -328,7 +331,7 @@ bool CGameConnection::SendChat(const char* text)
     BuildChatRecord(record, MakeHeader(), GetApp()->GetMachineId(), text);
     std::string t;
     int32_t length = kChatRecordSize, result = 0;
-    return Request(t, kReqChat, &length, record, &result, nullptr, 0);
+    return Request(t, kReqChat, &length, record, &result, nullptr, kNoReply);
 }
 
 bool CGameConnection::SendRelayedChat(const char* text)
@@ -337,7 +340,7 @@ bool CGameConnection::SendRelayedChat(const char* text)
     BuildChatRecord(record, MakeHeader(), GetApp()->GetMachineId(), text);
     std::string t;
     int32_t length = kChatRecordSize, result = 0;
-    return Request(t, kReqRelayedChat, &length, record, &result, nullptr, 0);
+    return Request(t, kReqRelayedChat, &length, record, &result, nullptr, kNoReply);
 }
 
 bool CGameConnection::CallPlayer(int32_t target)
@@ -346,7 +349,7 @@ bool CGameConnection::CallPlayer(int32_t target)
     BuildCallRecord(record, MakeHeader(), target, GetApp()->GetUserChair(target));
     std::string t;
     int32_t length = kCallRecordSize, result = 0;
-    return Request(t, kReqCallPlayer, &length, record, &result, nullptr, 0);
+    return Request(t, kReqCallPlayer, &length, record, &result, nullptr, kNoReply);
 }
 
 bool CGameConnection::Send201180(int32_t value)
@@ -355,7 +358,7 @@ bool CGameConnection::Send201180(int32_t value)
     Build201180Record(record, MakeHeader(), value);
     std::string t;
     int32_t length = k201180RecordSize, result = 0;
-    return Request(t, kReq201180, &length, record, &result, nullptr, 0);
+    return Request(t, kReq201180, &length, record, &result, nullptr, kNoReply);
 }
 
 bool CGameConnection::ReportNetStats()
@@ -364,5 +367,5 @@ bool CGameConnection::ReportNetStats()
     m_stats.BuildReport(record, GetApp()->GetUserId());
     std::string t;
     int32_t length = kNetStatsRecordSize, result = 0;
-    return Request(t, kReqNetStats, &length, record, &result, nullptr, 0);
+    return Request(t, kReqNetStats, &length, record, &result, nullptr, kNoReply);
 }

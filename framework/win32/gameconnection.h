@@ -18,11 +18,9 @@ public:
     CGameConnection(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags);
     ~CGameConnection() override;
 
-    // The packet key used by InitSecurity (the key stays owned by the caller and must outlive the
-    // connection); the default is the built-in default key.
-    void SetPacketKey(const uint8_t key[16]);
-
-    virtual void InitSecurity();
+    // The connection's security: the 16-byte packet key (kept by the caller while the connection
+    // uses it), AES-128 on every message, no compression.
+    virtual void InitSecurity(const uint8_t packetKey[16]);
     virtual void Disconnect();
     virtual bool ConnectServer(const char* name, const char* host, int port, int* proxyFailed);
     virtual std::string GetProxyHost();
@@ -76,5 +74,4 @@ private:
     DWORD m_notifyThreadId;
     CBlockingProxySocket m_proxySocket;
     RequestStats m_stats;
-    const uint8_t* m_packetKey;
 };

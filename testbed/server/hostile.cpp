@@ -78,7 +78,7 @@ void RunHostile(ServerPeer& peer, const HostileOptions& o, int32_t sequence)
         ZelBuffer message, chunks, out;
         SerializeZelRequest(record, message);
         ZelPutInt(message.GetAt(ZEL_REQUEST_HEADER), 100000 + below(1000));
-        ZelPacketCodec codec(o.keyForRecord, 128, ZEL_ENCRYPT_AES, 0);
+        ZelPacketCodec codec(ZelSecurity{o.keyForRecord, 128, ZEL_ENCRYPT_AES, 0});
         ZelFrameHeader h = {};
         h.type = ZEL_FRAME_REQUEST;
         h.sequence = peer.NextNotifySequence();

@@ -119,7 +119,7 @@ bool ServerPeer::OnFrame(uint8_t* frame, int32_t n)
         return true;
     ZelConnHeader* conn = nullptr;
     ZelRequest* record = nullptr;
-    if (!DecodeMessage(m_assembly.GetAt(0), m_assembly.GetSize(), &conn, &record, m_key, 128, ZEL_ENCRYPT_AES, 0,
+    if (!DecodeMessage(m_assembly.GetAt(0), m_assembly.GetSize(), &conn, &record, m_security,
                        ZEL_MAX_CHUNK_LIMIT)) {
         ServerLog("message undecodable");
         return false;
@@ -139,7 +139,7 @@ int32_t ServerPeer::Int(const ZelRequest& r, int offset)
 bool ServerPeer::EncodeFrames(const ZelRequest& record, const ZelFrameHeader& header, ZelBuffer& out)
 {
     ZelBuffer chunks;
-    if (ZelEncodeMessage(record, m_key, 128, ZEL_ENCRYPT_AES, 0, ZEL_MAX_CHUNK_LIMIT, chunks) <= 0 ||
+    if (ZelEncodeMessage(record, m_security, ZEL_MAX_CHUNK_LIMIT, chunks) <= 0 ||
         !ZelBuildMessageFrames(chunks, header, m_serial, true, out)) {
         ServerLog("encode failed");
         return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "zel/zelframe.h"
+#include "zel/zellayers.h"
 
 // The server log (stderr until set) and one line of it.
 void SetServerLog(FILE* file);
@@ -20,7 +21,7 @@ long long UnixMs();
 
 class ServerPeer {
 public:
-    ServerPeer(int fd, const uint8_t key[16]) : m_fd(fd), m_key(key) {}
+    ServerPeer(int fd, const uint8_t key[16]) : m_fd(fd), m_security{key, 128, ZEL_ENCRYPT_AES, 0} {}
     virtual ~ServerPeer() {}
 
     // Runs until the peer closes, Close is called, or the deadline passes.
@@ -47,7 +48,7 @@ private:
     void Send(const ZelRequest& record, const ZelFrameHeader& header);
 
     int m_fd;
-    const uint8_t* m_key;
+    ZelSecurity m_security;
     ZelBuffer m_assembly;
     int32_t m_serial = 0;
     int32_t m_notifySequence = 0;

@@ -150,7 +150,7 @@ TEST(ZelLayers, UnflaggedLayersWrapTheRecordTwice)
     for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i);
     ZelBuffer b;
     Fill(b, record);
-    ZelPacketCodec codec(nullptr, 0, 0, 0);
+    ZelPacketCodec codec(ZelSecurity{});
     ASSERT_EQ(codec.Process(b, 1), 1);
     ASSERT_EQ(b.GetSize(), 70);
     const int32_t outer[5] = {0, 50, 0, 0, 50}, inner[5] = {0, 30, 0, 0, 30};
@@ -171,7 +171,7 @@ TEST(ZelLayers, EncryptionRecordsAndReceiverFollowsFlags)
         std::vector<uint8_t> data(n, 0x5A);
         ZelBuffer b;
         Fill(b, data);
-        ZelPacketCodec sender(kTestKey, 128, 0x100, 0);
+        ZelPacketCodec sender(ZelSecurity{kTestKey, 128, 0x100, 0});
         ASSERT_EQ(sender.EncryptLayer(b, 1), 1);
         const int32_t m = n - n % 16 + 16;
         EXPECT_EQ(Word(b, 0), 0x100);
@@ -179,7 +179,7 @@ TEST(ZelLayers, EncryptionRecordsAndReceiverFollowsFlags)
         EXPECT_EQ(Word(b, 16), m);
         EXPECT_EQ(b.GetSize(), 20 + m);
         // The receiver keeps n bytes whatever its own encryption flags are.
-        ZelPacketCodec receiver(kTestKey, 128, 0, 0);
+        ZelPacketCodec receiver(ZelSecurity{kTestKey, 128, 0, 0});
         std::vector<uint8_t> sealed = Bytes(b);
         ASSERT_EQ(receiver.EncryptLayer(b, 2), 1);
         EXPECT_EQ(Bytes(b), data);
@@ -197,7 +197,7 @@ TEST(ZelLayers, EncryptionRecordsAndReceiverFollowsFlags)
     std::vector<uint8_t> data(32, 0x11);
     ZelBuffer b;
     Fill(b, data);
-    ZelPacketCodec sender(kTestKey, 128, 0x100, 0);
+    ZelPacketCodec sender(ZelSecurity{kTestKey, 128, 0x100, 0});
     ASSERT_EQ(sender.EncryptLayer(b, 1), 1);
     ZelAes aes;
     aes.SetKey(kTestKey, 128);
@@ -205,7 +205,7 @@ TEST(ZelLayers, EncryptionRecordsAndReceiverFollowsFlags)
     aes.DecryptBlock(b.GetAt(20 + 32), last);
     EXPECT_EQ(std::vector<uint8_t>(last, last + 16), std::vector<uint8_t>(16, 0));
     // Encryption flags without the AES bit have no transform.
-    ZelPacketCodec odd(kTestKey, 128, 0x200, 0);
+    ZelPacketCodec odd(ZelSecurity{kTestKey, 128, 0x200, 0});
     Fill(b, data);
     EXPECT_EQ(odd.EncryptLayer(b, 1), 0);
 }
@@ -217,7 +217,7 @@ TEST(ZelLayers, CompressionSyncFlushedAndFinishedStreams)
     std::vector<uint8_t> data(text.begin(), text.end());
     ZelBuffer b;
     Fill(b, data);
-    ZelPacketCodec sender(nullptr, 0, 0, 0x400);
+    ZelPacketCodec sender(ZelSecurity{nullptr, 0, 0, 0x400});
     ASSERT_EQ(sender.CompressLayer(b, 1), 1);
     EXPECT_EQ(Word(b, 0), 0x400);
     EXPECT_EQ(Word(b, 4), static_cast<int32_t>(data.size()));
@@ -228,7 +228,7 @@ TEST(ZelLayers, CompressionSyncFlushedAndFinishedStreams)
     const uint8_t* end = b.GetAt(20 + packed - 4);
     EXPECT_EQ(std::vector<uint8_t>(end, end + 4), (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0xFF}));
     // A receiver without compression flags still inflates a flagged record.
-    ZelPacketCodec receiver(nullptr, 0, 0, 0);
+    ZelPacketCodec receiver(ZelSecurity{});
     ASSERT_EQ(receiver.CompressLayer(b, 2), 1);
     EXPECT_EQ(Bytes(b), data);
 
@@ -243,9 +243,9 @@ TEST(ZelLayers, CompressionSyncFlushedAndFinishedStreams)
 
     // A flags-0 record passes through even when the receiver compresses.
     Fill(b, data);
-    ZelPacketCodec plain(nullptr, 0, 0, 0);
+    ZelPacketCodec plain(ZelSecurity{});
     plain.CompressLayer(b, 1);
-    ZelPacketCodec zipper(nullptr, 0, 0, 0x400);
+    ZelPacketCodec zipper(ZelSecurity{nullptr, 0, 0, 0x400});
     ASSERT_EQ(zipper.CompressLayer(b, 2), 1);
     EXPECT_EQ(Bytes(b), data);
 
@@ -293,7 +293,7 @@ TEST(ZelLayers, TransformFileRoundTrip)
     ASSERT_NE(f, nullptr);
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
-    ZelPacketCodec codec(kTestKey, 128, 0x100, 0);
+    ZelPacketCodec codec(ZelSecurity{kTestKey, 128, 0x100, 0});
     ASSERT_EQ(codec.TransformFile(plain.c_str(), sealed.c_str(), 300, 1), 1);
     ASSERT_EQ(codec.TransformFile(sealed.c_str(), back.c_str(), 300, 2), 1);
     f = std::fopen(back.c_str(), "rb");

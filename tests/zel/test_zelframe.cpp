@@ -10,6 +10,7 @@
 
 #include "zel/zelaes.h"
 #include "zel/zelframe.h"
+#include "zel/zellayers.h"
 #include "zel/zellog.h"
 
 namespace {
@@ -90,7 +91,7 @@ public:
     {
         ZelConnHeader* h;
         ZelRequest* r;
-        if (!DecodeMessage(bytes, length, &h, &r, key, 128, 0, 0, m_maxChunk)) {
+        if (!DecodeMessage(bytes, length, &h, &r, ZelSecurity{key, 128, 0, 0}, m_maxChunk)) {
             ++undecodable;
             return 0;
         }
@@ -101,7 +102,7 @@ public:
     {
         ZelConnHeader* h;
         ZelRequest* r;
-        int ok = DecodeMessage(bytes, length, &h, &r, key, 128, 0, 0, m_maxChunk);
+        int ok = DecodeMessage(bytes, length, &h, &r, ZelSecurity{key, 128, 0, 0}, m_maxChunk);
         ResetReply(0);
         if (!ok)
             return 0;
@@ -146,7 +147,7 @@ TEST(ZelFrame, OneChunkMessageFixture)
     const std::string data = "ABCD";
     ZelRequest r = MakeRequest(201001, data);
     ZelBuffer chunks;
-    ASSERT_EQ(ZelEncodeMessage(r, nullptr, 0, 0, 0, 4000, chunks), 1);
+    ASSERT_EQ(ZelEncodeMessage(r, ZelSecurity{}, 4000, chunks), 1);
     ZelFrameHeader h = {};
     h.type = 1;
     h.sequence = 1;
@@ -179,7 +180,7 @@ TEST(ZelFrame, ClientSettingsFixture)
     const uint8_t key[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
     const std::string data = "ABCD";
     ZelBuffer chunks;
-    ASSERT_EQ(ZelEncodeMessage(MakeRequest(201001, data), key, 128, 0x100, 0, 4000, chunks), 1);
+    ASSERT_EQ(ZelEncodeMessage(MakeRequest(201001, data), ZelSecurity{key, 128, 0x100, 0}, 4000, chunks), 1);
     Bytes inner = LayeredByHand(201001, data);
     inner.erase(inner.begin(), inner.begin() + 20);  // the compression record alone
     ASSERT_EQ(inner.size(), 52u);
@@ -211,7 +212,7 @@ TEST(ZelFrame, ThreeChunkMessageFixture)
     ZelBuffer chunks;
     const Bytes layered = LayeredByHand(220005, data);  // 131 bytes
     ASSERT_EQ(layered.size(), 131u);
-    ASSERT_EQ(ZelEncodeMessage(r, nullptr, 0, 0, 0, 50, chunks), 3);
+    ASSERT_EQ(ZelEncodeMessage(r, ZelSecurity{}, 50, chunks), 3);
     ZelFrameHeader h = {};
     h.type = 1;
     h.sequence = 4;
@@ -313,8 +314,8 @@ TEST(ZelFrame, ReadingCutsFramesAndKeepsPartialOnes)
 {
     const std::string a = "first", b = "second";
     ZelBuffer ca, cb;
-    ZelEncodeMessage(MakeRequest(1001, a), nullptr, 0, 0, 0, 4000, ca);
-    ZelEncodeMessage(MakeRequest(1002, b), nullptr, 0, 0, 0, 4000, cb);
+    ZelEncodeMessage(MakeRequest(1001, a), ZelSecurity{}, 4000, ca);
+    ZelEncodeMessage(MakeRequest(1002, b), ZelSecurity{}, 4000, cb);
     ZelFrameHeader h = {};
     h.type = 1;
     int32_t serial = 0;
@@ -416,7 +417,7 @@ TEST(ZelFrame, ReplyMatching)
 {
     auto replyFrames = [](int32_t seq, const std::string& data, int32_t maxChunk, int32_t code) {
         ZelBuffer chunks;
-        ZelEncodeMessage(MakeRequest(code, data), nullptr, 0, 0, 0, maxChunk, chunks);
+        ZelEncodeMessage(MakeRequest(code, data), ZelSecurity{}, maxChunk, chunks);
         ZelFrameHeader h = {};
         h.type = 2;
         h.sequence = seq;
@@ -471,7 +472,7 @@ TEST(ZelFrame, EncryptedRoundTripAndDecodeErrors)
     std::string data(5000, 'z');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31);
     ZelBuffer chunks;
-    ASSERT_EQ(ZelEncodeMessage(MakeRequest(220001, data), key, 128, 0x100, 0x400, 4000, chunks), 1);
+    ASSERT_EQ(ZelEncodeMessage(MakeRequest(220001, data), ZelSecurity{key, 128, 0x100, 0x400}, 4000, chunks), 1);
     ZelFrameHeader h = {};
     h.type = 1;
     h.sequence = 1;
@@ -500,7 +501,7 @@ TEST(ZelFrame, EncryptedRoundTripAndDecodeErrors)
         assembled.insert(assembled.end(), layered.begin(), layered.end());
         ZelConnHeader* ch = nullptr;
         ZelRequest* rec = nullptr;
-        EXPECT_EQ(DecodeMessage(assembled.data(), static_cast<int32_t>(assembled.size()), &ch, &rec, nullptr, 0, 0, 0, 4000), 0);
+        EXPECT_EQ(DecodeMessage(assembled.data(), static_cast<int32_t>(assembled.size()), &ch, &rec, ZelSecurity{}, 4000), 0);
         EXPECT_EQ(ch, nullptr);
         EXPECT_EQ(rec, nullptr);
     }

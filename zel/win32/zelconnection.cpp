@@ -157,8 +157,8 @@ int32_t NextConnectionId()
 
 CZelConnection::CZelConnection(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags,
                                int32_t crcFlag, int32_t maxChunk)
-    : m_socket(INVALID_SOCKET), m_connectionId(0), m_key(key), m_keyBits(keyBits), m_encryptFlags(encryptFlags),
-      m_compressFlags(compressFlags), m_crcFlag(crcFlag), m_maxChunk(maxChunk), m_waitGreeting(0),
+    : m_socket(INVALID_SOCKET), m_connectionId(0), m_security{key, keyBits, encryptFlags, compressFlags},
+      m_crcFlag(crcFlag), m_maxChunk(maxChunk), m_waitGreeting(0),
       m_notifyWindow(nullptr), m_notifyThreadId(0), m_thread(nullptr), m_stopEvent(nullptr),
       m_writableEvent(nullptr), m_socketWindow(nullptr), m_readyEvent(nullptr), m_bytesRead(0), m_readEvents(0),
       m_busy(0), m_threadId(0)
@@ -310,10 +310,7 @@ int CZelConnection::IsConnected() { return IsSocketConnected(m_socket); }
 
 int CZelConnection::SetSecurity(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags)
 {
-    m_key = key;
-    m_keyBits = keyBits;
-    m_encryptFlags = encryptFlags;
-    m_compressFlags = compressFlags;
+    m_security = ZelSecurity{key, keyBits, encryptFlags, compressFlags};
     return 1;
 }
 
@@ -525,7 +522,7 @@ int CZelConnection::DeliverRequest(const uint8_t* bytes, int32_t length, ZelPeer
 {
     ZelConnHeader* header = nullptr;
     ZelRequest* record = nullptr;
-    if (!DecodeMessage(bytes, length, &header, &record, m_key, m_keyBits, m_encryptFlags, m_compressFlags, m_maxChunk)) {
+    if (!DecodeMessage(bytes, length, &header, &record, m_security, m_maxChunk)) {
         ZelLog::Printf("undecodable message from the peer dropped (%d bytes)", static_cast<int>(length));
         return 0;
     }
@@ -536,7 +533,7 @@ int CZelConnection::DeliverReply(const uint8_t* bytes, int32_t length, ZelPeer* 
 {
     ZelConnHeader* header = nullptr;
     ZelRequest* record = nullptr;
-    if (!DecodeMessage(bytes, length, &header, &record, m_key, m_keyBits, m_encryptFlags, m_compressFlags, m_maxChunk))
+    if (!DecodeMessage(bytes, length, &header, &record, m_security, m_maxChunk))
         return 0;
     std::free(header);
     {
@@ -783,8 +780,13 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
     ZelBuffer message;
     if (!SerializeZelRequest(*request, message))
         return 0;
-    ZelPacketCodec codec(m_key, m_keyBits, encryptFlags ? encryptFlags : m_encryptFlags,
-                         compressFlags ? compressFlags : m_compressFlags);
+    // Flags of 0 mean the connection's own.
+    ZelSecurity security = m_security;
+    if (encryptFlags)
+        security.encryptFlags = encryptFlags;
+    if (compressFlags)
+        security.compressFlags = compressFlags;
+    ZelPacketCodec codec(security);
     if (!codec.Process(message, ZEL_DIR_FORWARD))
         return 0;
     ZelBuffer chunks;

@@ -9,12 +9,21 @@
 #include <string>
 
 #include "zel/zelframe.h"
+#include "zel/zellayers.h"
 
 const UINT ZEL_WM_DELIVERY = 0x7E9;      // wParam ZelConnHeader*, lParam ZelRequest* (receiver frees;
                                           // the header is registered, zel/zelposted.h)
 const UINT ZEL_WM_SOCKET_EVENT = 0x2B11; // asynchronous socket events of the socket thread
 const UINT ZEL_WM_THREAD_READY = 0x2B12; // ready probe posted to the socket thread
 extern const char kZelSocketWindowClass[];  // "Zel Socket Window"
+
+// Argument values of Connect, Attach and SendRequest.
+constexpr int kZelSendGreeting = 0;          // waitGreeting: send our greeting at once
+constexpr int kZelWaitGreeting = 1;          // waitGreeting: wait for the peer's greeting first
+constexpr int kZelStreamSocket = 0;          // socketKind: a TCP stream
+constexpr int32_t kZelConnectionFlags = 0;   // encryption or compression flags: the connection's own
+constexpr int32_t kZelFrameCrc = 1;          // crcFlag: each frame carries its CRC-32
+constexpr const char* kZelFirstPeer = nullptr;  // host (with port 0): the connection's one peer
 
 // Owns one critical section.
 class ZelLock {
@@ -104,7 +113,10 @@ public:
     virtual int32_t GetConnectionId();
     virtual void SetConnectionId(int32_t id);
     virtual int IsConnected();
+    // The packet key (kept by the caller while the connection uses it), its bits, and the flags
+    // of the messages' layers.
     virtual int SetSecurity(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags);
+    const ZelSecurity& Security() const { return m_security; }
     virtual int Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId, int waitGreeting, const void* greeting,
                      int greetingLength, int greetingTimeoutMs, const char* host, int port, int connectTimeoutSeconds,
                      int attached);
@@ -159,10 +171,7 @@ private:
 
     SOCKET m_socket;
     volatile LONG m_connectionId;
-    const uint8_t* m_key;
-    int32_t m_keyBits;
-    int32_t m_encryptFlags;
-    int32_t m_compressFlags;
+    ZelSecurity m_security;
     int32_t m_crcFlag;
     int32_t m_maxChunk;
     int32_t m_waitGreeting;

@@ -29,7 +29,7 @@ TestApp g_app;
 
 class TestConnection : public CGameConnection {
 public:
-    TestConnection() : CGameConnection(nullptr, 0, 0, 0) { SetPacketKey(zeltest::kTestKey); }
+    TestConnection() : CGameConnection(nullptr, 0, 0, 0) {}
     int GetRequestTimeout(int32_t code) override { return timeoutSeconds >= 0 ? timeoutSeconds : CGameConnection::GetRequestTimeout(code); }
     int timeoutSeconds = -1;
 };
@@ -53,7 +53,7 @@ struct Fixture : ::testing::Test {
     }
     bool Open(LoopbackPeer& peer)
     {
-        c.InitSecurity();
+        c.InitSecurity(zeltest::kTestKey);
         int proxyFailed = 0;
         return c.ConnectServer("", "127.0.0.1", peer.port, &proxyFailed) && peer.WaitConnected();
     }

@@ -86,7 +86,7 @@ public:
         r.length = static_cast<int32_t>(data.size());
         r.data = const_cast<char*>(data.data());
         ZelBuffer chunks, wire;
-        EXPECT_GE(ZelEncodeMessage(r, m_key, 128, m_key ? 0x100 : 0, 0, maxChunk, chunks), 1);
+        EXPECT_GE(ZelEncodeMessage(r, ZelSecurity{m_key, 128, m_key ? 0x100 : 0, 0}, maxChunk, chunks), 1);
         ZelFrameHeader h = {};
         h.type = type;
         h.sequence = sequence;
@@ -141,7 +141,7 @@ public:
     {
         ZelConnHeader* ch;
         ZelRequest* rec;
-        if (!DecodeMessage(bytes, length, &ch, &rec, m_key, 128, 0, 0, 4000))
+        if (!DecodeMessage(bytes, length, &ch, &rec, ZelSecurity{m_key, 128, 0, 0}, 4000))
             return 0;
         PeerRequest q;
         q.code = rec->header[1];
