@@ -6,6 +6,34 @@
 
 #include "framework/freefuncs.h"
 #include "framework/gbktext.h"
+#include "zel/zellog.h"
+
+namespace {
+
+// The port field: 0 when it is absent or 0 (the default port is meant), the port when it lies in
+// 1..65535, -1 for anything else (a value read modulo 2^32 could land on some other port).
+int32_t ReadPortField(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10u + static_cast<uint32_t>(*p - '0');
+        if (value > 65535u)
+            return -1;
+    }
+    if (negative && value != 0)
+        return -1;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
 
 int32_t ReadRecordNumber(const char* text)
 {
@@ -56,8 +84,13 @@ int ParseCommandLineRecord(const char* line, int defaultPort, GameCommandLine& r
         record.restarted = ReadRecordNumber(fields[9]);
     if (count > 10)
         CopyGbkText(record.windowTitle, sizeof record.windowTitle, fields[10]);
-    if (count > 11)
-        record.serverPort = ReadRecordNumber(fields[11]);
+    if (count > 11) {
+        const int32_t port = ReadPortField(fields[11]);
+        if (port < 0)
+            ZelLog::Printf("command line: server port \"%.32s\" is outside 1..65535; the default port %d is used",
+                           fields[11], defaultPort);
+        record.serverPort = port > 0 ? port : 0;
+    }
     if (record.serverPort == 0)
         record.serverPort = defaultPort;
     if (count > 12)

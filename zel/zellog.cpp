@@ -19,6 +19,9 @@ char g_prefix[kZelMaxPath] = "ZELLog";
 uint32_t g_flags = kZelLogDefaultFlags;
 ZelLog::Clock g_clock = nullptr;
 char g_folder[kZelMaxPath] = "";  // empty: the executable's folder
+ZelLog::FailureReport g_report = nullptr;
+bool g_failureReported = false;
+char g_failedName[kZelMaxPath * 2 + 48] = "";  // the file of a failure not reported yet
 
 void LocalNow(struct tm* out)
 {
@@ -62,10 +65,33 @@ bool WriteLineLocked(const char* text)
         bytes.push_back(line[i]);
     }
     FILE* file = std::fopen(name, "ab");
-    if (!file) return false;  // the line is lost; there is nobody to tell
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0) ok = false;
+    bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && std::fclose(file) != 0) ok = false;
+    if (!ok && !g_failureReported && g_failedName[0] == '\0')
+        CopyCut(g_failedName, sizeof g_failedName, name);
     return ok;
+}
+
+// After a write, outside the lock: tells of a failure that has not been reported yet.
+void ReportFailure()
+{
+    char name[sizeof g_failedName];
+    ZelLog::FailureReport report;
+    {
+        std::lock_guard<std::mutex> hold(g_logLock);
+        if (g_failureReported || g_failedName[0] == '\0') return;
+        std::memcpy(name, g_failedName, sizeof name);
+        report = g_report;
+        if (!report) g_failureReported = true;
+    }
+    if (!report) {
+        std::fprintf(stderr, "the log cannot be written: %s\n", name);
+        return;
+    }
+    const bool told = report(name);
+    std::lock_guard<std::mutex> hold(g_logLock);
+    if (told) g_failureReported = true;
+    else g_failedName[0] = '\0';  // the next failed line asks again
 }
 
 }  // namespace
@@ -84,7 +110,6 @@ void ZelLog::Exit()
 
 void ZelLog::Printf(const char* format, ...)
 {
-    std::lock_guard<std::mutex> hold(g_logLock);
     char message[kZelLogBufferSize];
     message[0] = '\0';
     if (format) {
@@ -98,13 +123,28 @@ void ZelLog::Printf(const char* format, ...)
             message[ZelGbkCutLength(message, static_cast<size_t>(n), sizeof message - 1)] = '\0';
         }
     }
-    WriteLineLocked(message);
+    {
+        std::lock_guard<std::mutex> hold(g_logLock);
+        WriteLineLocked(message);
+    }
+    ReportFailure();
 }
 
 bool ZelLog::WriteLine(const char* text)
 {
+    bool written;
+    {
+        std::lock_guard<std::mutex> hold(g_logLock);
+        written = WriteLineLocked(text);
+    }
+    ReportFailure();
+    return written;
+}
+
+void ZelLog::SetFailureReport(FailureReport report)
+{
     std::lock_guard<std::mutex> hold(g_logLock);
-    return WriteLineLocked(text);
+    g_report = report;
 }
 
 size_t ZelLog::BuildLine(const char* text, const struct tm& when, char* line)
@@ -169,4 +209,7 @@ void ZelLog::ResetForTest()
     std::lock_guard<std::mutex> hold(g_logLock);
     CopyCut(g_prefix, sizeof g_prefix, kDefaultPrefix);
     g_flags = kZelLogDefaultFlags;
+    g_report = nullptr;
+    g_failureReported = false;
+    g_failedName[0] = '\0';
 }

@@ -43,11 +43,19 @@ public:
     // empty when it does not fit nameSize.
     static void BuildFileName(const struct tm& when, char* name, size_t nameSize);
 
+    // Who hears that the log cannot be written (its folder is missing or read-only): called,
+    // outside the log lock, after a line could not be written, with the file's name, until it
+    // returns true; never again after that. Without one the first failure goes to the standard
+    // error stream, once.
+    using FailureReport = bool (*)(const char* fileName);
+    static void SetFailureReport(FailureReport report);
+
     // Test seams. A null clock restores the local time; a null folder restores the executable's
     // folder (the folder must end in a path separator).
     using Clock = void (*)(struct tm* now);
     static void SetClock(Clock clock);
     static void SetFolder(const char* folder);
-    // Settings back to their values before any Init (prefix "ZELLog", flags 0x80008).
+    // Settings back to their values before any Init (prefix "ZELLog", flags 0x80008), no failure
+    // report and none made yet.
     static void ResetForTest();
 };

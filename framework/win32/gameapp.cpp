@@ -24,6 +24,19 @@ namespace {
 const COLORREF kPortraitMask = RGB(0, 128, 128);
 const int kDefaultPortraitIcon = 151;
 
+// A log that cannot be written is told to the user once, in a box on the program's own thread
+// (a communication or socket thread that finds it first leaves it to that thread's next line).
+bool ReportLogFailure(const char* fileName)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || GetCurrentThreadId() != app->m_nThreadID)
+        return false;
+    char text[700];
+    snprintf(text, sizeof text, "日志文件%s无法写入，本次运行的日志将丢失。", fileName);
+    AfxMessageBox(text, MB_ICONWARNING);
+    return true;
+}
+
 BOOL StartProgram(const char* program, const char* commandLine, int show)
 {
     STARTUPINFOA si = {};
@@ -251,6 +264,7 @@ void CGameApp::LoadKeys()
 BOOL CGameApp::InitInstance()
 {
     ZelLog::Init("Game", 0xA001D);
+    ZelLog::SetFailureReport(&ReportLogFailure);
     ZelLog::Printf("%s %d.%d starting", m_programName.c_str(), m_clientMajor, m_clientMinor);
     // The skin (CSkinConfig) is loaded here once the game supplies one.
     if (!ParseCommandLine())

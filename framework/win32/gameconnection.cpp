@@ -152,7 +152,11 @@ bool CGameConnection::Request(std::string& text, int32_t code, int32_t* length, 
     int sent = SendRequest(context, &request, &reply, &timedOut, GetRequestTimeout(code) * 1000, kZelConnectionFlags,
                            kZelConnectionFlags, kZelFrameCrc, kZelFirstPeer, 0);
     if (!sent) {
-        if (timedOut) {
+        if (PeerClosed()) {
+            // The server closed the connection: the wait ended at once, and says so.
+            *result = kResultNotConnected;
+            text = "与服务器连接断开。";
+        } else if (timedOut) {
             *result = kResultTimeout;
             text = "请求处理超时。";
         } else {
@@ -200,6 +204,8 @@ bool CGameConnection::CheckVersion(std::string& text, int* requiredMajor, int* r
     int32_t length = 0, result = 0;
     void* data = nullptr;
     bool ok = Request(text, kReqCheckVersion, &length, nullptr, &result, &data, kWaitReply);
+    if (!ok && result == kResultNotConnected)
+        return false;  // the server is gone, not busy: Request's text says so
     CGameApp* app = GetApp();
     bool match = InterpretVersionReply(ok, data, ok ? length : 0, app->GetVersionMajor(), app->GetVersionMinor(), text,
                                        requiredMajor, requiredMinor);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/cmdline.h"
+#include "tests/common/zellogfolder.h"
 
 TEST(FwCmdLine, FullQuotedRecord)
 {
@@ -62,6 +63,37 @@ TEST(FwCmdLine, PortZeroAndNumbers)
     EXPECT_EQ(r.serverPort, 21422);
     EXPECT_EQ(ReadRecordNumber("  12ab"), 12);
     EXPECT_EQ(ReadRecordNumber("99999999999999999999999999"), ReadRecordNumber("99999999999999999999999999"));
+}
+
+using FwCmdLinePort = testfiles::ZelLogFolderTest;
+
+TEST_F(FwCmdLinePort, PortsOutsideTheRangeAreRefusedWithALogLine)
+{
+    struct Case {
+        const char* port;
+        int32_t expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"1", 1, false},         {"65535", 65535, false},     {"0", 21422, false},
+        {"", 21422, false},      {"65536", 21422, true},      {"70000", 21422, true},
+        {"-1", 21422, true},     {"4294967297", 21422, true},  // would read as 1 modulo 2^32
+        {"99999999999999999999", 21422, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        std::remove((folder_ + "ZELLog20261217.log").c_str());
+        GameCommandLine r;
+        const std::string line = std::string("7|h|1|2|3|4|5|6|0|0|t|") + c.port;
+        ASSERT_EQ(ParseCommandLineRecord(line.c_str(), 21422, r), 12);
+        EXPECT_EQ(r.serverPort, c.expected);
+        const std::string log = LogOf("ZELLog");
+        if (c.logged)
+            EXPECT_NE(log.find(std::string("server port \"") + c.port + "\" is outside 1..65535"), std::string::npos)
+                << log;
+        else
+            EXPECT_EQ(log, "<missing>");
+    }
 }
 
 TEST(FwCmdLine, GbkTrailBytesAreNotSeparators)

@@ -4,53 +4,20 @@
 
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
-
-#include "zel/zelutil.h"
+#include <vector>
 
 #include "tests/common/testfiles.h"
+#include "tests/common/zellogfolder.h"
+#include "zel/zelutil.h"
 
 namespace {
 
-using testfiles::FakeClock;
 using testfiles::ReadAll;
 using testfiles::SetNow;
 
-
-
-// Each test logs into a fresh folder beside the test program, with a fake clock.
-class ZelLogTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char dir[kZelMaxPath];
-        ASSERT_EQ(GetModuleDir(dir), 1);
-        folder_ = std::string(dir) + "zellog_tmp_" + std::to_string(getpid()) + "/";
-        ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
-        ZelLog::ResetForTest();
-        ZelLog::SetFolder(folder_.c_str());
-        ZelLog::SetClock(FakeClock);
-        SetNow(2026, 12, 17, 9, 5, 3);
-    }
-    void TearDown() override
-    {
-        ZelLog::SetClock(nullptr);
-        ZelLog::SetFolder(nullptr);
-        ZelLog::ResetForTest();
-        if (DIR* d = opendir(folder_.c_str())) {
-            while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.') std::remove((folder_ + e->d_name).c_str());
-            closedir(d);
-        }
-        chmod(folder_.c_str(), 0700);
-        rmdir(folder_.c_str());
-    }
-    std::string folder_;
-};
+using ZelLogTest = testfiles::ZelLogFolderTest;
 
 }  // namespace
 
@@ -143,16 +110,52 @@ TEST_F(ZelLogTest, LongAndDoubleByteMessagesAreCutSafely)
     EXPECT_STREQ(line, "2026/12/17  09:05:03  \r\n");
 }
 
-TEST_F(ZelLogTest, UnwritableFolderLosesTheLineQuietly)
+namespace {
+
+std::vector<std::string> g_reported;
+bool g_told = false;
+bool RecordReport(const char* fileName)
 {
+    g_reported.push_back(fileName);
+    return g_told;
+}
+
+}  // namespace
+
+TEST_F(ZelLogTest, UnwritableFolderIsReportedOnce)
+{
+    g_reported.clear();
+    g_told = false;
     ZelLog::Init("Game", 0xA001D);
-    ZelLog::SetFolder((folder_ + "missing/").c_str());
+    ZelLog::SetFailureReport(&RecordReport);
+    const std::string missing = folder_ + "missing/";
+    ZelLog::SetFolder(missing.c_str());
     ZelLog::Printf("lost");
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0], missing + "Game20261217.log");
+    // Not told yet (the report could not show it on this thread): asked again.
+    g_told = true;
     EXPECT_FALSE(ZelLog::WriteLine("lost too"));
+    EXPECT_EQ(g_reported.size(), 2u);
+    // Told: never again, whatever fails later.
+    ZelLog::Printf("lost again");
+    EXPECT_FALSE(ZelLog::WriteLine("and again"));
+    EXPECT_EQ(g_reported.size(), 2u);
     ZelLog::SetFolder(folder_.c_str());
     EXPECT_TRUE(ZelLog::WriteLine("kept"));
     EXPECT_EQ(ReadAll(folder_ + "Game20261217.log"), "2026/12/17  09:05:03  kept\r\r\n");
     ZelLog::Printf(nullptr);  // no format: an empty message
+    EXPECT_EQ(g_reported.size(), 2u);
+
+    // Without a report the first failure goes to the standard error stream, once.
+    ZelLog::ResetForTest();
+    ZelLog::Init("Game", 0xA001D);
+    ZelLog::SetFolder(missing.c_str());
+    testing::internal::CaptureStderr();
+    ZelLog::Printf("one");
+    ZelLog::Printf("two");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "the log cannot be written: " + missing + "Game20261217.log\n");
 }
 
 TEST_F(ZelLogTest, DefaultFolderIsTheExecutables)

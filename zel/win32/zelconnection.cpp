@@ -160,8 +160,8 @@ CZelConnection::CZelConnection(const uint8_t* key, int32_t keyBits, int32_t encr
     : m_socket(INVALID_SOCKET), m_connectionId(0), m_security{key, keyBits, encryptFlags, compressFlags},
       m_crcFlag(crcFlag), m_maxChunk(maxChunk), m_waitGreeting(0),
       m_notifyWindow(nullptr), m_notifyThreadId(0), m_thread(nullptr), m_stopEvent(nullptr),
-      m_writableEvent(nullptr), m_socketWindow(nullptr), m_readyEvent(nullptr), m_bytesRead(0), m_readEvents(0),
-      m_busy(0), m_threadId(0)
+      m_writableEvent(nullptr), m_socketWindow(nullptr), m_readyEvent(nullptr), m_closedEvent(nullptr),
+      m_bytesRead(0), m_readEvents(0), m_brokenReads(0), m_undecodable(0), m_busy(0), m_threadId(0)
 {
 }
 
@@ -208,9 +208,12 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
     m_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_writableEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_readyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_closedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_brokenReads = 0;
+    m_undecodable = 0;
     m_socket = socket;
     SetConnectionId(NextConnectionId());
-    if (!m_stopEvent || !m_writableEvent || !m_readyEvent) {
+    if (!m_stopEvent || !m_writableEvent || !m_readyEvent || !m_closedEvent) {
         Close();
         return 0;
     }
@@ -247,7 +250,7 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
 
 void CZelConnection::CloseEvents()
 {
-    for (HANDLE* h : {&m_writableEvent, &m_stopEvent, &m_readyEvent}) {
+    for (HANDLE* h : {&m_writableEvent, &m_stopEvent, &m_readyEvent, &m_closedEvent}) {
         if (*h)
             CloseHandle(*h);
         *h = nullptr;
@@ -475,7 +478,14 @@ DWORD CZelConnection::ThreadLoop()
                         OnError();
                     break;
                 case FD_WRITE: OnWrite(); break;
-                case FD_CLOSE: OnClose(); break;
+                case FD_CLOSE:
+                    // What the peer sent before it closed is still read (a reply among it); then
+                    // every wait for a reply ends at once.
+                    if (GetReadSize() > 0 && !OnRead())
+                        OnError();
+                    SetEvent(m_closedEvent);
+                    OnClose();
+                    break;
                 default: break;
                 }
             }
@@ -523,9 +533,15 @@ int CZelConnection::DeliverRequest(const uint8_t* bytes, int32_t length, ZelPeer
     ZelConnHeader* header = nullptr;
     ZelRequest* record = nullptr;
     if (!DecodeMessage(bytes, length, &header, &record, m_security, m_maxChunk)) {
-        ZelLog::Printf("undecodable message from the peer dropped (%d bytes)", static_cast<int>(length));
+        // A peer that sends nothing else must not fill the log: the first few of a run are
+        // written, the rest counted.
+        if (++m_undecodable <= kLoggedInARun)
+            ZelLog::Printf("undecodable message from the peer dropped (%d bytes)", static_cast<int>(length));
         return 0;
     }
+    if (m_undecodable > kLoggedInARun)
+        ZelLog::Printf("%d more undecodable messages from the peer were dropped", m_undecodable - kLoggedInARun);
+    m_undecodable = 0;
     return PostDelivery(header, record);
 }
 
@@ -565,6 +581,29 @@ int CZelConnection::PostNotice(int32_t code)
 
 int CZelConnection::OnError() { return PostNotice(ZEL_NOTICE_ERROR); }
 
+int CZelConnection::OnBrokenRead()
+{
+    ++m_brokenReads;
+    if (m_brokenReads <= kLoggedInARun)
+        ZelLog::Printf("broken frame stream from the peer: error notice posted");
+    if (m_brokenReads < kBrokenReadsToClose)
+        return 0;
+    // The stream has stayed broken for read after read: nothing good can come of it any more.
+    // The connection stops reading and ends like one that the peer closed; the owner closes it.
+    ZelLog::Printf("the peer's frame stream stayed broken for %d reads: connection closed", m_brokenReads);
+    WSAAsyncSelect(m_socket, m_socketWindow, 0, 0);
+    shutdown(m_socket, SD_BOTH);
+    SetEvent(m_closedEvent);
+    MarkPeersClosed();
+    OnClose();
+    return 1;  // the closed notice stands for this read's error notice
+}
+
+int CZelConnection::PeerClosed()
+{
+    return m_closedEvent && WaitForSingleObject(m_closedEvent, 0) == WAIT_OBJECT_0 ? 1 : 0;
+}
+
 int CZelConnection::OnClose() { return PostNotice(ZEL_NOTICE_CLOSED); }
 
 int CZelConnection::OnRead()
@@ -592,10 +631,12 @@ int CZelConnection::OnRead()
                 if (n <= 0 || n > m_maxChunk + ZEL_FRAME_OVERHEAD)
                     in.Clear();
             }
-            ZelLog::Printf("broken frame stream from the peer: error notice posted");
-            return 0;
+            return OnBrokenRead();
         }
     }
+    if (m_brokenReads > kLoggedInARun)
+        ZelLog::Printf("%d more broken reads from the peer were not logged", m_brokenReads - kLoggedInARun);
+    m_brokenReads = 0;
     return 1;
 }
 
@@ -773,7 +814,7 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
     ZelPeer* peer = FindPeer(host, port, nullptr);
     if (peer == nullptr)
         peer = GetFirstPeer(nullptr);
-    if (peer == nullptr || InterlockedCompareExchange(&peer->closingMark, 0, 0) > 0)
+    if (peer == nullptr || InterlockedCompareExchange(&peer->closingMark, 0, 0) > 0 || PeerClosed())
         return 0;
     if (request == nullptr)
         return 0;
@@ -798,8 +839,12 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
         return 0;
     if (!wantReply)
         return 1;
-    HANDLE events[2] = {m_stopEvent, peer->event};
-    if (WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0 + 1) {
+    // The reply comes before the peer's close when both are there: it was read first.
+    HANDLE events[3] = {m_stopEvent, peer->event, m_closedEvent};
+    const DWORD waited = WaitForMultipleObjects(3, events, FALSE, static_cast<DWORD>(timeoutMs));
+    if (waited == WAIT_OBJECT_0 + 2)
+        return 0;  // the peer closed the connection: no reply will come
+    if (waited != WAIT_OBJECT_0 + 1) {
         if (timedOut)
             *timedOut = 1;
         return 0;

@@ -25,6 +25,11 @@ constexpr int32_t kZelConnectionFlags = 0;   // encryption or compression flags:
 constexpr int32_t kZelFrameCrc = 1;          // crcFlag: each frame carries its CRC-32
 constexpr const char* kZelFirstPeer = nullptr;  // host (with port 0): the connection's one peer
 
+// A peer's bad input: how many lines a run of alike faults writes to the log before the rest are
+// only counted, and after how many broken reads in a row the connection is ended.
+constexpr int32_t kLoggedInARun = 3;
+constexpr int32_t kBrokenReadsToClose = 8;
+
 // Owns one critical section.
 class ZelLock {
 public:
@@ -96,7 +101,8 @@ public:
     // compression flags of 0 mean the connection's own. Returns 1 when sent (and, when a reply is
     // wanted, when it arrived in time: the reply record then holds a copy with its own data block,
     // which the caller frees with FreeZelRequestData). timedOut is 1 when the wait for the reply
-    // ended by the time-out or by Close.
+    // ended by the time-out or by Close; a peer that closes the connection ends the wait at once
+    // with 0 and timedOut 0 (PeerClosed is then 1).
     virtual int SendRequest(const int32_t* context, const ZelRequest* request, ZelRequest* reply, int* timedOut,
                             int timeoutMs, int32_t encryptFlags, int32_t compressFlags, int32_t crcFlag,
                             const char* host, int port);
@@ -138,6 +144,13 @@ public:
     virtual int DeliverReply(const uint8_t* bytes, int32_t length, ZelPeer* peer);
     virtual int OnError();
     virtual int OnClose();
+    // A read whose bytes could not be cut into frames: the error notice (the first few of a run
+    // logged); after kBrokenReadsToClose such reads in a row the connection stops reading and
+    // ends as if the peer had closed it. 0 when the caller posts the error notice.
+    virtual int OnBrokenRead();
+    // 1 once the peer has closed the connection (or it was ended for a stream that stayed
+    // broken): requests are refused, and a wait for a reply ends at once.
+    int PeerClosed();
     virtual int OnRead();
     virtual int OnWrite();
     virtual int SendChunked(ZelBuffer& chunks, int32_t wantReply, int32_t crcFlag, const char* host, int port);
@@ -182,8 +195,11 @@ private:
     HANDLE m_writableEvent;
     HWND m_socketWindow;
     HANDLE m_readyEvent;
+    HANDLE m_closedEvent;  // set once the peer has closed (manual reset)
     int32_t m_bytesRead;
     int32_t m_readEvents;
+    int32_t m_brokenReads;  // broken reads in a row (socket thread)
+    int32_t m_undecodable;  // undecodable messages in a row (socket thread)
     ZelLock m_peerLock;
     ZelPeerMap m_peers;
     volatile LONG m_busy;

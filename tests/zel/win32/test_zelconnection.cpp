@@ -18,6 +18,7 @@
 #include "tests/zel/win32/loopback_peer.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zellog.h"
+#include "zel/zelutil.h"
 
 using namespace zeltest;
 
@@ -184,6 +185,102 @@ TEST_F(ZelConnectionTest, CloseWakesAWaitingRequest)
     EXPECT_EQ(result.load(), 0);
     EXPECT_EQ(timedOut.load(), 1);
     delete c;
+}
+
+TEST_F(ZelConnectionTest, PeerClosingEndsAWaitingRequestAtOnce)
+{
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
+        if (q.code == 6)
+            p.Reply(q, 10, "last words");  // answered, then gone
+        Sleep(q.code == 6 ? 20 : 100);
+        p.Drop();
+    });
+    for (int32_t code : {5, 6}) {
+        SCOPED_TRACE(code);
+        CZelConnection* c = MakeConnection();
+        ASSERT_TRUE(Open(*c, peer));
+        ZelRequest reply = {};
+        int timedOut = -1;
+        const DWORD start = GetTickCount();
+        const int sent = Request(*c, code, "", true, &reply, &timedOut, 20000);
+        EXPECT_LT(GetTickCount() - start, 3000u);  // not the 20 s of the time-out
+        EXPECT_EQ(timedOut, 0);
+        if (code == 6) {
+            // A reply read before the close is still the answer.
+            ASSERT_EQ(sent, 1);
+            EXPECT_EQ(std::string(reply.data, reply.length), "last words");
+            FreeZelRequestData(&reply);
+            for (int i = 0; i < 300 && !c->PeerClosed(); ++i) Sleep(10);
+        } else {
+            EXPECT_EQ(sent, 0);
+        }
+        EXPECT_EQ(c->PeerClosed(), 1);
+        // Later requests are refused at once.
+        EXPECT_EQ(Request(*c, 7, "", true, &reply, &timedOut, 20000), 0);
+        EXPECT_EQ(timedOut, 0);
+        c->Close();
+        delete c;
+        DrainMessages();
+        if (code == 5)
+            break;  // the peer serves one connection
+    }
+}
+
+TEST_F(ZelConnectionTest, AStreamThatStaysBrokenIsLoggedBoundedAndEnded)
+{
+    char dir[kZelMaxPath];
+    ASSERT_EQ(GetModuleDir(dir), 1);
+    const std::string folder = std::string(dir) + "zelconn_log_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ZelLog::SetFolder(folder.c_str());
+    ZelLog::Init("Broken", 0x80008);
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest&) {
+        // Read after read of bytes that can never be cut into frames.
+        const uint8_t garbage[16] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        for (int i = 0; i < 40; ++i) {
+            p.SendBytes(garbage, sizeof garbage);
+            Sleep(15);
+        }
+    });
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    int timedOut = 0;
+    ASSERT_EQ(Request(*c, 3, "", false, nullptr, &timedOut), 1);
+    int errors = 0;
+    bool closed = false;
+    Delivery d;
+    while (!closed && WaitDelivery(d, 3000)) {
+        if (d.code == ZEL_NOTICE_ERROR)
+            ++errors;
+        closed = d.code == ZEL_NOTICE_CLOSED;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(errors, kBrokenReadsToClose - 1);
+    EXPECT_EQ(c->PeerClosed(), 1);
+    c->Close();
+    delete c;
+    ZelLog::Init("ZELLog", 0x8);
+    ZelLog::SetFolder(nullptr);
+
+    std::string log;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "Broken*.log").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    const std::string file = folder + found.cFileName;
+    if (FILE* f = fopen(file.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) log.append(buf, n);
+        fclose(f);
+    }
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(folder.c_str());
+    size_t lines = 0;
+    for (size_t at = log.find("broken frame stream"); at != std::string::npos; at = log.find("broken frame stream", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, static_cast<size_t>(kLoggedInARun)) << log;
+    EXPECT_NE(log.find("stayed broken for 8 reads: connection closed"), std::string::npos) << log;
 }
 
 TEST_F(ZelConnectionTest, PeerClosingMidMessagePostsTheClosedNotice)
