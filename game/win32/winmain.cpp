@@ -7,12 +7,11 @@
 #include "framework/win32/gameapp.h"
 #include "framework/win32/gameconnection.h"
 #include "framework/win32/startupframe.h"
+#include "game/version.h"
 
 namespace {
 constexpr const char* kProgramName = "dovi";
 constexpr int kDefaultPort = 21422;
-constexpr int kClientMajor = 3;
-constexpr int kClientMinor = 4;
 // The game's data block (game-start block, game-state block and four player records).
 constexpr int kGameDataSize = 1628 + 1752 + 4 * 384;
 

@@ -3,14 +3,10 @@
 // the encrypted enter data, answers sign queries, reads the client's wait texts and message boxes
 // (answering the boxes), and records every message and copy-data report in a file.
 //
-// dovi_standin_hall --dovi <exe> --record <file> --hall-dir <folder> --cmd <record>
-//   [--hall-key HEX] [--proxy need,kind,host,port,user,pwd] [--timeout S] [--close-after-enter MS]
-//   [--levels TEXT] [--players N] [--box-answer ID] [--quit-after-enter MS]
-//   [--hostile-copydata SEED] [--hostile-posts]
-// The hostile options send, before the enter data, copy-data blocks of wrong types, lengths and
-// contents (also from a window that is not the hall's) and private messages with made-up pointers
-// to the client's frame, its communication thread and its wait dialog. Each is recorded.
-// In --cmd, {hall} stands for this hall's window handle.
+// `--help` lists the options (kUsage). The hostile options send, before the enter data,
+// copy-data blocks of wrong types, lengths and contents (also from a window that is not the
+// hall's) and private messages with made-up pointers to the client's frame, its communication
+// thread and its wait dialog. Each is recorded.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -34,6 +30,7 @@ struct Options {
     std::string proxy;
     uint8_t key[16];
     int timeout = 60;
+    bool help = false;
     int closeAfterEnter = -1;
     int quitAfterEnter = -1;
     int players = 2;
@@ -420,6 +417,29 @@ void WriteHallFiles()
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, brnq.c_str());
 }
 
+const char kUsage[] =
+    "usage: dovi_standin_hall --dovi EXE --record FILE [options]\n"
+    "The stand-in game hall for the client's tests and demo (a Windows program: run it under\n"
+    "cmake/wine-run.sh). It writes the hall's files, starts the client with the command-line\n"
+    "record, answers its messages and records every message and report in FILE.\n"
+    "  --dovi EXE                the client to start (a Windows path, Z:\\... for a Linux one)\n"
+    "  --record FILE             where the record goes\n"
+    "  --hall-dir DIR            the hall's folder: VevoVadi.ini and users\\ are written there\n"
+    "  --cmd RECORD              the command-line record; {hall} stands for this hall's window:\n"
+    "                            game|server|room|{hall}|x|user|table|chair|looker|restarted|\n"
+    "                            title|port|flags|flags|x\n"
+    "  --hall-key HEX            key of the enter data, 32 hexadecimal digits (default: built-in)\n"
+    "  --proxy need,kind,host,port,user,pwd   the hall's proxy settings\n"
+    "  --timeout S               give up after S seconds (default 60)\n"
+    "  --close-after-enter MS    close the client's window MS after it entered its table\n"
+    "  --quit-after-enter MS     end the hall MS after the client entered its table\n"
+    "  --levels TEXT             the hall's level texts, separated by | (default: three)\n"
+    "  --players N               players in the enter data (default 2)\n"
+    "  --box-answer ID           the button that answers the client's message boxes\n"
+    "  --hostile-copydata SEED   bad copy-data blocks before the enter data\n"
+    "  --hostile-posts           private messages with made-up pointers before the enter data\n"
+    "  --help                    this text\n";
+
 bool ParseArgs()
 {
     memcpy(g_o.key, kDefaultHallKey, 16);
@@ -451,20 +471,28 @@ bool ParseArgs()
         else if (a == "--box-answer") g_o.boxAnswer = atoi(v.c_str());
         else if (a == "--hostile-copydata") g_o.hostileCopyData = atoi(v.c_str());
         else if (a == "--hostile-posts") { g_o.hostilePosts = true; --i; }
+        else if (a == "--help" || a == "-h") { g_o.help = true; --i; }
         else used = false;
         if (!used)
             return false;
         ++i;
     }
-    return !g_o.dovi.empty() && !g_o.record.empty();
+    return g_o.help || (!g_o.dovi.empty() && !g_o.record.empty());
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    if (!ParseArgs())
+    if (!ParseArgs()) {
+        fputs("dovi_standin_hall: bad arguments (--help lists the options)\n", stderr);
         return 2;
+    }
+    if (g_o.help) {
+        fputs(kUsage, stdout);
+        fflush(stdout);
+        return 0;
+    }
     g_record = fopen(g_o.record.c_str(), "wb");
     if (!g_record)
         return 2;

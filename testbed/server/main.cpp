@@ -2,15 +2,7 @@
 // library's frames (greeting, AES layer, chunks, CRC). It answers the version check with the
 // version it is told, checks the enter request field by field, answers the game-running test,
 // records leaves and chat, and on cue pushes a notification or closes the socket. Every event is
-// one line of its log, which the end-to-end tests read.
-//
-// dovi_standin_server [--port N | --port-file F] [--key HEX] [--version M.m] [--log F]
-//   [--expect-enter k=v,...] [--enter-result N] [--running] [--notify CODE] [--close-after-enter]
-//   [--close-after-version] [--silent-version] [--connections N] [--max-seconds S]
-//   [--hostile KIND] [--hostile-after greeting|version|enter|running] [--seed N] [--hostile-count N]
-// A hostile KIND (random, huge-length, bad-crc, short-record, unfinished, burst, trickle,
-// wrong-reply, stray-reply) is sent once at its point; see hostile.h. At "running" it takes the
-// place of the answer to the game-running test, which the client asks while it leaves.
+// one line of its log, which the end-to-end tests read. `--help` lists the options (kUsage).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,6 +20,7 @@
 
 #include "framework/fwrequests.h"
 #include "framework/halllink.h"
+#include "game/version.h"
 #include "zel/zelframe.h"
 #include "testbed/server/hostile.h"
 #include "testbed/server/peerlink.h"
@@ -35,11 +28,39 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: dovi_standin_server [options]\n"
+    "The stand-in game server on 127.0.0.1 for the client's tests and demo; one line of its log\n"
+    "per event.\n"
+    "  --port N                port to listen on (default: any free one)\n"
+    "  --port-file F           write the port it listens on into F\n"
+    "  --key HEX               packet key, 32 hexadecimal digits (default: the built-in key)\n"
+    "  --version M.m           version in the answer to the version check (default: the client's,\n"
+    "                          %d.%d)\n"
+    "  --log F                 append the log to F (default: standard error)\n"
+    "  --expect-enter k=v,...  fields the enter request must hold (user, game, room, table, chair,\n"
+    "                          looker, enter, size, machine, param, status)\n"
+    "  --enter-result N        result of the enter request (default: 200500, entered)\n"
+    "  --running               answer the game-running test with \"running\"\n"
+    "  --notify CODE           push a notification of that code after the enter request\n"
+    "  --close-after-version   close the connection after answering the version check\n"
+    "  --close-at-version      close the connection instead of answering the version check\n"
+    "  --silent-version        never answer the version check\n"
+    "  --close-after-enter     close the connection after the enter request\n"
+    "  --connections N         connections to serve before it ends (default 1)\n"
+    "  --max-seconds S         end after S seconds whatever happens (default 60)\n"
+    "  --hostile KIND          send bad input once: random, huge-length, bad-crc, short-record,\n"
+    "                          unfinished, burst, trickle, wrong-reply, stray-reply\n"
+    "  --hostile-after POINT   when: greeting, version, enter (default) or running\n"
+    "  --seed N                seed of the hostile input\n"
+    "  --hostile-count N       how many of it (burst, trickle)\n"
+    "  --help                  this text\n";
+
 struct Options {
     int port = 0;
     std::string portFile;
     uint8_t key[16];
-    int major = 1, minor = 0;
+    int major = kClientMajor, minor = kClientMinor;
     std::string log;
     std::map<std::string, long> expect;
     int enterResult = kResultEntered;
@@ -47,6 +68,7 @@ struct Options {
     int notify = 0;
     bool closeAfterEnter = false;
     bool closeAfterVersion = false;
+    bool closeAtVersion = false;
     bool silentVersion = false;
     int connections = 1;
     int maxSeconds = 60;
@@ -74,6 +96,10 @@ protected:
         case kReqCheckVersion: {
             if (m_o.silentVersion) {
                 ServerLog("version not answered");
+                return;
+            }
+            if (m_o.closeAtVersion) {
+                Close("instead of the version answer");
                 return;
             }
             uint8_t data[28] = {};
@@ -208,6 +234,7 @@ bool ParseOptions(int argc, char** argv, Options& o)
         else if (a == "--notify") o.notify = atoi(value());
         else if (a == "--close-after-enter") o.closeAfterEnter = true;
         else if (a == "--close-after-version") o.closeAfterVersion = true;
+        else if (a == "--close-at-version") o.closeAtVersion = true;
         else if (a == "--silent-version") o.silentVersion = true;
         else if (a == "--connections") o.connections = atoi(value());
         else if (a == "--max-seconds") o.maxSeconds = atoi(value());
@@ -230,9 +257,15 @@ bool ParseOptions(int argc, char** argv, Options& o)
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            printf(kUsage, kClientMajor, kClientMinor);
+            return 0;
+        }
+    }
     Options o;
     if (!ParseOptions(argc, argv, o)) {
-        fprintf(stderr, "dovi_standin_server: bad arguments\n");
+        fprintf(stderr, "dovi_standin_server: bad arguments (--help lists the options)\n");
         return 2;
     }
     if (!o.log.empty()) {

@@ -5,7 +5,8 @@ dovi_wanted(game dovi_e2e_game)
 if(DOVI_WINDOWS AND dovi_e2e_game AND TARGET dovi_standin_hall AND EXISTS ${DOVI_ROOT}/game/win32/winmain.cpp)
   set(DOVI_NATIVE_BUILD "${DOVI_ROOT}/build/native" CACHE PATH "native build folder with the stand-in server")
   foreach(case direct unquoted old_major old_minor server_newer_busy server_down proxy_down proxy_socks4
-          proxy_socks4a proxy_socks5 proxy_http proxy_http_auth enter_refused looker short_cmdline server_closes hall_gone bad_enter_data wrong_hall_key
+          proxy_socks4a proxy_socks5 proxy_http proxy_http_auth enter_refused looker short_cmdline server_closes
+          server_closes_waiting hall_gone bad_enter_data wrong_hall_key
           hostile_server_breaks hostile_server_carries_on hostile_server_early hostile_server_sweep hostile_server_waiting
           hostile_hall_copydata hostile_hall_posts)
     add_test(NAME e2e_${case}

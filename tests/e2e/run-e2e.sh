@@ -222,6 +222,20 @@ server_closes)
   expect "$work/record.txt" "exit-report type 2 frame"
   expect "$work/record.txt" "exited code 0"
   ;;
+server_closes_waiting)
+  # The server closes instead of answering the version check: the client's wait ends at once
+  # (not after the check's 15 s) and says the connection is gone.
+  start_server --close-at-version
+  started=$(date +%s)
+  run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
+  took=$(( $(date +%s) - started ))
+  expect "$work/server.log" "instead of the version answer"
+  expect "$(client_log)" "version check failed: 与服务器连接断开。"
+  expect "$work/record.txt" "wait-text 与服务器连接断开。"
+  expect "$work/record.txt" "exited code 0"
+  if [ "$took" -lt 12 ]; then echo "ok: the client ended after $took s"
+  else echo "FAILED: the client took $took s to end"; failures=$((failures + 1)); fi
+  ;;
 hall_gone)
   start_server --version 3.4
   run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --quit-after-enter 200
