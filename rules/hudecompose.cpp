@@ -147,6 +147,7 @@ int32_t HasSequenceThrough(const int32_t* table, int32_t index, CardId wild1, Ca
     };
     if (!IsHonourIndex(index, wild1, wild2, flags)) {
         switch (index % 10) {
+        case 0: return 0;
         case 1: return all(0, 1, 2) ? 1 : 0;
         case 2: return (all(-1, 0, 1) || all(0, 1, 2)) ? 1 : 0;
         case 8: return (all(-1, 0, 1) || all(-2, -1, 0)) ? 1 : 0;
@@ -501,6 +502,7 @@ int32_t General(Search& s, bool pairTaken, int32_t depth)
     }
     // 7. sequences
     const int32_t v = w % 10;
+    if (!IsSequenceIndex(w)) return 0;
     if (v != 8 && v != 9 && Present(t, w + 1) && Present(t, w + 2)) {
         --t[w]; --t[w + 1]; --t[w + 2];
         int32_t ok = General(s, pairTaken, depth + 1);

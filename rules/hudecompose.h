@@ -103,6 +103,13 @@ int32_t DecomposeGeneral(int32_t* table, int32_t wild1Count, int32_t wild2Count,
 int32_t UseWilds(int32_t* saved1, int32_t* saved2, int32_t* pile1, int32_t* pile2, int32_t n);
 int32_t RestoreWilds(int32_t saved1, int32_t saved2, int32_t* pile1, int32_t* pile2);
 int32_t TakeOneWild(int32_t* used1, int32_t* used2, int32_t wildIndex1, int32_t wildIndex2);
+// Sequences use the nine values of a suit: an index whose last digit is 0 takes part in none.
+// No tile of the generic set has such an index; under the game's 80-card model the tens do
+// (small ten 10, capital ten 20), so no sequence of this layer holds a ten and none crosses from
+// the small cards to the capitals (10-11-12). The general decomposition, HasSequenceThrough
+// (and with it the generic chi test) and the wait patterns all keep to this; the game's own
+// runs (1 to 10 within a class) are its own search's.
+inline bool IsSequenceIndex(int32_t index) { return index % 10 != 0; }
 int32_t HasSequenceThrough(const int32_t* table, int32_t index, CardId wild1, CardId wild2,
                            uint32_t flags);
 

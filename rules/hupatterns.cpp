@@ -551,6 +551,7 @@ int32_t HuTwoSidedWait(HU_TEST_ARGS)
     }
 
     const int32_t v = c.ev;
+    if (!IsSequenceIndex(i)) return Finish(result, 0, 0);
     auto natural = [&]() {
         int32_t r = 0;
         if (v >= 4)

@@ -143,16 +143,18 @@ TEST(ClaimChecks, ListForms)
 
 TEST(ClaimChecks, TheGameChiIsNotTheTileRun)
 {
-    // Under the game's model the generic run test knows neither 2-7-10 nor mixed triples, and its
-    // sequences through index 10 run into the capitals: the game's chi is asked of the
-    // combination tests, never of CanChiCard.
+    // Under the game's model the generic run test knows neither 2-7-10 nor mixed triples, and no
+    // generic sequence holds a ten (none crosses into the capitals): the game's chi is asked of
+    // the combination tests, never of CanChiCard.
     ModelGuard g(BigCardModel());
     EXPECT_EQ(CanFormCombinationWith(Small(2), std::vector<CardId>{Small(7), Small(10)}.data(), 2), 1);
     EXPECT_EQ(CanChiCard(Table{7, 10}, Small(2), -1, -1, 0), 0);
     EXPECT_EQ(CanFormCombinationWith(Small(5), std::vector<CardId>{Capital(5), Capital(5, 1)}.data(), 2), 1);
     EXPECT_EQ(CanChiCard(Table{15, 15}, Small(5), -1, -1, 0), 0);
     EXPECT_EQ(CanFormCombinationWith(Small(10), std::vector<CardId>{Small(9), Capital(1)}.data(), 2), 0);
-    EXPECT_EQ(CanChiCard(Table{9, 11}, Small(10), -1, -1, 0), kClaimChi);
+    EXPECT_EQ(CanChiCard(Table{9, 11}, Small(10), -1, -1, 0), 0);
+    EXPECT_EQ(CanChiCard(Table{11, 12}, Small(10), -1, -1, 0), 0);
+    EXPECT_EQ(CanChiCard(Table{12, 13}, Capital(1), -1, -1, 0), kClaimChi);
 }
 
 }  // namespace
