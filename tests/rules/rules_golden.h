@@ -1,6 +1,6 @@
 // Golden fixtures of the rules records: a record is compared word by word with a stored text
 // (tests/rules/golden/<name>.txt) that lists, per named section, the offset and value of every
-// word that is not 0; every other word of the record must be 0. A whole record is thus pinned to
+// word that is not 0 (a run of equal words on one line); every other word must be 0. A whole record is thus pinned to
 // the byte. Run a test with DOVI_UPDATE_GOLDEN=1 to write its file anew (then read the diff).
 #pragma once
 
@@ -52,14 +52,26 @@ private:
         std::string here = __FILE__;
         return here.substr(0, here.find_last_of('/') + 1) + "golden/";
     }
+    // "offset value", or "offset value xN" for N equal words in a row.
     static std::string Dump(const void* record, size_t size)
     {
         std::ostringstream out;
         const unsigned char* p = static_cast<const unsigned char*>(record);
-        for (size_t off = 0; off < size; off += 4) {
+        auto word = [p](size_t off) {
             int32_t v;
             std::memcpy(&v, p + off, 4);
-            if (v != 0) out << off << " " << v << "\n";
+            return v;
+        };
+        for (size_t off = 0; off < size;) {
+            const int32_t v = word(off);
+            size_t n = 1;
+            while (off + 4 * n < size && word(off + 4 * n) == v) ++n;
+            if (v != 0) {
+                out << off << " " << v;
+                if (n > 1) out << " x" << n;
+                out << "\n";
+            }
+            off += 4 * n;
         }
         return out.str();
     }
