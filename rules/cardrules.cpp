@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/freefuncs.h"
 #include "rules/rulesprofile.h"
 #include "zel/zellog.h"
 #include "zel/zelutil.h"
@@ -216,26 +215,28 @@ int32_t CCardRules::SyncTestDeal(CardId* order)
     if (!order) return 0;
     const std::string& path = m_TestDealFile;
     if (ReadProfileInt(path, kDealSection, "Made", 0) != 0) {
-        std::string text = ReadProfileString(path, kDealSection, "Total", "", kDealTextSize - 1);
-        std::vector<char> buffer(text.begin(), text.end());
-        buffer.push_back('\0');
-        char* fields[kDealMaxFields];
-        const int n = SplitByBar(buffer.data(), fields, kDealMaxFields, nullptr);
-        // A stored order must stay a deal of the deck: every id of the deck once at most.
+        const std::string text = ReadProfileString(path, kDealSection, "Total", "", kDealTextSize - 1);
+        // A stored order must stay a deal of the deck: every id of the deck once at most. The
+        // ids are numbers each ended by '|'; an empty field ends the list.
         std::vector<CardId> stored;
         std::vector<char> seen(static_cast<size_t>(m_DeckSize), 0);
-        for (int i = 0; i < n && static_cast<int32_t>(stored.size()) < m_DeckSize; ++i) {
-            const char* f = fields[i];
-            if (!*f) break;
+        size_t start = 0;
+        for (int field = 1; field <= kDealMaxFields && start < text.size() &&
+                            static_cast<int32_t>(stored.size()) < m_DeckSize; ++field) {
+            const size_t bar = text.find('|', start);
+            const std::string f = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            if (f.empty()) break;
             char* end = nullptr;
-            const long v = std::strtol(f, &end, 10);
+            const long v = std::strtol(f.c_str(), &end, 10);
             if (*end || v < 0 || v >= m_DeckSize || seen[static_cast<size_t>(v)]) {
                 ZelLog::Printf("%s: [Card] Total field %d (\"%s\") is no card of the deck; the "
-                               "shuffled deal stands", path.c_str(), i + 1, f);
+                               "shuffled deal stands", path.c_str(), field, f.c_str());
                 return 0;
             }
             seen[static_cast<size_t>(v)] = 1;
             stored.push_back(static_cast<CardId>(v));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
         }
         // The stored ids go first; the rest of the shuffled order follows without them.
         std::vector<CardId> rest;
