@@ -404,27 +404,22 @@ int32_t CCardRules::GetCardState(CardId id)
     return r ? r->m_State : kCardNoRecord;
 }
 
-int32_t CCardRules::SetCardState(CardId id, int32_t state)
+namespace {
+// Sets the field of every record of the id; the old value of the last one (0 when none).
+int32_t SetEveryRecord(std::vector<CardRecord>& deck, CardId id, int32_t CardRecord::*field, int32_t value)
 {
     int32_t old = 0;
-    for (CardRecord& r : m_Deck)
+    for (CardRecord& r : deck)
         if (r.m_Id == id) {
-            old = r.m_State;
-            r.m_State = state;
+            old = r.*field;
+            r.*field = value;
         }
     return old;
 }
+}  // namespace
 
-int32_t CCardRules::SetCardOwner(CardId id, int32_t chair)
-{
-    int32_t old = 0;
-    for (CardRecord& r : m_Deck)
-        if (r.m_Id == id) {
-            old = r.m_Owner;
-            r.m_Owner = chair;
-        }
-    return old;
-}
+int32_t CCardRules::SetCardState(CardId id, int32_t state) { return SetEveryRecord(m_Deck, id, &CardRecord::m_State, state); }
+int32_t CCardRules::SetCardOwner(CardId id, int32_t chair) { return SetEveryRecord(m_Deck, id, &CardRecord::m_Owner, chair); }
 
 int32_t CCardRules::MoveCardToChair(CardId id, int32_t chair)
 {
@@ -569,36 +564,27 @@ int32_t CCardRules::GetIndexOfCard(CardId id)
     return static_cast<int32_t>(static_cast<int64_t>(GetCardClass(id)) * m_IndexBase + GetCardValue(id));
 }
 
-int32_t CCardRules::CountNonZeroIndexes(const int32_t* table)
+namespace {
+int32_t CountNonZero(const int32_t* table, int32_t n)
 {
-    int32_t n = 0;
-    for (int32_t k = 0; table && k < m_IndexRange; ++k) n += table[k] != 0;
-    return n;
+    int32_t count = 0;
+    for (int32_t k = 0; table && k < n; ++k) count += table[k] != 0;
+    return count;
 }
-
-int32_t CCardRules::CountNonZeroSecond(const int32_t* table)
+int32_t FirstNonZero(const int32_t* table, int32_t n)
 {
-    int32_t n = 0;
-    for (int32_t k = 0; table && k < m_SecondRange; ++k) n += table[k] != 0;
-    return n;
+    for (int32_t k = 0; table && k < n; ++k)
+        if (table[k] != 0) return k;
+    return -1;
 }
+}  // namespace
 
+int32_t CCardRules::CountNonZeroIndexes(const int32_t* table) { return CountNonZero(table, m_IndexRange); }
+int32_t CCardRules::CountNonZeroSecond(const int32_t* table) { return CountNonZero(table, m_SecondRange); }
 int32_t CCardRules::SumIndexCounts(const int32_t* table) { return table ? SumInts(table, m_IndexRange) : 0; }
 int32_t CCardRules::SumSecondCounts(const int32_t* table) { return table ? SumInts(table, m_SecondRange) : 0; }
-
-int32_t CCardRules::FirstNonZeroIndex(const int32_t* table)
-{
-    for (int32_t k = 0; table && k < m_IndexRange; ++k)
-        if (table[k] != 0) return k;
-    return -1;
-}
-
-int32_t CCardRules::FirstNonZeroSecond(const int32_t* table)
-{
-    for (int32_t k = 0; table && k < m_SecondRange; ++k)
-        if (table[k] != 0) return k;
-    return -1;
-}
+int32_t CCardRules::FirstNonZeroIndex(const int32_t* table) { return FirstNonZero(table, m_IndexRange); }
+int32_t CCardRules::FirstNonZeroSecond(const int32_t* table) { return FirstNonZero(table, m_SecondRange); }
 
 int32_t CCardRules::GetCardClass(CardId) { return 0; }
 int32_t CCardRules::GetCardValue(CardId id) { return id == INT32_MAX ? id : id + 1; }

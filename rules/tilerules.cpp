@@ -31,14 +31,6 @@ CTileRules::CTileRules(int32_t tableId, int32_t tableNumber, int32_t levelUnit, 
 
 CTileRules::~CTileRules() { CTileRules::Reset(1); }
 
-bool CTileRules::CheckSeat(int32_t chair, const char* where) const
-{
-    if (IsSeat(chair)) return true;
-    ZelLog::Printf("%s: chair %d outside the table's %d chairs", where, static_cast<int>(chair),
-                   static_cast<int>(m_ChairCount));
-    return false;
-}
-
 void CTileRules::Reset(int32_t full)
 {
     CCardRules::Reset(full);

@@ -291,8 +291,10 @@ public:
     int32_t GetFanRules() const { return m_FanRules; }
 
 protected:
-    bool IsSeat(int32_t chair) const { return chair >= 0 && chair < m_ChairCount && chair < kTileSeats; }
-    bool CheckSeat(int32_t chair, const char* where) const;
+    // A chair of the table (the constructor keeps the chair count within the per-seat tables);
+    // the named form logs a refused index.
+    bool IsSeat(int32_t chair) const { return ChairOk(chair) && chair < kTileSeats; }
+    bool CheckSeat(int32_t chair, const char* where) const { return CheckChair(chair, where) && chair < kTileSeats; }
     bool IsBlocked() const { return (m_State & kStateBlocked) != 0; }
     bool IsWildRunOn() const;
     // Still within the response time counted from the tick (the last throw or the rob window).
@@ -311,6 +313,8 @@ protected:
     // Sets a card's state unless it is -1 (no card).
     void SetStateOf(CardId id, int32_t state);
     bool IsSpecialShape(const HuResult* result) const;
+    // Fan rules 10 and 11: wild cards in play and exactly `count` of them in the seat's table.
+    int32_t WildCountRule(int32_t chair, HuResult* result, int32_t count, int32_t bit);
     int32_t HandCount(int32_t chair) const;
 
     int32_t m_ResponseWait;

@@ -324,17 +324,14 @@ int32_t CTileRules::FanRule9(int32_t chair, CardId card, HuResult* r, int32_t fl
     return natural ? Mark(r, 0x20000) : 0;
 }
 
-int32_t CTileRules::FanRule10(int32_t chair, CardId, HuResult* r, int32_t)
+int32_t CTileRules::WildCountRule(int32_t chair, HuResult* r, int32_t count, int32_t bit)
 {
     if (!r || !IsSeat(chair) || !(m_RuleFlags & kRuleWilds)) return 0;
-    return CountWildsInHand(chair) == 3 ? Mark(r, 0x40000) : 0;
+    return CountWildsInHand(chair) == count ? Mark(r, bit) : 0;
 }
 
-int32_t CTileRules::FanRule11(int32_t chair, CardId, HuResult* r, int32_t)
-{
-    if (!r || !IsSeat(chair) || !(m_RuleFlags & kRuleWilds)) return 0;
-    return CountWildsInHand(chair) == 4 ? Mark(r, 0x80000) : 0;
-}
+int32_t CTileRules::FanRule10(int32_t chair, CardId, HuResult* r, int32_t) { return WildCountRule(chair, r, 3, 0x40000); }
+int32_t CTileRules::FanRule11(int32_t chair, CardId, HuResult* r, int32_t) { return WildCountRule(chair, r, 4, 0x80000); }
 
 int32_t CTileRules::FanRule12(int32_t chair, CardId, HuResult* r, int32_t)
 {

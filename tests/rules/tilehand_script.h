@@ -100,7 +100,7 @@ public:
 };
 
 inline OperationRequest Request(int32_t chair, int32_t from, CardId card, CardId own0 = -1, CardId own1 = -1,
-                                CardId own2 = -1)
+                                CardId own2 = -1, int32_t quadKind = 0)
 {
     OperationRequest q = {};
     q.m_Header.m_UserId = 100 + chair;
@@ -110,6 +110,7 @@ inline OperationRequest Request(int32_t chair, int32_t from, CardId card, CardId
     q.m_Own[0] = own0;
     q.m_Own[1] = own1;
     q.m_Own[2] = own2;
+    q.m_QuadKind = quadKind;
     return q;
 }
 
