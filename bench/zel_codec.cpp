@@ -1,21 +1,54 @@
-// Throughput of the message path: AES-128 ECB, CRC-32, and a whole message encoded to frames
-// and decoded back (the work of one request on each side) at the client's settings.
+// The message path against OpenSSL measured in the same run: AES-128 ECB each way against
+// OpenSSL's (which uses the processor's AES instructions), CRC-32 against zlib's, and a whole
+// 4000-byte message encoded (serialise, layers, chunks, frames with CRC) and decoded back
+// (validate, reassemble, layers) against OpenSSL's AES doing the same encryption and decryption
+// alone; with the zlib layer on, the anchor also does the same deflate and inflate with zlib
+// directly. The message is a realistic record stream (small numbers and GBK text), so that zlib
+// has work to do; the bench checks that the zlib layer really shrank it.
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "bench/bench_ratio.h"
 #include "zel/zelaes.h"
 #include "zel/zelcrc.h"
 #include "zel/zelframe.h"
 #include "zel/zellayers.h"
-#include "zel/zellog.h"
 
 namespace {
 
-const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+constexpr int kMessage = 4000;
 
-void BM_AesEcbEncrypt(benchmark::State& state)
+// Records of a table's traffic: seat, card and score numbers and short GBK names.
+std::vector<char> MessageBytes(size_t n)
+{
+    static const char* const kNames[] = {"张三", "李四", "王五", "赵六", "胡牌", "吃碰", "跑提", "扫坎"};
+    std::vector<char> out;
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    while (out.size() < n) {
+        const int32_t words[4] = {int32_t(next() % 4), int32_t(next() % 80), int32_t(next() % 1000),
+                                  int32_t(100000 + next() % 50)};
+        out.insert(out.end(), reinterpret_cast<const char*>(words), reinterpret_cast<const char*>(words) + 16);
+        const char* name = kNames[next() % 8];
+        out.insert(out.end(), name, name + std::strlen(name));
+    }
+    out.resize(n);
+    return out;
+}
+
+// ---- AES ---------------------------------------------------------------------------------------
+
+void BM_AesEncrypt(benchmark::State& state)
 {
     std::vector<uint8_t> in(state.range(0), 0x5A), out(in.size() + 16);
     ZelAes aes;
@@ -27,9 +60,9 @@ void BM_AesEcbEncrypt(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
-BENCHMARK(BM_AesEcbEncrypt)->Arg(64)->Arg(4000);
+BENCHMARK(BM_AesEncrypt)->Arg(64)->Arg(kMessage);
 
-void BM_AesEcbDecrypt(benchmark::State& state)
+void BM_AesDecrypt(benchmark::State& state)
 {
     std::vector<uint8_t> in(state.range(0), 0x5A), out(in.size() + 16);
     ZelAes aes;
@@ -41,33 +74,98 @@ void BM_AesEcbDecrypt(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
-BENCHMARK(BM_AesEcbDecrypt)->Arg(4000);
+BENCHMARK(BM_AesDecrypt)->Arg(kMessage);
 
-void BM_Crc32Frame(benchmark::State& state)
+// OpenSSL's AES-128-ECB over the same bytes: the output length ours writes (the whole blocks and
+// one padded block) in one update, without OpenSSL's own padding.
+struct OpenSslAes {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    explicit OpenSslAes(bool encrypt)
+    {
+        EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, kKey, nullptr, encrypt ? 1 : 0);
+        EVP_CIPHER_CTX_set_padding(ctx, 0);
+    }
+    ~OpenSslAes() { EVP_CIPHER_CTX_free(ctx); }
+    void Run(const uint8_t* in, int length, uint8_t* out)
+    {
+        int n = 0;
+        EVP_CipherUpdate(ctx, out, &n, in, length);
+    }
+};
+
+void BM_OpenSslEncrypt(benchmark::State& state)
 {
-    std::vector<uint8_t> frame(4060, 0x33);
+    const int padded = ZelAes::EcbOutputLength(static_cast<int32_t>(state.range(0)));
+    std::vector<uint8_t> in(padded, 0x5A), out(padded + 16);
+    OpenSslAes aes(true);
+    for (auto _ : state) {
+        aes.Run(in.data(), padded, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenSslEncrypt)->Arg(64)->Arg(kMessage);
+
+void BM_OpenSslDecrypt(benchmark::State& state)
+{
+    std::vector<uint8_t> in(state.range(0), 0x5A), out(in.size() + 16);
+    OpenSslAes aes(false);
+    for (auto _ : state) {
+        aes.Run(in.data(), static_cast<int>(in.size()), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+BENCHMARK(BM_OpenSslDecrypt)->Arg(kMessage);
+
+// ---- CRC-32 ------------------------------------------------------------------------------------
+
+void BM_Crc32(benchmark::State& state)
+{
+    std::vector<uint8_t> frame(state.range(0), 0x33);
     for (auto _ : state)
         benchmark::DoNotOptimize(ComputeCrc32(frame.data(), static_cast<int32_t>(frame.size())));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
-BENCHMARK(BM_Crc32Frame);
+BENCHMARK(BM_Crc32)->Arg(4060);
 
-// Encode (serialise, layers, chunks, frames with CRC) and decode (validate, reassemble, layers).
-void BM_MessageRoundTrip(benchmark::State& state)
+void BM_ZlibCrc32(benchmark::State& state)
 {
-    std::vector<char> data(state.range(0), 'd');
-    ZelRequest r = {};
-    r.header[1] = 220001;
-    r.length = static_cast<int32_t>(data.size());
-    r.data = data.data();
-    for (auto _ : state) {
-        ZelBuffer chunks, wire;
-        ZelEncodeMessage(r, ZelSecurity{kKey, 128, 0x100, 0}, 4000, chunks);
+    std::vector<uint8_t> frame(state.range(0), 0x33);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32(0, frame.data(), static_cast<uInt>(frame.size())));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
+}
+BENCHMARK(BM_ZlibCrc32)->Arg(4060);
+
+// ---- the whole codec ---------------------------------------------------------------------------
+
+// One message each way: what the sender and the receiver of one request do.
+struct Codec {
+    std::vector<char> data = MessageBytes(kMessage);
+    ZelRequest request = {};
+    int32_t compress;
+    Codec(int32_t compressFlags) : compress(compressFlags)
+    {
+        request.header[1] = 220001;
+        request.length = static_cast<int32_t>(data.size());
+        request.data = data.data();
+    }
+    // Encodes into frames; returns the size of the layered message (chunk bytes).
+    int32_t Encode(ZelBuffer& wire)
+    {
+        ZelBuffer chunks;
+        if (ZelEncodeMessage(request, ZelSecurity{kKey, 128, ZEL_ENCRYPT_AES, compress}, 4000, chunks) <= 0)
+            std::abort();
         ZelFrameHeader h = {};
         h.type = 1;
         h.sequence = 1;
         int32_t serial = 0;
         ZelBuildMessageFrames(chunks, h, serial, true, wire);
+        return chunks.GetSize();
+    }
+    void Decode(ZelBuffer& wire)
+    {
         ZelBuffer assembled;
         int32_t offset = 0;
         while (offset < wire.GetSize()) {
@@ -82,10 +180,89 @@ void BM_MessageRoundTrip(benchmark::State& state)
         ZelRequest* rec;
         if (!DecodeMessage(assembled.GetAt(0), assembled.GetSize(), &ch, &rec, ZelSecurity{kKey, 128, 0, 0}, 4000))
             std::abort();
+        if (rec->length != request.length || std::memcmp(rec->data, request.data, size_t(rec->length)) != 0)
+            std::abort();
         FreeZelDelivery(ch, rec);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
+};
+
+void BM_CodecRoundTrip(benchmark::State& state)
+{
+    Codec codec(static_cast<int32_t>(state.range(0)));
+    {
+        ZelBuffer wire;
+        const int32_t layered = codec.Encode(wire);
+        // With the zlib layer on, the layered message must be smaller than the record.
+        if (codec.compress && layered >= kMessage) {
+            state.SkipWithError("the zlib layer did not compress");
+            return;
+        }
+        state.counters["layered_bytes"] = layered;
+        codec.Decode(wire);
+    }
+    for (auto _ : state) {
+        ZelBuffer wire;
+        codec.Encode(wire);
+        codec.Decode(wire);
+    }
+    state.SetBytesProcessed(state.iterations() * kMessage);
 }
-BENCHMARK(BM_MessageRoundTrip)->Arg(16)->Arg(1000)->Arg(12000);
+BENCHMARK(BM_CodecRoundTrip)->Arg(0)->Arg(ZEL_COMPRESS_ZLIB);
+
+// The anchor: OpenSSL's AES encrypting and decrypting the same bytes; with zlib, the bytes are
+// first deflated (default level, sync flush, as the layer does) and inflated after decryption.
+void BM_OpenSslRoundTrip(benchmark::State& state)
+{
+    const bool zlib = state.range(0) != 0;
+    const std::vector<char> data = MessageBytes(kMessage);
+    OpenSslAes enc(true), dec(false);
+    std::vector<uint8_t> packed(kMessage * 2 + 64), sealed(kMessage * 2 + 64), opened(kMessage * 2 + 64),
+        plain(kMessage + 64);
+    for (auto _ : state) {
+        const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
+        int length = kMessage;
+        if (zlib) {
+            z_stream z = {};
+            deflateInit(&z, Z_DEFAULT_COMPRESSION);
+            z.next_in = const_cast<uint8_t*>(in);
+            z.avail_in = kMessage;
+            z.next_out = packed.data();
+            z.avail_out = static_cast<uInt>(packed.size());
+            deflate(&z, Z_SYNC_FLUSH);
+            length = static_cast<int>(packed.size() - z.avail_out);
+            deflateEnd(&z);
+            in = packed.data();
+        }
+        const int padded = ZelAes::EcbOutputLength(length);
+        enc.Run(in, padded, sealed.data());
+        dec.Run(sealed.data(), padded, opened.data());
+        if (zlib) {
+            z_stream z = {};
+            inflateInit(&z);
+            z.next_in = opened.data();
+            z.avail_in = static_cast<uInt>(length);
+            z.next_out = plain.data();
+            z.avail_out = static_cast<uInt>(plain.size());
+            inflate(&z, Z_SYNC_FLUSH);
+            inflateEnd(&z);
+        }
+        benchmark::DoNotOptimize(plain.data());
+        benchmark::DoNotOptimize(opened.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kMessage);
+}
+BENCHMARK(BM_OpenSslRoundTrip)->Arg(0)->Arg(ZEL_COMPRESS_ZLIB);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return benchratio::Main(
+        argc, argv,
+        {{"BM_AesEncrypt/4000", "BM_OpenSslEncrypt/4000", 2.0, "AES-128 encrypt 4000 B / OpenSSL"},
+         {"BM_AesDecrypt/4000", "BM_OpenSslDecrypt/4000", 2.0, "AES-128 decrypt 4000 B / OpenSSL"},
+         {"BM_CodecRoundTrip/0", "BM_OpenSslRoundTrip/0", 3.0, "codec 4000 B message, AES / OpenSSL AES"},
+         {"BM_CodecRoundTrip/1024", "BM_OpenSslRoundTrip/1024", 3.0,
+          "codec 4000 B message, zlib+AES / zlib+OpenSSL AES"},
+         {"BM_Crc32/4060", "BM_ZlibCrc32/4060", 1.0, "CRC-32 4060 B frame / zlib crc32"}});
+}

@@ -4,7 +4,7 @@
 set -eu
 packages="wine32:i386 wine64 fonts-wine g++-mingw-w64-i686-posix libz-mingw-w64-dev xvfb xauth
 imagemagick fonts-wqy-zenhei libstb-dev googletest libbenchmark-dev zlib1g-dev cmake g++ clang make python3
-dante-server tinyproxy locales libclang-rt-dev"
+dante-server tinyproxy locales libclang-rt-dev libssl-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

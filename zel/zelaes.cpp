@@ -1,6 +1,13 @@
 #include "zel/zelaes.h"
 
+#include <atomic>
 #include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#include <wmmintrin.h>
+#define ZEL_AES_NI 1
+#endif
 
 namespace {
 
@@ -105,9 +112,186 @@ uint32_t SubWord(const AesTables& t, uint32_t w)
            (static_cast<uint32_t>(t.sbox[(w >> 8) & 0xFF]) << 8) | t.sbox[w & 0xFF];
 }
 
+// The FIPS-197 key expansion into big-endian words.
+void ExpandWords(const AesTables& t, const uint8_t* key, int nk, int total, uint32_t* w)
+{
+    for (int i = 0; i < nk; ++i)
+        w[i] = Load32(key + 4 * i);
+    for (int i = nk; i < total; ++i) {
+        uint32_t temp = w[i - 1];
+        if (i % nk == 0)
+            temp = SubWord(t, (temp << 8) | (temp >> 24)) ^ t.rcon[i / nk - 1];
+        else if (nk > 6 && i % nk == 4)
+            temp = SubWord(t, temp);
+        w[i] = w[i - nk] ^ temp;
+    }
+}
+
+#if ZEL_AES_NI
+// The processor's AES instructions, chosen at run time. They take the round keys as bytes in
+// memory order, which is the big-endian order of the table code's words, and the decryption
+// instructions expect the equivalent inverse cipher's keys, which SetKey already derives.
+#if defined(__i386__)
+// Windows keeps only 4-byte stack alignment on 32-bit; the vector spills need 16.
+#define ZEL_AESNI_FN __attribute__((target("sse2,aes"), force_align_arg_pointer))
+#else
+#define ZEL_AESNI_FN __attribute__((target("sse2,aes")))
+#endif
+
+bool AesNiPresent()
+{
+    static const bool present = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("aes");
+    }();
+    return present;
+}
+
+ZEL_AESNI_FN inline __m128i RoundKey(const uint32_t* w)
+{
+    return _mm_set_epi32(int32_t(__builtin_bswap32(w[3])), int32_t(__builtin_bswap32(w[2])),
+                         int32_t(__builtin_bswap32(w[1])), int32_t(__builtin_bswap32(w[0])));
+}
+
+// Eight blocks in flight hide the latency of each round; the rest go one at a time.
+template <bool Decrypt>
+ZEL_AESNI_FN inline __m128i Round(__m128i v, __m128i key)
+{
+    if constexpr (Decrypt)
+        return _mm_aesdec_si128(v, key);
+    else
+        return _mm_aesenc_si128(v, key);
+}
+
+template <bool Decrypt>
+ZEL_AESNI_FN inline __m128i LastRound(__m128i v, __m128i key)
+{
+    if constexpr (Decrypt)
+        return _mm_aesdeclast_si128(v, key);
+    else
+        return _mm_aesenclast_si128(v, key);
+}
+
+template <bool Decrypt>
+ZEL_AESNI_FN inline void CryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out,
+                                       size_t blocks)
+{
+    __m128i k[15];
+    for (int r = 0; r <= rounds; ++r)
+        k[r] = RoundKey(words + 4 * r);
+    const __m128i* src = reinterpret_cast<const __m128i*>(in);
+    __m128i* dst = reinterpret_cast<__m128i*>(out);
+    size_t i = 0;
+    for (; i + 8 <= blocks; i += 8) {
+        __m128i v[8];
+        for (int j = 0; j < 8; ++j)
+            v[j] = _mm_xor_si128(_mm_loadu_si128(src + i + j), k[0]);
+        for (int r = 1; r < rounds; ++r)
+            for (int j = 0; j < 8; ++j)
+                v[j] = Round<Decrypt>(v[j], k[r]);
+        for (int j = 0; j < 8; ++j)
+            _mm_storeu_si128(dst + i + j, LastRound<Decrypt>(v[j], k[rounds]));
+    }
+    for (; i < blocks; ++i) {
+        __m128i v = _mm_xor_si128(_mm_loadu_si128(src + i), k[0]);
+        for (int r = 1; r < rounds; ++r)
+            v = Round<Decrypt>(v, k[r]);
+        _mm_storeu_si128(dst + i, LastRound<Decrypt>(v, k[rounds]));
+    }
+}
+
+// AES-128 key expansion with the key-generation assist: each round key from the last one and the
+// round constant (which the instruction needs as an immediate, hence the template).
+ZEL_AESNI_FN inline __m128i ExpandStep(__m128i k, __m128i assist)
+{
+    assist = _mm_shuffle_epi32(assist, 0xFF);
+    k = _mm_xor_si128(k, _mm_slli_si128(k, 4));
+    k = _mm_xor_si128(k, _mm_slli_si128(k, 4));
+    k = _mm_xor_si128(k, _mm_slli_si128(k, 4));
+    return _mm_xor_si128(k, assist);
+}
+
+template <int Rcon>
+ZEL_AESNI_FN inline __m128i Expand(__m128i k)
+{
+    return ExpandStep(k, _mm_aeskeygenassist_si128(k, Rcon));
+}
+
+ZEL_AESNI_FN inline void StoreWords(__m128i k, uint32_t* w)
+{
+    uint32_t bytes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), k);
+    for (int i = 0; i < 4; ++i)
+        w[i] = __builtin_bswap32(bytes[i]);
+}
+
+ZEL_AESNI_FN void ExpandKey128Ni(const uint8_t* key, uint32_t* enc)
+{
+    __m128i k[11];
+    k[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+    k[1] = Expand<0x01>(k[0]);
+    k[2] = Expand<0x02>(k[1]);
+    k[3] = Expand<0x04>(k[2]);
+    k[4] = Expand<0x08>(k[3]);
+    k[5] = Expand<0x10>(k[4]);
+    k[6] = Expand<0x20>(k[5]);
+    k[7] = Expand<0x40>(k[6]);
+    k[8] = Expand<0x80>(k[7]);
+    k[9] = Expand<0x1B>(k[8]);
+    k[10] = Expand<0x36>(k[9]);
+    for (int r = 0; r <= 10; ++r)
+        StoreWords(k[r], enc + 4 * r);
+}
+
+// The equivalent inverse cipher's keys: the encryption keys reversed, InvMixColumns on the inner.
+ZEL_AESNI_FN void InverseKeysNi(const uint32_t* enc, int rounds, uint32_t* dec)
+{
+    for (int r = 0; r <= rounds; ++r) {
+        __m128i k = RoundKey(enc + 4 * (rounds - r));
+        if (r > 0 && r < rounds)
+            k = _mm_aesimc_si128(k);
+        StoreWords(k, dec + 4 * r);
+    }
+}
+
+ZEL_AESNI_FN void EncryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out,
+                                  size_t blocks)
+{
+    CryptBlocksNi<false>(words, rounds, in, out, blocks);
+}
+
+ZEL_AESNI_FN void DecryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out,
+                                  size_t blocks)
+{
+    CryptBlocksNi<true>(words, rounds, in, out, blocks);
+}
+#endif
+
+std::atomic<bool> g_aesHardwareAllowed{true};
+
+bool UseAesNi()
+{
+#if ZEL_AES_NI
+    return g_aesHardwareAllowed.load(std::memory_order_relaxed) && AesNiPresent();
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 void BuildAesTables() { (void)Tables(); }
+
+bool AesHardwareAvailable()
+{
+#if ZEL_AES_NI
+    return AesNiPresent();
+#else
+    return false;
+#endif
+}
+
+void SetAesHardwareAllowed(bool allowed) { g_aesHardwareAllowed.store(allowed, std::memory_order_relaxed); }
 
 ZelAes::ZelAes() : m_keyWords(0)
 {
@@ -117,11 +301,11 @@ ZelAes::ZelAes() : m_keyWords(0)
 
 ZelAes::~ZelAes()
 {
-    // Round keys are key material: do not leave them on the stack.
-    volatile uint32_t* p = m_encKeys;
-    for (int i = 0; i < 60; ++i) p[i] = 0;
-    p = m_decKeys;
-    for (int i = 0; i < 60; ++i) p[i] = 0;
+    // Round keys are key material: do not leave them on the stack. The barrier keeps the
+    // compiler from dropping the stores to an object that dies here.
+    std::memset(m_encKeys, 0, sizeof(m_encKeys));
+    std::memset(m_decKeys, 0, sizeof(m_decKeys));
+    __asm__ __volatile__("" : : "r"(m_encKeys), "r"(m_decKeys) : "memory");
 }
 
 int ZelAes::SetKey(const uint8_t* key, int32_t bits)
@@ -134,16 +318,18 @@ int ZelAes::SetKey(const uint8_t* key, int32_t bits)
     const int nk = bits / 32;
     const int rounds = nk + 6;
     const int total = 4 * (rounds + 1);
-    for (int i = 0; i < nk; ++i)
-        m_encKeys[i] = Load32(key + 4 * i);
-    for (int i = nk; i < total; ++i) {
-        uint32_t temp = m_encKeys[i - 1];
-        if (i % nk == 0)
-            temp = SubWord(t, (temp << 8) | (temp >> 24)) ^ t.rcon[i / nk - 1];
-        else if (nk > 6 && i % nk == 4)
-            temp = SubWord(t, temp);
-        m_encKeys[i] = m_encKeys[i - nk] ^ temp;
+#if ZEL_AES_NI
+    if (UseAesNi()) {
+        if (nk == 4)
+            ExpandKey128Ni(key, m_encKeys);
+        else
+            ExpandWords(t, key, nk, total, m_encKeys);
+        InverseKeysNi(m_encKeys, rounds, m_decKeys);
+        m_keyWords = nk;
+        return 1;
     }
+#endif
+    ExpandWords(t, key, nk, total, m_encKeys);
     // Equivalent inverse cipher: round keys in reverse order, InvMixColumns on the inner ones.
     for (int r = 0; r <= rounds; ++r)
         for (int c = 0; c < 4; ++c) {
@@ -156,6 +342,7 @@ int ZelAes::SetKey(const uint8_t* key, int32_t bits)
     m_keyWords = nk;
     return 1;
 }
+
 
 void ZelAes::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const
 {
@@ -228,11 +415,18 @@ int ZelAes::EncryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t*
     if (out == nullptr)
         return 1;
     const int32_t whole = length - length % 16;
-    for (int32_t off = 0; off < whole; off += 16)
-        EncryptBlock(in + off, out + off);
     uint8_t tail[16] = {};
     if (length > whole)
         std::memcpy(tail, in + whole, static_cast<size_t>(length - whole));
+#if ZEL_AES_NI
+    if (UseAesNi()) {
+        EncryptBlocksNi(m_encKeys, Rounds(), in, out, static_cast<size_t>(whole / 16));
+        EncryptBlocksNi(m_encKeys, Rounds(), tail, out + whole, 1);
+        return 1;
+    }
+#endif
+    for (int32_t off = 0; off < whole; off += 16)
+        EncryptBlock(in + off, out + off);
     EncryptBlock(tail, out + whole);
     return 1;
 }
@@ -248,6 +442,12 @@ int ZelAes::DecryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t*
         return 1;
     // Only the input's own blocks are written: a caller that sized the output by the input (as
     // for a whole number of blocks it may) is not overrun.
+#if ZEL_AES_NI
+    if (UseAesNi()) {
+        DecryptBlocksNi(m_decKeys, Rounds(), in, out, static_cast<size_t>(length / 16));
+        return 1;
+    }
+#endif
     for (int32_t off = 0; off < length; off += 16)
         DecryptBlock(in + off, out + off);
     return 1;

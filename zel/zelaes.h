@@ -5,6 +5,11 @@
 // Builds the process-wide S-boxes and lookup tables (done by the first SetKey as well).
 void BuildAesTables();
 
+// The ECB helpers use the processor's AES instructions where it has them (chosen at run time);
+// the table code is the fallback and the reference. Tests switch the instructions off to compare.
+bool AesHardwareAvailable();
+void SetAesHardwareAllowed(bool allowed);
+
 class ZelAes {
 public:
     ZelAes();

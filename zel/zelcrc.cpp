@@ -1,19 +1,135 @@
 #include "zel/zelcrc.h"
 
+#include <atomic>
+#include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#include <wmmintrin.h>
+#define ZEL_CRC_CLMUL 1
+#endif
+
 namespace {
 const uint32_t kCrcPolynomial = 0x04C11DB7u;
 
-struct CrcTable {
-    uint32_t entries[256];
-    CrcTable() { BuildCrcTable(entries); }
+// Eight tables: table k gives the CRC of a byte followed by k zero bytes, so that eight bytes are
+// folded in with eight lookups and no dependency between them.
+struct CrcTables {
+    uint32_t t[8][256];
+    CrcTables()
+    {
+        BuildCrcTable(t[0]);
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+    }
 };
 
-const uint32_t* SharedCrcTable()
+const CrcTables& SharedTables()
 {
-    // Built once; every frame would otherwise rebuild the same 256 words.
-    static const CrcTable table;
-    return table.entries;
+    // Built once; every frame would otherwise rebuild the same words.
+    static const CrcTables tables;
+    return tables;
 }
+
+uint32_t UpdateSliced(const CrcTables& c, uint32_t crc, const uint8_t* p, size_t length)
+{
+    const uint32_t(*t)[256] = c.t;
+    while (length >= 8) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        lo = __builtin_bswap32(lo);
+        hi = __builtin_bswap32(hi);
+#endif
+        lo ^= crc;
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        p += 8;
+        length -= 8;
+    }
+    while (length--)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFFu];
+    return crc;
+}
+
+#if ZEL_CRC_CLMUL
+// Carry-less multiplication folds 16-byte blocks forward: a block followed by D more bits of the
+// message is congruent (mod the polynomial) to its low half times x^(64+D) plus its high half
+// times x^D. In the bit-reflected order of this CRC the product of two 64-bit halves comes out
+// one degree low, so the constants are x^(64+D-1) and x^(D-1) mod P, reflected into the top 32
+// bits of a 64-bit word. What remains at the end is one 16-byte block that stands for everything
+// folded so far; the tables finish it and the tail.
+#if defined(__i386__)
+#define ZEL_CLMUL_FN __attribute__((target("sse2,pclmul"), force_align_arg_pointer))
+#else
+#define ZEL_CLMUL_FN __attribute__((target("sse2,pclmul")))
+#endif
+
+bool ClmulAvailable()
+{
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("pclmul");
+    }();
+    return available;
+}
+
+ZEL_CLMUL_FN inline __m128i Fold(__m128i x, __m128i k)
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+ZEL_CLMUL_FN uint32_t UpdateClmul(const CrcTables& c, uint32_t crc, const uint8_t* p, size_t length)
+{
+    // x^(64+128-1), x^(128-1) for the next block; x^(64+512-1), x^(512-1) four blocks ahead.
+    const __m128i k128 = _mm_set_epi32(int32_t(0x9ba54c6fu), 0, int32_t(0x65673b46u), 0);
+    const __m128i k512 = _mm_set_epi32(int32_t(0xcad38e8fu), 0, int32_t(0x653d9822u), 0);
+    const __m128i* in = reinterpret_cast<const __m128i*>(p);
+    __m128i x0 = _mm_xor_si128(_mm_loadu_si128(in), _mm_cvtsi32_si128(int32_t(crc)));
+    const size_t blocks = length / 16;
+    size_t done = 1;
+    if (blocks >= 16) {
+        // Eight lanes, each folded eight blocks ahead, keep the multiplier busy.
+        const __m128i k1024 = _mm_set_epi32(int32_t(0x7406fa95u), 0, int32_t(0x7d657a10u), 0);
+        __m128i x[8];
+        x[0] = x0;
+        for (int j = 1; j < 8; ++j)
+            x[j] = _mm_loadu_si128(in + j);
+        done = 8;
+        while (blocks - done >= 8) {
+            for (int j = 0; j < 8; ++j)
+                x[j] = _mm_xor_si128(Fold(x[j], k1024), _mm_loadu_si128(in + done + j));
+            done += 8;
+        }
+        x0 = x[0];
+        for (int j = 1; j < 8; ++j)
+            x0 = _mm_xor_si128(Fold(x0, k128), x[j]);
+    } else if (blocks >= 8) {
+        __m128i x1 = _mm_loadu_si128(in + 1), x2 = _mm_loadu_si128(in + 2), x3 = _mm_loadu_si128(in + 3);
+        done = 4;
+        while (blocks - done >= 4) {
+            x0 = _mm_xor_si128(Fold(x0, k512), _mm_loadu_si128(in + done));
+            x1 = _mm_xor_si128(Fold(x1, k512), _mm_loadu_si128(in + done + 1));
+            x2 = _mm_xor_si128(Fold(x2, k512), _mm_loadu_si128(in + done + 2));
+            x3 = _mm_xor_si128(Fold(x3, k512), _mm_loadu_si128(in + done + 3));
+            done += 4;
+        }
+        x0 = _mm_xor_si128(Fold(x0, k128), x1);
+        x0 = _mm_xor_si128(Fold(x0, k128), x2);
+        x0 = _mm_xor_si128(Fold(x0, k128), x3);
+    }
+    for (; done < blocks; ++done)
+        x0 = _mm_xor_si128(Fold(x0, k128), _mm_loadu_si128(in + done));
+    uint8_t last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x0);
+    crc = UpdateSliced(c, 0, last, 16);
+    return UpdateSliced(c, crc, p + blocks * 16, length - blocks * 16);
+}
+#endif
+
+std::atomic<bool> g_crcHardwareAllowed{true};
 }  // namespace
 
 uint32_t ReflectBits(uint32_t value, int bits)
@@ -44,9 +160,30 @@ uint32_t UpdateCrc32(const uint32_t table[256], uint32_t crc, const uint8_t* byt
     return crc;
 }
 
+uint32_t UpdateCrc32Fast(uint32_t crc, const uint8_t* bytes, size_t length)
+{
+    const CrcTables& tables = SharedTables();
+#if ZEL_CRC_CLMUL
+    if (length >= 64 && g_crcHardwareAllowed.load(std::memory_order_relaxed) && ClmulAvailable())
+        return UpdateClmul(tables, crc, bytes, length);
+#endif
+    return UpdateSliced(tables, crc, bytes, length);
+}
+
+bool Crc32HardwareAvailable()
+{
+#if ZEL_CRC_CLMUL
+    return ClmulAvailable();
+#else
+    return false;
+#endif
+}
+
+void SetCrc32HardwareAllowed(bool allowed) { g_crcHardwareAllowed.store(allowed, std::memory_order_relaxed); }
+
 uint32_t ComputeCrc32(const void* bytes, int32_t length)
 {
     if (bytes == nullptr || length <= 0)
         return 0;
-    return ~UpdateCrc32(SharedCrcTable(), 0xFFFFFFFFu, static_cast<const uint8_t*>(bytes), length);
+    return ~UpdateCrc32Fast(0xFFFFFFFFu, static_cast<const uint8_t*>(bytes), static_cast<size_t>(length));
 }

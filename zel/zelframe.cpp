@@ -119,28 +119,30 @@ int ComposeMessage(ZelBuffer& message, ZelBuffer& chunks, int32_t maxChunk)
     chunks.Clear();
     if (maxChunk <= 0 || maxChunk > ZEL_MAX_CHUNK_LIMIT)
         return -1;
-    uint8_t piece[ZEL_MAX_CHUNK_LIMIT];
+    // The pieces are copied straight from the message, which is emptied at the end.
+    const int32_t size = message.GetSize();
+    chunks.Reserve(size + 4 * (size / maxChunk + 1));
     int count = 0;
-    while (message.GetSize() > 0) {
-        const int32_t take = message.GetSize() > maxChunk ? maxChunk : message.GetSize();
-        message.TakeFront(piece, take);
+    for (int32_t offset = 0; offset < size;) {
+        const int32_t take = size - offset > maxChunk ? maxChunk : size - offset;
         uint8_t word[4];
         ZelPutInt(word, take);
         chunks.Append(word, 4);
-        chunks.Append(piece, take);
+        chunks.Append(message.GetAt(offset), take);
+        offset += take;
         ++count;
     }
+    message.Clear();
     return count;
 }
 
-int DecomposeMessage(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk)
+namespace {
+int DecomposeChunks(const uint8_t* p, int32_t size, ZelBuffer& message, int32_t maxChunk)
 {
     message.Clear();
-    message.Reserve(chunks.GetSize());
+    message.Reserve(size);
     int count = 0;
     int32_t offset = 0;
-    const int32_t size = chunks.GetSize();
-    const uint8_t* p = chunks.GetAt(0);
     while (size - offset >= 5) {
         const int32_t length = ZelGetInt(p + offset);
         if (length > maxChunk) {
@@ -156,6 +158,12 @@ int DecomposeMessage(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk)
         ++count;
     }
     return count;
+}
+}  // namespace
+
+int DecomposeMessage(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk)
+{
+    return DecomposeChunks(chunks.GetAt(0), chunks.GetSize(), message, maxChunk);
 }
 
 int ZelEncodeMessage(const ZelRequest& record, const ZelSecurity& security, int32_t maxChunk, ZelBuffer& chunks)
@@ -186,10 +194,8 @@ int DecodeMessage(const uint8_t* bytes, int32_t length, ZelConnHeader** header, 
     conn->reserved[0] = ZelGetInt(bytes + 16);
     conn->reserved[1] = ZelGetInt(bytes + 20);
 
-    ZelBuffer work;
-    work.Append(bytes + ZEL_CONN_HEADER, length - ZEL_CONN_HEADER);
     ZelBuffer message;
-    if (DecomposeMessage(work, message, maxChunk) <= 0) {
+    if (DecomposeChunks(bytes + ZEL_CONN_HEADER, length - ZEL_CONN_HEADER, message, maxChunk) <= 0) {
         std::free(conn);
         return 0;
     }

@@ -61,6 +61,35 @@ TEST(ZelCrc, StandardCheckValueAndZlibAgreement)
     EXPECT_EQ(ReflectBits(0x04C11DB7u, 32), 0xEDB88320u);
 }
 
+// The sliced and the folding paths against the byte-at-a-time reference, at every alignment and
+// across the lengths where the paths change (8 bytes, 16-byte blocks, 64 and 128 bytes).
+TEST(ZelCrc, FastPathsAgreeWithTheReference)
+{
+    uint32_t table[256];
+    BuildCrcTable(table);
+    std::vector<uint8_t> data(4200);
+    uint32_t seed = 12345;
+    for (uint8_t& b : data) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "carry-less multiply" : "sliced");
+        SetCrc32HardwareAllowed(hardware);
+        EXPECT_EQ(ComputeCrc32("123456789", 9), 0xCBF43926u);
+        for (size_t start = 0; start < 16; ++start)
+            for (size_t length : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(15), size_t(16), size_t(17),
+                                  size_t(63), size_t(64), size_t(65), size_t(127), size_t(128), size_t(129),
+                                  size_t(200), size_t(4060), size_t(4100)}) {
+                const uint32_t want = UpdateCrc32(table, 0xFFFFFFFFu, data.data() + start, int32_t(length));
+                ASSERT_EQ(UpdateCrc32Fast(0xFFFFFFFFu, data.data() + start, length), want)
+                    << "start " << start << " length " << length;
+            }
+        EXPECT_EQ(ComputeCrc32(data.data(), 4060), static_cast<uint32_t>(crc32(0, data.data(), 4060)));
+    }
+    SetCrc32HardwareAllowed(true);
+}
+
 TEST(ZelAes, Fips197Vectors)
 {
     struct Case { const char* key; const char* plain; const char* cipher; int bits; };
@@ -83,11 +112,58 @@ TEST(ZelAes, Fips197Vectors)
         aes.DecryptBlock(out, back);
         EXPECT_EQ(std::vector<uint8_t>(back, back + 16), plain);
     }
+    // The ECB helpers on both paths (the processor's instructions where it has them).
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "instructions" : "tables");
+        SetAesHardwareAllowed(hardware);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.bits);
+            ZelAes aes;
+            std::vector<uint8_t> key = Hex(c.key), plain = Hex(c.plain), cipher = Hex(c.cipher);
+            ASSERT_EQ(aes.SetKey(key.data(), c.bits), 1);
+            uint8_t out[32], back[32];
+            int32_t n = 0;
+            ASSERT_EQ(aes.EncryptEcb(plain.data(), 16, out, &n), 1);
+            EXPECT_EQ(std::vector<uint8_t>(out, out + 16), cipher);
+            ASSERT_EQ(aes.DecryptEcb(out, 16, back, &n), 1);
+            EXPECT_EQ(std::vector<uint8_t>(back, back + 16), plain);
+        }
+    }
+    SetAesHardwareAllowed(true);
     ZelAes aes;
     EXPECT_EQ(aes.SetKey(kTestKey, 100), 0);
     EXPECT_EQ(aes.SetKey(nullptr, 128), 0);
     int32_t len = -1;
     EXPECT_EQ(aes.EncryptEcb(kTestKey, 16, nullptr, &len), 0);  // no key: refused
+}
+
+// Many blocks (more than the instructions' batch of eight, and a partial batch) give the same
+// bytes on both paths, for each key size.
+TEST(ZelAes, InstructionsAgreeWithTheTables)
+{
+    std::vector<uint8_t> data(4000 + 7);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31 + (i >> 5));
+    const uint8_t key[32] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 22, 33, 44, 55, 66,
+                             77, 88, 99, 111, 122, 133, 144, 155, 166, 177, 188, 199, 210, 221, 232, 243};
+    for (int bits : {128, 192, 256})
+        for (int32_t length : {0, 15, 16, 17, 8 * 16 + 5, 4000, 4007}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << length << " bytes");
+            std::vector<uint8_t> sealed[2], opened[2];
+            for (int hw = 0; hw < 2; ++hw) {
+                SetAesHardwareAllowed(hw != 0);
+                ZelAes aes;  // the key schedule on each path too
+                ASSERT_EQ(aes.SetKey(key, bits), 1);
+                int32_t n = 0;
+                sealed[hw].resize(ZelAes::EcbOutputLength(length));
+                ASSERT_EQ(aes.EncryptEcb(data.data(), length, sealed[hw].data(), &n), 1);
+                opened[hw].resize(sealed[hw].size());
+                ASSERT_EQ(aes.DecryptEcb(sealed[hw].data(), n, opened[hw].data(), &n), 1);
+            }
+            EXPECT_EQ(sealed[0], sealed[1]);
+            EXPECT_EQ(opened[0], opened[1]);
+            EXPECT_EQ(std::memcmp(opened[1].data(), data.data(), size_t(length)), 0);
+        }
+    SetAesHardwareAllowed(true);
 }
 
 TEST(ZelAes, EcbZeroPaddingAndLengths)
