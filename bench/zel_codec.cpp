@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/bench_ratio.h"
+#include "bench_ratio.h"
 #include "zel/zelaes.h"
 #include "zel/zelcrc.h"
 #include "zel/zelframe.h"

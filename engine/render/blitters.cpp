@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/graphic_item.h"
+#include "engine/render/blit_simd.h"
 #include "engine/resource/image_record.h"
 #include "engine/util/gamelog.h"
 
@@ -62,22 +66,31 @@ void SquareSpan(const BlitDest& d, const RectI& clip, int32_t r, int32_t* i0, in
 
 // ---- drivers: one loop per instantiation -------------------------------------------------------
 
-// Unrotated: the w x h box at (x0, y0), clipped; px(dest pixel, source pixel bytes).
-template <int BPP, class Px>
-void Unrotated(const BlitDest& d, const BlitSource& s, Px px) {
+// Unrotated: the w x h box at (x0, y0), clipped; row(dest pixels, source bytes, count) for each
+// clipped row.
+template <int BPP, class Row>
+void UnrotatedRows(const BlitDest& d, const BlitSource& s, Row row) {
   if (!DestFits(d) || !SourceFits(s)) return;
   const RectI clip = DestClip(d);
-  const int32_t left = std::max(d.x0, clip.left);
+  const int32_t left = static_cast<int32_t>(std::max<int64_t>(d.x0, clip.left));
   const int32_t right = static_cast<int32_t>(std::min<int64_t>(int64_t(d.x0) + s.w, clip.right));
-  const int32_t top = std::max(d.y0, clip.top);
+  const int32_t top = static_cast<int32_t>(std::max<int64_t>(d.y0, clip.top));
   const int32_t bottom = static_cast<int32_t>(std::min<int64_t>(int64_t(d.y0) + s.h, clip.bottom));
   if (left >= right || top >= bottom) return;
   for (int32_t y = top; y < bottom; ++y) {
     uint32_t* dst = d.pixels + static_cast<size_t>(y) * d.width + left;
-    const uint8_t* src =
-        s.pixels + (static_cast<size_t>(s.sy + (y - d.y0)) * s.stride + (s.sx + (left - d.x0))) * BPP;
-    for (int32_t x = left; x < right; ++x, ++dst, src += BPP) px(*dst, src);
+    const uint8_t* src = s.pixels + (static_cast<size_t>(s.sy + (int64_t(y) - d.y0)) * s.stride +
+                                     static_cast<size_t>(s.sx + (int64_t(left) - d.x0))) * BPP;
+    row(dst, src, right - left);
   }
+}
+
+// The same, pixel by pixel: px(dest pixel, source pixel bytes).
+template <int BPP, class Px>
+void Unrotated(const BlitDest& d, const BlitSource& s, Px px) {
+  UnrotatedRows<BPP>(d, s, [&](uint32_t* dst, const uint8_t* src, int32_t n) {
+    for (int32_t x = 0; x < n; ++x, ++dst, src += BPP) px(*dst, src);
+  });
 }
 
 // Nearest rotation over the 2r x 2r square at (x0, y0), in 10-bit fixed point.
@@ -223,6 +236,13 @@ void ByMode(double alpha, MatteColor matte, Args&&... args) {
 template <bool P, bool M>
 struct RgbAlphaBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t t, const BlitDest& d, const BlitSource& s) {
+    if (!M && BlitSimdActive()) {
+      UnrotatedRows<4>(d, s, [a8](uint32_t* dst, const uint8_t* src, int32_t n) {
+        if (P) RowRgbAlphaPartial(dst, src, n, a8);
+        else RowRgbAlpha(dst, src, n);
+      });
+      return;
+    }
     const AlphaRule<P, M, false, 1> rule{a8, m, t};
     Unrotated<4>(d, s, [&](uint32_t& dst, const uint8_t* p) {
       const uint32_t v = Load32(p);
@@ -256,6 +276,13 @@ struct RgbAlphaRotatedBody {
 template <bool P, bool M>
 struct RgbKeyedBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t, const BlitDest& d, const BlitSource& s) {
+    if (!M && BlitSimdActive()) {
+      UnrotatedRows<4>(d, s, [a8](uint32_t* dst, const uint8_t* src, int32_t n) {
+        if (P) RowRgbKeyedPartial(dst, src, n, a8);
+        else RowRgbKeyed(dst, src, n);
+      });
+      return;
+    }
     const OpaqueRule<P, M> rule{a8, m};
     Unrotated<4>(d, s, [&](uint32_t& dst, const uint8_t* p) {
       const uint32_t v = Load32(p);
@@ -284,8 +311,18 @@ struct IndexedAlphaBody {
     if (!P && !M) {
       // Card faces are mostly opaque: the mix of an opaque pixel over an opaque destination
       // depends on the palette entry only, so it is worked out once per entry.
-      uint32_t opaque[256];
-      for (int i = 0; i < 256; ++i) opaque[i] = Mix(pal[i], 0, 255) | 0xFF000000u;
+      uint32_t own[256];
+      const uint32_t* opaque = s.opaque;
+      if (!opaque) {
+        for (int i = 0; i < 256; ++i) own[i] = Mix(pal[i], 0, 255) | 0xFF000000u;
+        opaque = own;
+      }
+      if (BlitSimdActive()) {
+        UnrotatedRows<2>(d, s, [&](uint32_t* dst, const uint8_t* src, int32_t n) {
+          RowIndexedAlpha(dst, src, n, pal, opaque, key);
+        });
+        return;
+      }
       Unrotated<2>(d, s, [&](uint32_t& dst, const uint8_t* p) {
         if (p[0] == key) return;
         if (p[1] == 255 && (dst >> 24) != 0) dst = opaque[p[0]];
@@ -454,26 +491,37 @@ namespace {
 // exhausting memory).
 constexpr int64_t kMaxScaledPixels = int64_t(1) << 26;
 
+// Cells (i0 .. i0 + pw, j0 .. j0 + ph) of the nearest-neighbour scaling of the rectangle to
+// nw x nh, in a new zero-filled buffer of pw x ph; the whole scaling when the part is all of it.
+// The source positions are the products of the 10-bit steps, as the running sums give them.
 template <class T, int N>
-T* ScaleCells(const T* src, int32_t stride, int32_t rows, int32_t sx, int32_t sy, int32_t w,
-              int32_t h, int32_t nw, int32_t nh) {
+T* ScaleCellsPart(const T* src, int32_t stride, int32_t rows, int32_t sx, int32_t sy, int32_t w,
+                  int32_t h, int32_t nw, int32_t nh, int32_t i0, int32_t j0, int32_t pw, int32_t ph) {
   if (nw <= 0 || nh <= 0 || w <= 0 || h <= 0 || !src) return nullptr;
   if (int64_t(nw) * nh > kMaxScaledPixels) return nullptr;
   if (sx < 0 || sy < 0 || int64_t(sx) + w > stride || int64_t(sy) + h > rows) return nullptr;
-  T* out = new T[static_cast<size_t>(nw) * nh * N]();
+  if (pw <= 0 || ph <= 0 || i0 < 0 || j0 < 0 || int64_t(i0) + pw > nw || int64_t(j0) + ph > nh)
+    return nullptr;
+  T* out = new T[static_cast<size_t>(pw) * ph * N]();
   const int64_t stepX = (int64_t(w) * 1024) / nw, stepY = (int64_t(h) * 1024) / nh;
-  int64_t ay = 0;
-  for (int32_t j = 0; j < nh; ++j, ay += stepY) {
+  int64_t ay = stepY * j0;
+  for (int32_t j = 0; j < ph; ++j, ay += stepY) {
     const int64_t v = std::min<int64_t>(ay >> 10, h - 1);
     const T* row = src + (static_cast<size_t>(sy + v) * stride + sx) * N;
-    T* dst = out + static_cast<size_t>(j) * nw * N;
-    int64_t ax = 0;
-    for (int32_t i = 0; i < nw; ++i, ax += stepX) {
+    T* dst = out + static_cast<size_t>(j) * pw * N;
+    int64_t ax = stepX * i0;
+    for (int32_t i = 0; i < pw; ++i, ax += stepX) {
       const int64_t u = std::min<int64_t>(ax >> 10, w - 1);
       for (int k = 0; k < N; ++k) dst[i * N + k] = row[u * N + k];
     }
   }
   return out;
+}
+
+template <class T, int N>
+T* ScaleCells(const T* src, int32_t stride, int32_t rows, int32_t sx, int32_t sy, int32_t w,
+              int32_t h, int32_t nw, int32_t nh) {
+  return ScaleCellsPart<T, N>(src, stride, rows, sx, sy, w, h, nw, nh, 0, 0, nw, nh);
 }
 }  // namespace
 
@@ -530,31 +578,302 @@ void BuildPalette(const ImageRecord* image, uint32_t table[256]) {
   for (uint32_t i = count; i < 256; ++i) table[i] = 0xFF000000u;
 }
 
+// The clip rectangle of a draw: the item's own clip or the destination, within the caller's.
+bool DrawClip(const SurfaceView& dest, const ItemPlacement& P, const RectI* extra, RectI* out) {
+  *out = (P.drawFlags & kDrawClip) ? ItemClipRect(dest, P) : RectI{0, 0, dest.width, dest.height};
+  if (extra && !IntersectRects(out, *out, *extra)) return false;
+  return !RectIsEmpty(*out);
+}
+
+// The part of an unrotated box of w x h at (x0, y0) that lies inside the clip, as cells of the
+// box; false when none does.
+bool VisibleCells(int32_t x0, int32_t y0, int32_t w, int32_t h, const RectI& clip, int32_t* i0,
+                  int32_t* j0, int32_t* pw, int32_t* ph) {
+  const int64_t left = std::max<int64_t>(x0, clip.left), top = std::max<int64_t>(y0, clip.top);
+  const int64_t right = std::min<int64_t>(int64_t(x0) + w, clip.right);
+  const int64_t bottom = std::min<int64_t>(int64_t(y0) + h, clip.bottom);
+  if (left >= right || top >= bottom) return false;
+  *i0 = static_cast<int32_t>(left - x0);
+  *j0 = static_cast<int32_t>(top - y0);
+  *pw = static_cast<int32_t>(right - left);
+  *ph = static_cast<int32_t>(bottom - top);
+  return true;
+}
+
+// The full-strength alpha rule over engine pixels, pixel by pixel (the reference of RowRgbAlpha).
+void AlphaRowScalar(uint32_t* dst, const uint8_t* src, int32_t n) {
+  const AlphaRule<false, false, false, 1> rule{255, 0, 0};
+  for (int32_t i = 0; i < n; ++i, src += 4) {
+    const uint32_t v = Load32(src);
+    rule(dst[i], v, v >> 24);
+  }
+}
+
+}  // namespace
+
+// ---- the frame's shared work ---------------------------------------------------------------------
+
+struct BlitFrame::Impl {
+  struct Palette {
+    uint64_t serial = 0;
+    uint32_t colours[256];
+    uint32_t opaque[256];
+  };
+  enum RunKind : uint8_t { kSkip, kOpaque, kPartial };
+  struct Run {
+    uint16_t start, length;
+    RunKind kind;
+  };
+  // An indexed image in engine pixels: `expanded` holds colour and alpha (0 for the transparent
+  // index), `covered` the result of an opaque pixel (over an opaque destination when the image
+  // has an alpha plane, over anything when it has none), and each row its runs.
+  struct Form {
+    const uint8_t* pixels = nullptr;
+    uint32_t pixelBytes = 0, colourKey = 0, flags = 0;
+    uint16_t width = 0, height = 0, frameCount = 0, paletteCount = 0;
+    const uint8_t* palette = nullptr;
+    int32_t strip = 0;
+    std::vector<uint8_t> sourceCopy, paletteCopy;
+    std::vector<uint32_t> expanded, covered;
+    std::vector<Run> runs;
+    std::vector<uint32_t> rowStart;
+    uint64_t checked = 0, used = 0;
+    size_t Bytes() const {
+      return sourceCopy.size() + paletteCopy.size() + (expanded.size() + covered.size() + rowStart.size()) * 4 +
+             runs.size() * sizeof(Run);
+    }
+  };
+
+  uint64_t serial = 1;
+  uint64_t builds = 0;
+  size_t bytes = 0;
+  std::unordered_map<const ImageRecord*, Palette> palettes;
+  std::unordered_map<const ImageRecord*, std::unique_ptr<Form>> forms;
+
+  // Forms are dropped after this many frames unused, and the oldest go when they hold more.
+  static constexpr uint64_t kUnusedFrames = 600;
+  static constexpr size_t kMaxBytes = size_t(64) << 20;
+
+  const Palette& PaletteOf(const ImageRecord* image) {
+    Palette& p = palettes[image];
+    if (p.serial != serial) {
+      BuildPalette(image, p.colours);
+      for (int i = 0; i < 256; ++i) p.opaque[i] = Mix(p.colours[i], 0, 255) | 0xFF000000u;
+      p.serial = serial;
+    }
+    return p;
+  }
+
+  static size_t PaletteBytes(const ImageRecord* image) {
+    uint32_t count = image->paletteCount;
+    if (count == 0 && (image->flags & kImageOwnPalette)) count = 256;
+    return size_t(std::min<uint32_t>(count, 256)) * 3;
+  }
+
+  static bool Matches(const Form& f, const ImageRecord* image, int32_t strip) {
+    if (f.pixels != image->pixels || f.pixelBytes != image->pixelBytes || f.colourKey != image->colourKey ||
+        f.flags != image->flags || f.width != image->width || f.height != image->height ||
+        f.frameCount != image->frameCount || f.palette != image->palette || f.paletteCount != image->paletteCount ||
+        f.strip != strip)
+      return false;
+    return std::memcmp(f.sourceCopy.data(), image->pixels, f.sourceCopy.size()) == 0 &&
+           std::memcmp(f.paletteCopy.data(), image->palette, f.paletteCopy.size()) == 0;
+  }
+
+  void Build(Form& f, const ImageRecord* image, int32_t strip, const Palette& pal) {
+    const bool alphaPlane = (image->flags & kImageAlpha) != 0;
+    const size_t bpp = alphaPlane ? 2 : 1;
+    const size_t count = size_t(image->width) * size_t(strip);
+    f.pixels = image->pixels;
+    f.pixelBytes = image->pixelBytes;
+    f.colourKey = image->colourKey;
+    f.flags = image->flags;
+    f.width = image->width;
+    f.height = image->height;
+    f.frameCount = image->frameCount;
+    f.palette = image->palette;
+    f.paletteCount = image->paletteCount;
+    f.strip = strip;
+    f.sourceCopy.assign(image->pixels, image->pixels + count * bpp);
+    f.paletteCopy.assign(image->palette, image->palette + PaletteBytes(image));
+    f.expanded.assign(alphaPlane ? count : 0, 0u);
+    f.covered.assign(count, 0u);
+    f.runs.clear();
+    f.rowStart.assign(size_t(strip) + 1, 0u);
+    const uint32_t key = image->colourKey;
+    for (int32_t y = 0; y < strip; ++y) {
+      f.rowStart[size_t(y)] = uint32_t(f.runs.size());
+      for (int32_t x = 0; x < image->width; ++x) {
+        const size_t i = size_t(y) * image->width + size_t(x);
+        const uint32_t index = image->pixels[i * bpp];
+        const uint32_t a = alphaPlane ? image->pixels[i * bpp + 1] : 255u;
+        RunKind kind = kOpaque;
+        if (index == key || a == 0) kind = kSkip;
+        else if (a != 255) kind = kPartial;
+        if (alphaPlane) {
+          f.expanded[i] = kind == kSkip ? 0u : ((pal.colours[index] & 0xFFFFFFu) | (a << 24));
+          f.covered[i] = pal.opaque[index];
+        } else {
+          f.covered[i] = pal.colours[index];
+        }
+        if (!f.runs.empty() && f.runs.size() > f.rowStart[size_t(y)] && f.runs.back().kind == kind &&
+            f.runs.back().length < 0xFFFF) {
+          ++f.runs.back().length;
+        } else {
+          f.runs.push_back(Run{uint16_t(x), 1, kind});
+        }
+      }
+    }
+    f.rowStart[size_t(strip)] = uint32_t(f.runs.size());
+    ++builds;
+  }
+
+  // The checked form of the image, or null when a form does not pay for this draw (fewer drawn
+  // pixels than a quarter of the image, and not yet checked in this frame).
+  const Form* FormFor(const ImageRecord* image, int32_t strip, const Palette& pal, int64_t drawn) {
+    auto it = forms.find(image);
+    if (it != forms.end() && it->second->checked == serial) {
+      it->second->used = serial;
+      return it->second.get();
+    }
+    const int64_t size = int64_t(image->width) * strip;
+    if (drawn * 4 < size) return nullptr;
+    if (it == forms.end()) it = forms.emplace(image, std::make_unique<Form>()).first;
+    Form& f = *it->second;
+    if (!Matches(f, image, strip)) {
+      bytes -= std::min(bytes, f.Bytes());
+      Build(f, image, strip, pal);
+      bytes += f.Bytes();
+    }
+    f.checked = f.used = serial;
+    return &f;
+  }
+
+  void Trim() {
+    for (auto it = forms.begin(); it != forms.end();) {
+      if (it->second->used + kUnusedFrames < serial) {
+        bytes -= std::min(bytes, it->second->Bytes());
+        it = forms.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    while (bytes > kMaxBytes && !forms.empty()) {
+      auto oldest = forms.begin();
+      for (auto it = forms.begin(); it != forms.end(); ++it)
+        if (it->second->used < oldest->second->used) oldest = it;
+      bytes -= std::min(bytes, oldest->second->Bytes());
+      forms.erase(oldest);
+    }
+    if (palettes.size() > 4096) palettes.clear();
+  }
+};
+
+namespace {
+bool g_formsAllowed = true;
+}  // namespace
+
+void BlitFrame::SetFormsAllowed(bool allowed) { g_formsAllowed = allowed; }
+BlitFrame::BlitFrame() : m_impl(new Impl()) {}
+BlitFrame::~BlitFrame() { delete m_impl; }
+void BlitFrame::Begin() {
+  ++m_impl->serial;
+  destAlphaSet = false;
+}
+void BlitFrame::End() { m_impl->Trim(); }
+size_t BlitFrame::KeptForms() const { return m_impl->forms.size(); }
+uint64_t BlitFrame::Builds() const { return m_impl->builds; }
+
+namespace {
+
+// Draws an unrotated, unscaled indexed image at full strength without matte from its form: the
+// opaque runs are copies of finished pixels wherever the result cannot depend on the destination.
+void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::Form& f, bool destAlphaSet) {
+  using Impl = BlitFrame::Impl;
+  if (!DestFits(d) || !SourceFits(s)) return;
+  const RectI clip = DestClip(d);
+  const int64_t left = std::max<int64_t>(d.x0, clip.left);
+  const int64_t right = std::min<int64_t>(int64_t(d.x0) + s.w, clip.right);
+  const int64_t top = std::max<int64_t>(d.y0, clip.top);
+  const int64_t bottom = std::min<int64_t>(int64_t(d.y0) + s.h, clip.bottom);
+  if (left >= right || top >= bottom) return;
+  const bool alphaPlane = !f.expanded.empty();
+  const bool simd = BlitSimdActive();
+  const int64_t u0 = s.sx + (left - d.x0), u1 = u0 + (right - left);
+  for (int64_t y = top; y < bottom; ++y) {
+    const size_t row = size_t(s.sy + (y - d.y0));
+    uint32_t* dst = d.pixels + size_t(y) * d.width + size_t(left) - size_t(u0);
+    const size_t base = row * f.width;
+    for (uint32_t r = f.rowStart[row]; r < f.rowStart[row + 1]; ++r) {
+      const Impl::Run& run = f.runs[r];
+      const int64_t a = std::max<int64_t>(run.start, u0), b = std::min<int64_t>(run.start + run.length, u1);
+      if (a >= b || run.kind == Impl::kSkip) continue;
+      const int32_t n = int32_t(b - a);
+      if (run.kind == Impl::kOpaque && (destAlphaSet || !alphaPlane)) {
+        std::memcpy(dst + a, f.covered.data() + base + size_t(a), size_t(n) * 4);
+        continue;
+      }
+      const uint8_t* src = reinterpret_cast<const uint8_t*>(f.expanded.data() + base + size_t(a));
+      if (simd) RowRgbAlpha(dst + a, src, n);
+      else AlphaRowScalar(dst + a, src, n);
+    }
+  }
+}
+
 void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, int32_t sx,
                       int32_t sy, int32_t w, int32_t h, int32_t strip, double alpha,
-                      MatteColor matte) {
+                      MatteColor matte, const RectI* extraClip, BlitFrame* frame) {
   if (!image->palette) {
     WriteGameLog("%s", "256color pic without rgbquad!");
     return;
   }
-  uint32_t palette[256];
-  BuildPalette(image, palette);
+  const RectI box = ItemScreenBounds(P);
+  RectI clip;
+  if (!DrawClip(dest, *P, extraClip, &clip)) return;
+  uint32_t own[256];
+  const uint32_t* palette = own;
+  const BlitFrame::Impl::Palette* shared = frame ? &frame->impl()->PaletteOf(image) : nullptr;
+  if (shared) palette = shared->colours;
+  else BuildPalette(image, own);
   const bool alphaPlane = (image->flags & kImageAlpha) != 0;
   const int32_t bpp = alphaPlane ? 2 : 1;
-  const RectI box = ItemScreenBounds(P);
-  BlitSource s{image->pixels, sx, sy, image->width, strip, w, h, image->colourKey, palette};
-  ScaledCopy scaled;
-  if (P->width != w || P->height != h) {
-    scaled.bytes = ScaleIndexedNearest(image->pixels, image->width, strip, sx, sy, w, h, P->width,
-                                       P->height, image->flags);
-    if (!scaled.bytes) return;
-    s = BlitSource{scaled.bytes, 0, 0, P->width, P->height, P->width, P->height, image->colourKey,
-                   palette};
+  const bool invert = (P->drawFlags & kDrawInvert) && (image->flags & kImageTransparent);
+  BlitSource s{image->pixels, sx, sy, image->width, strip, w, h, image->colourKey, palette,
+               shared ? shared->opaque : nullptr};
+  BlitDest d{dest.pixels, box.left, box.top, dest.width, dest.height, clip};
+  const bool unscaled = P->width == w && P->height == h;
+  if (shared && g_formsAllowed && unscaled && P->angle == 0.0 && !invert && IsFull(alpha) && !HasMatte(matte) &&
+      !(P->drawFlags & kDrawOnOpaque)) {
+    int32_t i0, j0, pw, ph;
+    if (!VisibleCells(box.left, box.top, w, h, clip, &i0, &j0, &pw, &ph)) return;
+    if (const auto* form = frame->impl()->FormFor(image, strip, *shared, int64_t(pw) * ph)) {
+      DrawForm(d, s, *form, frame->destAlphaSet);
+      return;
+    }
   }
-  BlitDest d{dest.pixels, box.left, box.top, dest.width, dest.height,
-             (P->drawFlags & kDrawClip) ? ItemClipRect(dest, *P)
-                                        : RectI{0, 0, dest.width, dest.height}};
-  if ((P->drawFlags & kDrawInvert) && (image->flags & kImageTransparent)) {
+  ScaledCopy scaled;
+  if (!unscaled) {
+    if (P->angle == 0.0 && !invert) {
+      // Only the cells that can show are scaled.
+      int32_t i0, j0, pw, ph;
+      if (!VisibleCells(box.left, box.top, P->width, P->height, clip, &i0, &j0, &pw, &ph)) return;
+      scaled.bytes = alphaPlane ? ScaleCellsPart<uint8_t, 2>(image->pixels, image->width, strip, sx, sy, w, h,
+                                                             P->width, P->height, i0, j0, pw, ph)
+                                : ScaleCellsPart<uint8_t, 1>(image->pixels, image->width, strip, sx, sy, w, h,
+                                                             P->width, P->height, i0, j0, pw, ph);
+      if (!scaled.bytes) return;
+      s = BlitSource{scaled.bytes, 0, 0, pw, ph, pw, ph, image->colourKey, palette};
+      d.x0 = box.left + i0;
+      d.y0 = box.top + j0;
+    } else {
+      scaled.bytes = ScaleIndexedNearest(image->pixels, image->width, strip, sx, sy, w, h, P->width,
+                                         P->height, image->flags);
+      if (!scaled.bytes) return;
+      s = BlitSource{scaled.bytes, 0, 0, P->width, P->height, P->width, P->height, image->colourKey,
+                     palette};
+    }
+  }
+  if (invert) {
     // The inverted area is sampled over the bounding square, so it starts at its corner.
     const int32_t r = BoundingRadius(s.w, s.h);
     d.x0 = P->screenX - r;
@@ -579,7 +898,8 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
 }
 
 void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, int32_t sx, int32_t sy,
-                  int32_t w, int32_t h, int32_t strip, double alpha, MatteColor matte) {
+                  int32_t w, int32_t h, int32_t strip, double alpha, MatteColor matte,
+                  const RectI* extraClip, BlitFrame* frame) {
   int32_t x0, y0;
   if (P->angle == 0.0) {
     x0 = P->screenX - (P->width + 1) / 2;
@@ -589,21 +909,35 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
     x0 = P->screenX - P->radius;
     y0 = P->screenY - P->radius;
   }
+  RectI clip;
+  if (!DrawClip(dest, *P, extraClip, &clip)) return;
+  const bool invert = (P->drawFlags & kDrawInvert) && (image->flags & kImageTransparent);
   BlitSource s{image->pixels, sx, sy, image->width, strip, w, h, image->colourKey, nullptr};
+  BlitDest d{dest.pixels, x0, y0, dest.width, dest.height, clip};
   ScaledCopy scaled;
   if (P->width != w || P->height != h) {
     if (P->width <= 0 || P->height <= 0) return;
-    uint32_t* copy = ScaleNearest(reinterpret_cast<const uint32_t*>(image->pixels), image->width,
-                                  strip, sx, sy, w, h, P->width, P->height);
-    if (!copy) return;
-    scaled.bytes = reinterpret_cast<uint8_t*>(copy);
-    s = BlitSource{scaled.bytes, 0, 0, P->width, P->height, P->width, P->height, image->colourKey,
-                   nullptr};
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(image->pixels);
+    if (P->angle == 0.0 && !invert) {
+      // Only the cells that can show are scaled.
+      int32_t i0, j0, pw, ph;
+      if (!VisibleCells(x0, y0, P->width, P->height, clip, &i0, &j0, &pw, &ph)) return;
+      uint32_t* part = ScaleCellsPart<uint32_t, 1>(pixels, image->width, strip, sx, sy, w, h, P->width,
+                                                   P->height, i0, j0, pw, ph);
+      if (!part) return;
+      scaled.bytes = reinterpret_cast<uint8_t*>(part);
+      s = BlitSource{scaled.bytes, 0, 0, pw, ph, pw, ph, image->colourKey, nullptr};
+      d.x0 = x0 + i0;
+      d.y0 = y0 + j0;
+    } else {
+      uint32_t* copy = ScaleNearest(pixels, image->width, strip, sx, sy, w, h, P->width, P->height);
+      if (!copy) return;
+      scaled.bytes = reinterpret_cast<uint8_t*>(copy);
+      s = BlitSource{scaled.bytes, 0, 0, P->width, P->height, P->width, P->height, image->colourKey,
+                     nullptr};
+    }
   }
-  BlitDest d{dest.pixels, x0, y0, dest.width, dest.height,
-             (P->drawFlags & kDrawClip) ? ItemClipRect(dest, *P)
-                                        : RectI{0, 0, dest.width, dest.height}};
-  if ((P->drawFlags & kDrawInvert) && (image->flags & kImageTransparent)) {
+  if (invert) {
     if (alpha == 0.0) return;
     const int32_t r = BoundingRadius(s.w, s.h);
     d.x0 = P->screenX - r;
@@ -622,8 +956,13 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
     }
   } else {
     if (P->angle == 0.0) {
-      if ((image->flags & kImageTransparent) || alpha < 1.0) BlitRgbKeyed(d, s, alpha, matte);
-      else BlitRgbCopy(d, s);
+      if ((image->flags & kImageTransparent) || alpha < 1.0) {
+        BlitRgbKeyed(d, s, alpha, matte);
+      } else {
+        BlitRgbCopy(d, s);
+        // The source's alpha bytes are copied as they are, zeros included.
+        if (frame) frame->destAlphaSet = false;
+      }
     } else if (P->drawFlags & kDrawSmooth) {
       BlitRgbRotatedSmooth(d, s, P->angle, alpha);
     } else {
@@ -635,7 +974,7 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
 }  // namespace
 
 void Blit(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, int32_t sx, int32_t sy,
-          int32_t w, int32_t h, double alpha, MatteColor matte) {
+          int32_t w, int32_t h, double alpha, MatteColor matte, const RectI* clip, BlitFrame* frame) {
   if (!dest.pixels || !P || !image || dest.width <= 0 || dest.height <= 0) return;
   // No caller passes an alpha of 0 or below; such a draw shows nothing.
   if (!(alpha > 0.0)) return;
@@ -651,9 +990,9 @@ void Blit(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, i
   const uint64_t need = uint64_t(fw) * uint64_t(strip) * ImageBytesPerPixel(image->flags);
   if (need > image->pixelBytes) return;
   if (image->flags & (kImageGlobalPalette | kImageOwnPalette))
-    BlitIndexedImage(dest, P, image, sx, sy, w, h, strip, alpha, matte);
+    BlitIndexedImage(dest, P, image, sx, sy, w, h, strip, alpha, matte, clip, frame);
   else
-    BlitRgbImage(dest, P, image, sx, sy, w, h, strip, alpha, matte);
+    BlitRgbImage(dest, P, image, sx, sy, w, h, strip, alpha, matte, clip, frame);
 }
 
 // ---- points ------------------------------------------------------------------------------------

@@ -42,10 +42,49 @@ struct BlitSource {
   int32_t w, h;
   uint32_t transparentIndex;
   const uint32_t* palette;
+  // Indexed: per index the result of a fully opaque pixel over an opaque one (worked out by the
+  // variant when absent).
+  const uint32_t* opaque = nullptr;
 };
 
+// What the screen's draws of one frame share. Images do not change while a frame is drawn, so
+// the palettes of indexed images are worked out once per frame, and an indexed image drawn
+// large gets an expanded form (engine pixels and runs of skipped, opaque and partly transparent
+// pixels per row) that is kept across frames and checked against the image's bytes and palette
+// before its first use in each frame. `destAlphaSet` tells that every destination pixel of the
+// piece being composed has a nonzero alpha (an opaque pixel then covers it whatever lies below);
+// a draw that may leave a zero alpha clears it.
+class BlitFrame {
+ public:
+  // Tests switch the expanded forms off to compare with the plain variants.
+  static void SetFormsAllowed(bool allowed);
+
+  BlitFrame();
+  ~BlitFrame();
+  BlitFrame(const BlitFrame&) = delete;
+  BlitFrame& operator=(const BlitFrame&) = delete;
+  // A new frame begins: kept forms are checked again before their next use.
+  void Begin();
+  // The frame is drawn: forms unused for long are dropped.
+  void End();
+  // Inspection for tests: kept expanded forms and how often one was (re)built.
+  size_t KeptForms() const;
+  uint64_t Builds() const;
+
+  bool destAlphaSet = false;
+
+  struct Impl;
+  Impl* impl() const { return m_impl; }
+
+ private:
+  Impl* m_impl;
+};
+
+// `clip` (optional) limits the draw to a rectangle of the destination: the pixels inside it come
+// out exactly as they would without it, and nothing outside it is touched.
 void Blit(const SurfaceView& dest, ItemPlacement* placement, const ImageRecord* image, int32_t sx,
-          int32_t sy, int32_t w, int32_t h, double alpha, MatteColor matte);
+          int32_t sy, int32_t w, int32_t h, double alpha, MatteColor matte,
+          const RectI* clip = nullptr, BlitFrame* frame = nullptr);
 
 // The variants. Unrotated ones take the box origin (x0, y0) of the w x h box, rotated ones that
 // of the 2r x 2r square.

@@ -141,3 +141,4 @@ RectI ItemScreenBounds(ItemPlacement* p) {
   const int32_t r = p->radius;
   return RectI{p->screenX - r, p->screenY - r, p->screenX + r, p->screenY + r};
 }
+

@@ -60,3 +60,4 @@ bool RectOverlapsRotated(const RectI& r, double degrees, int32_t cx, int32_t cy,
 // The item's box on the screen: the w x h box for angle 0, else the bounding square (the
 // radius is computed and stored when not positive).
 RectI ItemScreenBounds(ItemPlacement* placement);
+

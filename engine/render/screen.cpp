@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/render/blit_simd.h"
 #include "engine/render/item_kinds.h"
 #include "engine/render/render_images.h"
 
@@ -51,6 +52,7 @@ void Screen::Resize(int32_t width, int32_t height) {
   else m_staging16.clear();
   if (m_bytesPerPixel == 3) m_staging24.assign(count * 3, 0);
   else m_staging24.clear();
+  m_backgroundFilled = false;
   if (m_backgroundFlags & 1) DrawBackground(&m_background);
   // Nothing of a new buffer has reached the target yet: the next frame covers all of it.
   m_wholeFrame = true;
@@ -147,7 +149,7 @@ ItemPlacement Screen::WholeScreenPlacement() const {
   return p;
 }
 
-void Screen::FillRect(Surface* surface, ItemPlacement* p, uint32_t colour) {
+void Screen::FillRect(Surface* surface, ItemPlacement* p, uint32_t colour, const RectI* clip) {
   RectI box;
   if (p->angle == 0.0) {
     const int32_t left = p->screenX - (p->width + 1) / 2, top = p->screenY - (p->height + 1) / 2;
@@ -158,38 +160,78 @@ void Screen::FillRect(Surface* surface, ItemPlacement* p, uint32_t colour) {
                 p->screenY + p->radius};
   }
   if (!IntersectRects(&box, box, RectI{0, 0, surface->width, surface->height})) return;
-  const uint32_t px = ColorRefToPixel(colour);
-  for (int32_t y = box.top; y < box.bottom; ++y) {
-    uint32_t* row = surface->Data() + static_cast<size_t>(y) * surface->width;
-    std::fill(row + box.left, row + box.right, px);
-  }
+  if (clip && !IntersectRects(&box, box, *clip)) return;
+  FillArea(surface, box, ColorRefToPixel(colour));
 }
 
-void Screen::DrawBackground(Surface* surface) {
+void Screen::FillArea(Surface* surface, const RectI& area, uint32_t value) {
+  RectI box;
+  if (!IntersectRects(&box, area, RectI{0, 0, surface->width, surface->height})) return;
+  const size_t w = static_cast<size_t>(box.right - box.left);
+  uint32_t* first = surface->Data() + static_cast<size_t>(box.top) * surface->width + box.left;
+  FillPixels(first, value, w);
+  if (box.left == 0 && box.right == surface->width) {
+    // Whole rows are one block: it grows by copies of what is already filled.
+    const size_t total = w * static_cast<size_t>(box.bottom - box.top);
+    for (size_t done = w; done < total;) {
+      const size_t n = std::min(done, total - done);
+      std::memcpy(first + done, first, n * 4);
+      done += n;
+    }
+    return;
+  }
+  for (int32_t y = box.top + 1; y < box.bottom; ++y)
+    std::memcpy(first + static_cast<size_t>(y - box.top) * surface->width, first, w * 4);
+}
+
+void Screen::DrawBackground(Surface* surface, const RectI* clip) {
   if (surface->pixels.empty()) return;
+  const RectI area = clip ? *clip : RectI{0, 0, surface->width, surface->height};
   ItemPlacement p = WholeScreenPlacement();
+  if (surface == &m_background) m_backgroundFilled = false;
   if (m_backgroundMode == kBackgroundImage) {
     const ImageRecord* img = m_bgImageSet ? LookupRenderImage(m_bgImageId) : nullptr;
     // A missing image, an empty source part, or an image with transparent parts must not
     // leave the last frame showing.
     if (!img || m_bgWidth <= 0 || m_bgHeight <= 0 ||
         (img->flags & (kImageAlpha | kImageTransparent)))
-      std::fill(surface->pixels.begin(), surface->pixels.end(), 0u);
+      FillArea(surface, area, 0u);
     if (img) Blit(surface->View(), &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0,
-                  kNoColour);
+                  kNoColour, clip);
   } else if (m_backgroundMode == kBackgroundColour) {
-    FillRect(surface, &p, m_backgroundColour);
+    FillRect(surface, &p, m_backgroundColour, clip);
+    // The kept surface is then one colour: restoring it is a fill.
+    if (surface == &m_background && !clip) {
+      m_backgroundFilled = true;
+      m_backgroundFill = ColorRefToPixel(m_backgroundColour);
+    }
   } else {
-    std::fill(surface->pixels.begin(), surface->pixels.end(), 0u);
+    FillArea(surface, area, 0u);
+  }
+  if (surface == &m_background && !clip) {
+    m_backgroundAlphaSet = std::none_of(m_background.pixels.begin(), m_background.pixels.end(),
+                                        [](uint32_t v) { return (v >> 24) == 0; });
   }
 }
 
-void Screen::RestoreBackground() {
+// Restores the background in the area; true when every restored pixel has a nonzero alpha.
+bool Screen::RestoreBackground(const RectI& area) {
   if ((m_backgroundFlags & 1) && m_background.pixels.size() == m_back.pixels.size()) {
-    std::memcpy(m_back.Data(), m_background.Data(), m_back.pixels.size() * 4);
-  } else {
-    DrawBackground(&m_back);
+    if (m_backgroundFilled) {
+      FillArea(&m_back, area, m_backgroundFill);
+      return true;
+    }
+    RectI box;
+    if (!IntersectRects(&box, area, RectI{0, 0, m_back.width, m_back.height})) return false;
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      const size_t at = static_cast<size_t>(y) * m_back.width + box.left;
+      std::memcpy(m_back.Data() + at, m_background.Data() + at,
+                  static_cast<size_t>(box.right - box.left) * 4);
+    }
+    return m_backgroundAlphaSet;
   }
+  DrawBackground(&m_back, &area);
+  return m_backgroundMode == kBackgroundColour;
 }
 
 // ---- view ----------------------------------------------------------------------------------------
@@ -282,10 +324,16 @@ bool Screen::HasDirty() const {
 
 void Screen::CollectDirty() {
   m_dirtyList.clear();
-  if (m_fullRedraw || m_wholeFrame) {
+  m_fallback = false;
+  size_t records = 0;
+  for (const ScreenLayer& layer : m_layers) records += layer.DirtyCount();
+  // So many changes that merging them would cost more than a frame: the frame is drawn whole.
+  const bool many = records > kManyDirtyRecords;
+  if (m_fullRedraw || m_wholeFrame || many) {
     for (ScreenLayer& layer : m_layers) layer.ClearDirty();
     m_dirtyList.push_back(RectI{0, 0, m_view.width, m_view.height});
     m_wholeFrame = false;
+    m_fallback = many && !m_fullRedraw;
     return;
   }
   for (ScreenLayer& layer : m_layers) layer.MergeDirty(&m_dirtyList);
@@ -302,14 +350,13 @@ int32_t Screen::Render(uint32_t now, void* targetDc) {
     m_dirtyList.assign(1, RectI{0, 0, m_view.width, m_view.height});
     m_wholeFrame = false;
   }
-  if (m_backgroundMode == kBackgroundTarget) {
-    CaptureTarget(targetDc);
-  } else {
-    RestoreBackground();
-  }
-  for (int32_t i = 1; i <= 4; ++i) DrawLayer(i);
-  if (!m_fullRedraw) {
-    WriteDeviceBits(targetDc, false);
+  BuildRegion();
+  if (m_backgroundMode == kBackgroundTarget) CaptureTarget(targetDc);
+  ComposeRegion();
+  // A dirty area that covers most of the screen is a full frame: composed whole and written
+  // straight into the target, as in full-screen mode.
+  if (!m_fullRedraw && !m_fallback) {
+    WriteRegion(targetDc);
     const RectI whole{0, 0, m_view.width, m_view.height};
     for (const RectI& r : m_dirtyList) {
       RectI clipped;
@@ -322,15 +369,119 @@ int32_t Screen::Render(uint32_t now, void* targetDc) {
   return 0;
 }
 
-void Screen::DrawLayer(int32_t index) {
-  ScreenLayer& layer = m_layers[index];
-  if (m_fullRedraw) layer.SelectAll();
-  else layer.SelectDirty(m_dirtyList);
-  for (const LayerEntry& e : layer.DrawList()) DrawEntry(e, index, 0);
-  layer.ClearDrawList();
+// The area composed this frame: the dirty rectangles within the screen, or the whole screen in
+// full-screen mode and whenever they add up to most of it (one pass over the screen is then
+// cheaper than many small ones). The rectangles may overlap: a piece composed twice comes out
+// the same both times.
+void Screen::BuildRegion() {
+  m_region.clear();
+  m_regionWhole = false;
+  const RectI whole{0, 0, m_back.width, m_back.height};
+  if (RectIsEmpty(whole)) return;
+  if (!m_fullRedraw) {
+    int64_t area = 0;
+    for (const RectI& r : m_dirtyList) {
+      RectI c;
+      if (!IntersectRects(&c, r, whole)) continue;
+      m_region.push_back(c);
+      area += int64_t(c.right - c.left) * (c.bottom - c.top);
+    }
+    if (area * 100 < int64_t(whole.right) * whole.bottom * kWholeFramePercent) return;
+    m_fallback = true;
+  }
+  m_region.assign(1, whole);
+  m_regionWhole = true;
 }
 
-void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth) {
+// Where an entry can change pixels, conservatively: its box, the square its turned or inverted
+// form samples over, or (for point sets, particles and mirrors of them) the whole screen.
+bool Screen::PaintBounds(const LayerEntry& e, RectI* out) const {
+  const ItemContent* c = e.content;
+  if (!c || !e.live || !c->record) return false;
+  const RectI whole{0, 0, m_back.width, m_back.height};
+  uint32_t kind = static_cast<uint32_t>(c->kind);
+  if (kind == kItemMirror) {
+    const auto* rec = static_cast<const MirrorRecord*>(c->record);
+    const LayerEntry* src =
+        ValidLayer(rec->sourceLayer) ? m_layers[rec->sourceLayer].FindEntry(rec->sourceHandle) : nullptr;
+    if (!src || !src->content) return false;
+    kind = static_cast<uint32_t>(src->content->kind);
+    if (kind == kItemMirror) kind = kItemPointSet;  // a chain: anywhere
+  }
+  if (kind == kItemPointSet || kind == kItemParticles) {
+    *out = whole;
+    return true;
+  }
+  if (kind != kItemPicture && kind != kItemAnimation && kind != kItemCanvas) return false;
+  const ItemPlacement& P = *e.live;
+  const int64_t sx = P.screenX, sy = P.screenY;
+  int64_t left, top, right, bottom;
+  if (P.angle == 0.0 && !(P.drawFlags & kDrawInvert)) {
+    left = sx - (int64_t(P.width) + 1) / 2;
+    top = sy - (int64_t(P.height) + 1) / 2;
+    right = left + P.width;
+    bottom = top + P.height;
+  } else {
+    const int64_t rt = BoundingRadius(P.width, P.height);
+    const int64_t pr = P.radius > 0 ? P.radius : rt;
+    left = sx - std::max(pr, rt);
+    top = sy - std::max(pr, rt);
+    right = std::max(sx - pr + 2 * rt, sx + rt);
+    bottom = std::max(sy - pr + 2 * rt, sy + rt);
+  }
+  const RectI box{ClampToInt32(left), ClampToInt32(top), ClampToInt32(right), ClampToInt32(bottom)};
+  return IntersectRects(out, box, whole);
+}
+
+// Restores and composes the region band by band (a band's rows stay in the cache while every
+// entry over it is drawn), each piece of the region in the band completely before the next, with
+// every draw clipped to the piece, so that every pixel of the region comes out as a full redraw
+// would make it.
+void Screen::ComposeRegion() {
+  if (m_region.empty()) return;
+  RectI box = m_region[0];
+  for (const RectI& r : m_region) UnionRects(&box, box, r);
+  m_drawItems.clear();
+  for (int32_t i = 1; i <= 4; ++i) {
+    for (const LayerEntry& e : m_layers[i].ZList()) {
+      RectI b, hit;
+      if (PaintBounds(e, &b) && IntersectRects(&hit, b, box)) m_drawItems.push_back(DrawItem{&e, i, b});
+    }
+  }
+  m_tiles.clear();
+  for (const RectI& r : m_region)
+    for (int32_t y = r.top; y < r.bottom;) {
+      const int32_t end = std::min(r.bottom, (y / kBandRows + 1) * kBandRows);
+      m_tiles.push_back(RectI{r.left, y, r.right, end});
+      y = end;
+    }
+  std::sort(m_tiles.begin(), m_tiles.end(), [](const RectI& a, const RectI& b) {
+    const int32_t ba = a.top / kBandRows, bb = b.top / kBandRows;
+    return ba != bb ? ba < bb : a.left < b.left;
+  });
+  m_stepped.clear();
+  m_blitFrame.Begin();
+  const bool restore = m_backgroundMode != kBackgroundTarget;
+  std::vector<const DrawItem*>& band = m_bandItems;
+  for (size_t t = 0; t < m_tiles.size();) {
+    const int32_t index = m_tiles[t].top / kBandRows;
+    const int32_t bandTop = index * kBandRows, bandBottom = bandTop + kBandRows;
+    band.clear();
+    for (const DrawItem& d : m_drawItems)
+      if (d.bounds.top < bandBottom && d.bounds.bottom > bandTop) band.push_back(&d);
+    for (; t < m_tiles.size() && m_tiles[t].top / kBandRows == index; ++t) {
+      const RectI& tile = m_tiles[t];
+      m_blitFrame.destAlphaSet = restore && RestoreBackground(tile);
+      for (const DrawItem* d : band) {
+        RectI hit;
+        if (IntersectRects(&hit, d->bounds, tile)) DrawEntry(*d->entry, d->layer, 0, tile);
+      }
+    }
+  }
+  m_blitFrame.End();
+}
+
+void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth, const RectI& clip) {
   const ItemContent* c = e.content;
   if (!c || !e.live || !c->record) return;
   ItemPlacement* P = e.live;
@@ -341,20 +492,25 @@ void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth) {
       if (rec->imageId == 0) return;
       const ImageRecord* img = LookupRenderImage(static_cast<uint32_t>(rec->imageId));
       if (img) Blit(dest, P, img, rec->sourceX, rec->sourceY, rec->width, rec->height, e.alpha,
-                    rec->backColour);
+                    rec->backColour, &clip, &m_blitFrame);
       return;
     }
     case kItemAnimation: {
       auto* player = static_cast<FramePlayer*>(c->record);
-      if (player->flags & kPlayerScreenSteps) FrameSequenceStep(player, m_frameTime);
+      // Stepped once per frame, before its first piece is drawn.
+      if ((player->flags & kPlayerScreenSteps) &&
+          std::find(m_stepped.begin(), m_stepped.end(), player) == m_stepped.end()) {
+        m_stepped.push_back(player);
+        FrameSequenceStep(player, m_frameTime);
+      }
       if (player->image == 0) return;
       const ImageRecord* img = LookupRenderImage(static_cast<uint32_t>(player->image));
       if (img) Blit(dest, P, img, player->sourceX, player->sourceY, player->frameWidth,
-                    player->frameHeight, e.alpha, kNoColour);
+                    player->frameHeight, e.alpha, kNoColour, &clip, &m_blitFrame);
       return;
     }
     case kItemPointSet:
-      DrawPoints(P, static_cast<const PointSetRecord*>(c->record), e.alpha, layer);
+      DrawPoints(P, static_cast<const PointSetRecord*>(c->record), e.alpha, layer, clip);
       return;
     case kItemMirror: {
       const auto* rec = static_cast<const MirrorRecord*>(c->record);
@@ -364,21 +520,22 @@ void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth) {
       if (!src || !src->content) return;
       LayerEntry shown = e;
       shown.content = src->content;
-      DrawEntry(shown, layer, depth + 1);
+      DrawEntry(shown, layer, depth + 1, clip);
       return;
     }
     case kItemCanvas:
-      DrawCanvas(P, static_cast<const CanvasRecord*>(c->record), e.alpha);
+      DrawCanvas(P, static_cast<const CanvasRecord*>(c->record), e.alpha, clip);
       return;
     case kItemParticles:
-      DrawParticles(static_cast<const ParticleSystem*>(c->record), layer);
+      DrawParticles(static_cast<const ParticleSystem*>(c->record), layer, clip);
       return;
     default:
       return;
   }
 }
 
-void Screen::DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, double alpha) {
+void Screen::DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, double alpha,
+                        const RectI& clip) {
   if (!canvas->pixels || canvas->width <= 0 || canvas->height <= 0 || canvas->width > 0xFFFF ||
       canvas->height > 0xFFFF)
     return;
@@ -391,22 +548,26 @@ void Screen::DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, do
   m_scratch.flags = kImageAlpha;
   m_scratch.colourKey = kNoColour;
   Blit(m_back.View(), placement, &m_scratch, 0, 0, canvas->width, canvas->height, alpha,
-       canvas->backColour);
+       canvas->backColour, &clip, &m_blitFrame);
 }
 
 void Screen::DrawPoints(ItemPlacement* placement, const PointSetRecord* points, double alpha,
-                        int32_t layer) {
+                        int32_t layer, const RectI& clip) {
   int32_t offset[2];
   ScreenToLayer(offset, layer, 0, 0);
   RectI rect{offset[0], offset[1], offset[0] + m_back.width, offset[1] + m_back.height};
   if (placement->drawFlags & kDrawClip) {
-    const RectI clip{placement->clip[0], placement->clip[1], placement->clip[2], placement->clip[3]};
-    if (!IntersectRects(&rect, rect, clip)) return;
+    const RectI own{placement->clip[0], placement->clip[1], placement->clip[2], placement->clip[3]};
+    if (!IntersectRects(&rect, rect, own)) return;
   }
+  // The composed piece, in the layer's coordinates.
+  const RectI piece{ClampToInt32(int64_t(clip.left) + offset[0]), ClampToInt32(int64_t(clip.top) + offset[1]),
+                    ClampToInt32(int64_t(clip.right) + offset[0]), ClampToInt32(int64_t(clip.bottom) + offset[1])};
+  if (!IntersectRects(&rect, rect, piece)) return;
   DrawPointList(m_back.View(), offset[0], offset[1], rect, points->points, points->count, alpha);
 }
 
-void Screen::DrawParticles(const ParticleSystem* sys, int32_t layer) {
+void Screen::DrawParticles(const ParticleSystem* sys, int32_t layer, const RectI& clip) {
   if (!sys->pixels || sys->width <= 0 || sys->height <= 0) return;
   const int32_t w = sys->width, h = sys->height;
   const BlitSource src{reinterpret_cast<const uint8_t*>(sys->pixels), 0, 0, w, h, w, h, kNoColour,
@@ -415,8 +576,7 @@ void Screen::DrawParticles(const ParticleSystem* sys, int32_t layer) {
     if (!(p->alpha > 0.0)) continue;
     int32_t at[2];
     LayerToScreen(at, layer, p->x + p->originX - (w + 1) / 2, p->y + p->originY - (h + 1) / 2);
-    const BlitDest d{m_back.Data(), at[0], at[1], m_back.width, m_back.height,
-                     RectI{0, 0, m_back.width, m_back.height}};
+    const BlitDest d{m_back.Data(), at[0], at[1], m_back.width, m_back.height, clip};
     if (sys->imageFlags & kImageAlpha) BlitRgbAlpha(d, src, p->alpha, kNoColour);
     else BlitRgbKeyed(d, src, p->alpha, kNoColour);
   }
@@ -463,6 +623,64 @@ void Screen::WriteDeviceBits(void* targetDc, bool toTarget) {
   }
   if (toTarget) m_device->WriteTargetBits(targetDc, bits, bytes);
   else m_device->WriteBits(bits, bytes);
+}
+
+// Writes the composed region into the memory picture: the whole frame in one write when the
+// region is the whole screen, else per band the span of its pieces (consecutive bands of the same
+// span in one write). Pixels of a span outside the region are written unchanged.
+void Screen::WriteRegion(void* targetDc) {
+  if (m_regionWhole || m_tiles.empty()) {
+    if (!m_region.empty()) WriteDeviceBits(targetDc, false);
+    return;
+  }
+  m_writes.clear();
+  for (size_t t = 0; t < m_tiles.size();) {
+    const int32_t index = m_tiles[t].top / kBandRows;
+    const size_t first = t;
+    RectI span = m_tiles[t];
+    int64_t pieces = 0;
+    for (; t < m_tiles.size() && m_tiles[t].top / kBandRows == index; ++t) {
+      const RectI& r = m_tiles[t];
+      UnionRects(&span, span, r);
+      pieces += int64_t(r.right - r.left) * (r.bottom - r.top);
+    }
+    // Scattered pieces go one by one; pieces that fill most of their span go as the span.
+    if (pieces * 2 < int64_t(span.right - span.left) * (span.bottom - span.top)) {
+      m_writes.insert(m_writes.end(), m_tiles.begin() + static_cast<ptrdiff_t>(first),
+                      m_tiles.begin() + static_cast<ptrdiff_t>(t));
+      continue;
+    }
+    if (!m_writes.empty()) {
+      RectI& last = m_writes.back();
+      if (last.left == span.left && last.right == span.right && last.bottom == span.top) {
+        last.bottom = span.bottom;
+        continue;
+      }
+    }
+    m_writes.push_back(span);
+  }
+  const void* bits = m_back.Data();
+  const int32_t w = m_back.width;
+  int32_t bytes = 4;
+  const size_t count = m_back.pixels.size();
+  if (m_bytesPerPixel == 2 && m_staging16.size() == count) {
+    for (const RectI& r : m_writes)
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * w + r.left;
+        PackPixels16(m_back.Data() + at, m_staging16.data() + at, static_cast<size_t>(r.right - r.left));
+      }
+    bits = m_staging16.data();
+    bytes = 2;
+  } else if (m_bytesPerPixel == 3 && m_staging24.size() == count * 3) {
+    for (const RectI& r : m_writes)
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * w + r.left;
+        PackPixels24(m_back.Data() + at, m_staging24.data() + at * 3, static_cast<size_t>(r.right - r.left));
+      }
+    bits = m_staging24.data();
+    bytes = 3;
+  }
+  for (const RectI& r : m_writes) m_device->WriteBitsRect(bits, w, m_back.height, bytes, r);
 }
 
 void Screen::CaptureTarget(void* targetDc) {

@@ -1,8 +1,11 @@
 // The compositor: a 32-bit back surface the size of the logical screen, its background (solid
 // colour, a stretched image part, or the target's own picture), five layers of items and the
-// rectangles that changed in the current frame. Each frame restores the background, redraws the
-// entries of layers 1 to 4 that touch a changed rectangle, in z order, and copies the changed
-// rectangles (or, in full-redraw mode, the whole frame) into the target.
+// rectangles that changed in the current frame. Each frame restores the background and redraws
+// the entries of layers 1 to 4, in z order, only within the changed rectangles (the whole
+// screen in full-redraw mode or when they cover most of it), writes
+// that area into the memory picture and copies the changed rectangles (or, in full-redraw mode,
+// the whole frame) into the target. Every pixel of the composed area comes out as a full redraw
+// would make it.
 #pragma once
 
 #include <cstdint>
@@ -107,17 +110,34 @@ class Screen : public ScreenLink {
   static void WidenPixels16(const uint16_t* src, uint32_t* dst, size_t count);
 
  private:
+  // Rows of a band of the composition: the entries over a band are found once for all its pieces.
+  static constexpr int32_t kBandRows = 32;
+  // A region covering at least this share of the screen is composed as the whole screen.
+  static constexpr int32_t kWholeFramePercent = 60;
+  // More changed areas than this in one frame are not merged: the frame is drawn whole.
+  static constexpr size_t kManyDirtyRecords = 160;
+  struct DrawItem {
+    const LayerEntry* entry;
+    int32_t layer;
+    RectI bounds;  // where it can change pixels, within the screen
+  };
+
   void CollectDirty();
-  void RestoreBackground();
-  void DrawBackground(Surface* surface);
-  void FillRect(Surface* surface, ItemPlacement* placement, uint32_t colour);
-  void DrawLayer(int32_t index);
-  void DrawEntry(const LayerEntry& entry, int32_t layer, int32_t depth);
-  void DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, double alpha);
+  void BuildRegion();
+  void ComposeRegion();
+  bool PaintBounds(const LayerEntry& entry, RectI* out) const;
+  bool RestoreBackground(const RectI& area);
+  void DrawBackground(Surface* surface, const RectI* clip = nullptr);
+  void FillRect(Surface* surface, ItemPlacement* placement, uint32_t colour, const RectI* clip);
+  static void FillArea(Surface* surface, const RectI& area, uint32_t value);
+  void DrawEntry(const LayerEntry& entry, int32_t layer, int32_t depth, const RectI& clip);
+  void DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, double alpha,
+                  const RectI& clip);
   void DrawPoints(ItemPlacement* placement, const PointSetRecord* points, double alpha,
-                  int32_t layer);
-  void DrawParticles(const ParticleSystem* system, int32_t layer);
+                  int32_t layer, const RectI& clip);
+  void DrawParticles(const ParticleSystem* system, int32_t layer, const RectI& clip);
   void WriteDeviceBits(void* targetDc, bool toTarget);
+  void WriteRegion(void* targetDc);
   void CaptureTarget(void* targetDc);
   void Recentre();
   void MoveLayerViews();
@@ -147,4 +167,21 @@ class Screen : public ScreenLink {
   ImageRecord m_scratch{};
   // The next frame covers the whole screen: set whenever the back buffer is (re)built.
   bool m_wholeFrame = false;
+  // The kept background surface is one colour (restored by filling).
+  bool m_backgroundFilled = false;
+  uint32_t m_backgroundFill = 0;
+  // No pixel of the kept background surface has a zero alpha.
+  bool m_backgroundAlphaSet = false;
+  BlitFrame m_blitFrame;
+  // The frame's composition: the region, its pieces per band, the entries that can paint in it,
+  // the animations already stepped, and the writes into the memory picture.
+  std::vector<RectI> m_region;
+  bool m_regionWhole = false;
+  // This frame fell back to a full frame (composed whole, written straight into the target).
+  bool m_fallback = false;
+  std::vector<RectI> m_tiles;
+  std::vector<DrawItem> m_drawItems;
+  std::vector<const DrawItem*> m_bandItems;
+  std::vector<const void*> m_stepped;
+  std::vector<RectI> m_writes;
 };

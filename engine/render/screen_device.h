@@ -21,6 +21,10 @@ class ScreenDevice {
   virtual void CreateBackBuffer(void* dc, int32_t width, int32_t height) = 0;
   // Writes frame bits (rows top first, bytes per pixel of the display) into the memory picture.
   virtual void WriteBits(const void* bits, uint32_t bytes) = 0;
+  // Writes the rectangle `rect` of a frame of width x height pixels (rows top first, bytes per
+  // pixel of the display) into the same place of the memory picture.
+  virtual void WriteBitsRect(const void* frame, int32_t width, int32_t height, int32_t bytesPerPixel,
+                             const RectI& rect) = 0;
   // Writes them into the picture selected into the target dc instead (full-screen mode).
   virtual void WriteTargetBits(void* dc, const void* bits, uint32_t bytes) = 0;
   // Copies a rectangle of the memory picture to the same place in the target dc.
@@ -58,6 +62,8 @@ class HeadlessScreenDevice : public ScreenDevice {
   bool TargetSize(void* dc, int32_t* width, int32_t* height) override;
   void CreateBackBuffer(void* dc, int32_t width, int32_t height) override;
   void WriteBits(const void* bits, uint32_t bytes) override;
+  void WriteBitsRect(const void* frame, int32_t width, int32_t height, int32_t bytesPerPixel,
+                     const RectI& rect) override;
   void WriteTargetBits(void* dc, const void* bits, uint32_t bytes) override;
   void Present(void* dc, const RectI& rect) override;
   bool CaptureTarget(void* dc, void* bits, uint32_t bytes) override;
@@ -66,8 +72,11 @@ class HeadlessScreenDevice : public ScreenDevice {
   int32_t BackWidth() const { return m_width; }
   int32_t BackHeight() const { return m_height; }
   int32_t BuildCount() const { return m_builds; }
+  // Pixels written into the memory picture so far (whole frames and rectangles).
+  uint64_t PixelsWritten() const { return m_pixelsWritten; }
 
  private:
   int32_t m_width = 0, m_height = 0, m_bpp = 32, m_builds = 0;
+  uint64_t m_pixelsWritten = 0;
   std::vector<uint8_t> m_memory;
 };

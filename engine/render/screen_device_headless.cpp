@@ -33,6 +33,22 @@ void HeadlessScreenDevice::CreateBackBuffer(void* dc, int32_t width, int32_t hei
 
 void HeadlessScreenDevice::WriteBits(const void* bits, uint32_t bytes) {
   std::memcpy(m_memory.data(), bits, std::min<size_t>(bytes, m_memory.size()));
+  m_pixelsWritten += static_cast<uint64_t>(m_width) * m_height;
+}
+
+void HeadlessScreenDevice::WriteBitsRect(const void* frame, int32_t width, int32_t height,
+                                         int32_t bytesPerPixel, const RectI& rect) {
+  // Only a frame of the picture's own layout can be placed row by row.
+  if (width != m_width || height != m_height || bytesPerPixel != m_bpp / 8) return;
+  const int32_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
+  const int32_t right = std::min(rect.right, m_width), bottom = std::min(rect.bottom, m_height);
+  if (left >= right || top >= bottom) return;
+  const auto* src = static_cast<const uint8_t*>(frame);
+  for (int32_t y = top; y < bottom; ++y) {
+    const size_t at = (static_cast<size_t>(y) * m_width + left) * bytesPerPixel;
+    std::memcpy(m_memory.data() + at, src + at, static_cast<size_t>(right - left) * bytesPerPixel);
+  }
+  m_pixelsWritten += static_cast<uint64_t>(right - left) * (bottom - top);
 }
 
 void HeadlessScreenDevice::WriteTargetBits(void* dc, const void* bits, uint32_t bytes) {

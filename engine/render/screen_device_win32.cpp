@@ -89,6 +89,30 @@ class GdiScreenDevice : public ScreenDevice {
     if (m_bitmap && bytes) WriteFrameBits(m_dc, m_bitmap, bits, bytes);
   }
 
+  void WriteBitsRect(const void* frame, int32_t width, int32_t height, int32_t bytesPerPixel,
+                     const RectI& r) override {
+    if (!m_bitmap || !m_dc || width <= 0 || height <= 0) return;
+    const int32_t left = r.left < 0 ? 0 : r.left, top = r.top < 0 ? 0 : r.top;
+    const int32_t right = r.right > width ? width : r.right, bottom = r.bottom > height ? height : r.bottom;
+    if (left >= right || top >= bottom) return;
+    if (bytesPerPixel != 4) {
+      // Packed 16- and 24-bit frames go in whole, as the bitmap's own bits.
+      WriteFrameBits(m_dc, m_bitmap, frame, uint32_t(width) * uint32_t(height) * uint32_t(bytesPerPixel));
+      return;
+    }
+    // The rows of the rectangle as a top-down picture of their own; GDI places its columns.
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -(bottom - top);
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    const auto* rows = static_cast<const uint8_t*>(frame) + size_t(top) * size_t(width) * 4;
+    SetDIBitsToDevice(m_dc, left, top, DWORD(right - left), DWORD(bottom - top), left, 0, 0,
+                      UINT(bottom - top), rows, &bmi, DIB_RGB_COLORS);
+  }
+
   void WriteTargetBits(void* dc, const void* bits, uint32_t bytes) override {
     HDC hdc = static_cast<HDC>(dc);
     if (!hdc || !bytes) return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/render/blit_simd.h"
 #include "engine/render/blitters.h"
 #include "engine/util/gamelog.h"
 #include "render_test_util.h"
@@ -328,4 +329,84 @@ TEST(Blitters, HugeScaleDrawsNothing) {
   ItemPlacement p = Box(0, 0, 100000, 100000);
   Blit(s.View(), &p, &img->record, 0, 0, 2, 2, 1.0, kNoColour);
   for (uint32_t v : s.pixels) EXPECT_EQ(v, kGrey);
+}
+
+// The vector row loops give the bytes of the scalar rules: random sources and destinations (every
+// alpha 0, 255 and in between, destination alphas 0 among them) through each loop they stand
+// for, at widths that leave every tail length, with the clip cutting rows at odd places, and a
+// clipped draw equal to the same part of an unclipped one.
+TEST(Blit, VectorLoopsEqualTheScalarRules) {
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  auto alphaByte = [&next]() -> uint32_t {
+    const uint32_t r = next() % 8;
+    return r < 3 ? 255u : r < 5 ? 0u : (next() >> 8) % 256;
+  };
+  ImageTable table;
+  for (int kind = 0; kind < 3; ++kind)
+    for (int w : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 37}) {
+      const int h = 5;
+      std::vector<uint32_t> px(size_t(w) * h);
+      for (uint32_t& p : px) p = (alphaByte() << 24) | (next() & 0xFFFFFF);
+      std::vector<uint8_t> pairs;
+      for (int i = 0; i < w * h; ++i) {
+        pairs.push_back(uint8_t(next() % 6));
+        pairs.push_back(uint8_t(alphaByte()));
+      }
+      std::vector<uint8_t> palette(256 * 3);
+      for (uint8_t& b : palette) b = uint8_t(next() >> 16);
+      const uint32_t id =
+          kind == 0   ? table.Add(RgbImage(w, h, px, kImageAlpha))
+          : kind == 1 ? table.Add(RgbImage(w, h, px, kImageTransparent))
+                      : table.Add(IndexedImage(w, h, pairs, palette, 1, kImageTransparent | kImageAlpha));
+      for (double alpha : {1.0, 0.6, 0.02}) {
+        Surface base = Filled(50, 9, 0);
+        for (uint32_t& d : base.pixels) d = (alphaByte() << 24) | (next() & 0xFFFFFF);
+        const RectI clip{3, 2, 3 + w / 2 + 1, 7};
+        Surface out[2], clipped[2];
+        for (int simd = 0; simd < 2; ++simd) {
+          SetBlitSimdAllowed(simd != 0);
+          out[simd] = base;
+          clipped[simd] = base;
+          ItemPlacement p = Box(2, 1, w, h);
+          Blit(out[simd].View(), &p, table.Get(id), 0, 0, w, h, alpha, kNoColour);
+          ItemPlacement q = Box(2, 1, w, h);
+          Blit(clipped[simd].View(), &q, table.Get(id), 0, 0, w, h, alpha, kNoColour, &clip);
+        }
+        SetBlitSimdAllowed(true);
+        SCOPED_TRACE(testing::Message() << "kind " << kind << " width " << w << " alpha " << alpha);
+        ASSERT_EQ(out[0].pixels, out[1].pixels);
+        ASSERT_EQ(clipped[0].pixels, clipped[1].pixels);
+        for (int y = 0; y < base.height; ++y)
+          for (int x = 0; x < base.width; ++x)
+            ASSERT_EQ(clipped[1].At(x, y), PointInRect(clip, x, y) ? out[1].At(x, y) : base.At(x, y))
+                << "at (" << x << ", " << y << ")";
+      }
+    }
+}
+
+// A stretched draw clipped to a piece scales only that piece, to the same pixels.
+TEST(Blit, ClippedScalingEqualsThePartOfTheWhole) {
+  ImageTable table;
+  std::vector<uint32_t> px(7 * 5);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 0x010203);
+  const uint32_t rgb = table.Add(RgbImage(7, 5, px, 0));
+  std::vector<uint8_t> idx(7 * 5);
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint8_t(i % 9);
+  std::vector<uint8_t> palette(256 * 3, 0);
+  for (int i = 0; i < 256 * 3; ++i) palette[i] = uint8_t(i * 5);
+  const uint32_t indexed = table.Add(IndexedImage(7, 5, idx, palette, 300, 0));
+  for (uint32_t id : {rgb, indexed}) {
+    Surface whole = Filled(40, 30, kGrey), part = Filled(40, 30, kGrey);
+    ItemPlacement p = Box(3, 2, 31, 23), q = Box(3, 2, 31, 23);
+    Blit(whole.View(), &p, table.Get(id), 0, 0, 7, 5, 1.0, kNoColour);
+    const RectI clip{11, 9, 20, 26};
+    Blit(part.View(), &q, table.Get(id), 0, 0, 7, 5, 1.0, kNoColour, &clip);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(part.At(x, y), PointInRect(clip, x, y) ? whole.At(x, y) : kGrey) << x << "," << y;
+  }
 }

@@ -39,11 +39,16 @@ std::vector<RectI> Presented(const HeadlessTarget& t) { return t.presented; }
 
 }  // namespace
 
+// A frame that changes the whole screen (or most of it) is a full frame: composed whole and
+// written straight into the target, as in full-screen mode, with nothing presented.
 TEST_F(ScreenTest, FirstFrameCoversTheWholeScreenThenNothingIsDirty) {
   TestScreen& ts = MakeScreen(7, 5);  // odd sizes
   EXPECT_EQ(ts.Frame(), 0);
-  EXPECT_EQ(Presented(ts.target), (std::vector<RectI>{{0, 0, 7, 5}}));
+  EXPECT_EQ(ts.screen.DirtyList(), (std::vector<RectI>{{0, 0, 7, 5}}));
+  EXPECT_TRUE(Presented(ts.target).empty());
+  EXPECT_EQ(ts.target.fullWrites, 1);
   EXPECT_EQ(ts.Frame(), -1);
+  EXPECT_EQ(ts.target.fullWrites, 1);
   EXPECT_TRUE(ts.target.presented.empty());
   ts.screen.SetFullRedraw(1);
   EXPECT_EQ(ts.Frame(), -1);  // also in full-screen mode
@@ -311,7 +316,28 @@ TEST_F(ScreenTest, NewTargetSizeRebuildsBuffers) {
   EXPECT_EQ(ts.device->BuildCount(), builds + 1);
   EXPECT_EQ(ts.screen.BackSurface().width, 12);
   EXPECT_EQ(ts.screen.BackSurface().height, 6);
-  EXPECT_EQ(ts.target.presented, (std::vector<RectI>{{0, 0, 12, 6}}));
+  EXPECT_EQ(ts.screen.DirtyList(), (std::vector<RectI>{{0, 0, 12, 6}}));
+  EXPECT_EQ(ts.target.fullWrites, 2);  // the first frame and the rebuilt one, whole
+}
+
+// Most of the screen changed: one full frame instead of the many small ones.
+TEST_F(ScreenTest, LargeDirtyAreaFallsBackToAFullFrame) {
+  TestScreen& ts = MakeScreen(100, 100);
+  ts.Frame();
+  const int32_t before = ts.target.fullWrites;
+  ts.screen.Invalidate(0, 0, 100, 59);  // 59 %
+  ts.Frame();
+  EXPECT_EQ(ts.target.fullWrites, before);
+  EXPECT_EQ(Presented(ts.target), (std::vector<RectI>{{0, 0, 100, 59}}));
+  ts.screen.Invalidate(0, 0, 100, 61);  // 61 %
+  ts.Frame();
+  EXPECT_EQ(ts.target.fullWrites, before + 1);
+  EXPECT_TRUE(Presented(ts.target).empty());
+  // So many changes that they are not merged at all: the list is the whole screen.
+  for (int i = 0; i < 200; ++i) ts.screen.Invalidate(i % 90, i / 3, i % 90 + 2, i / 3 + 2);
+  ts.Frame();
+  EXPECT_EQ(ts.screen.DirtyList(), (std::vector<RectI>{{0, 0, 100, 100}}));
+  EXPECT_EQ(ts.target.fullWrites, before + 2);
 }
 
 TEST_F(ScreenTest, FullRedrawWritesTheTargetDirectly) {
@@ -320,9 +346,10 @@ TEST_F(ScreenTest, FullRedrawWritesTheTargetDirectly) {
   ts.screen.SetFullRedraw(1);
   const uint32_t img = SolidImage(2, 2, 0xFF123456);
   Picture(ts.screen, 4, img, 3, 3, 2, 2);
+  const int32_t before = ts.target.fullWrites;
   EXPECT_EQ(ts.Frame(), 0);
   EXPECT_TRUE(ts.target.presented.empty());
-  EXPECT_EQ(ts.target.fullWrites, 1);
+  EXPECT_EQ(ts.target.fullWrites, before + 1);
   EXPECT_EQ(ts.screen.DirtyList(), (std::vector<RectI>{{0, 0, 6, 6}}));
   EXPECT_EQ(ts.target.Pixel(2, 2), 0xFF123456u);
 }
@@ -412,8 +439,10 @@ TEST_F(ScreenTest, ScrollingTheWorldRepaintsEverything) {
   Viewport v;
   ts.screen.GetViewport(&v);
   EXPECT_EQ(v.centreX, 20);
+  const int32_t before = ts.target.fullWrites;
   ts.Frame();
-  EXPECT_EQ(ts.target.presented, (std::vector<RectI>{{0, 0, 10, 10}}));
+  EXPECT_EQ(ts.screen.DirtyList(), (std::vector<RectI>{{0, 0, 10, 10}}));
+  EXPECT_EQ(ts.target.fullWrites, before + 1);
   int32_t pt[2];
   ts.screen.ScreenToLayer(pt, 1, 0, 0);
   EXPECT_EQ(pt[0], 15);
@@ -492,4 +521,90 @@ TEST_F(ScreenTest, SixteenBitDisplay) {
   EXPECT_EQ(screen.Render(1, &target), 0);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(target.Pixel(x, y), 0xF800u);
+}
+
+namespace {
+
+// A card: indexed with an alpha plane, transparent corners (index 0), an opaque face and a
+// half-transparent bottom row.
+std::unique_ptr<TestImage> Card(int w, int h) {
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+      bytes.push_back(corner ? 0 : uint8_t(1 + (x + y) % 5));
+      bytes.push_back(corner ? 0 : y == h - 1 ? 128 : 255);
+    }
+  std::vector<uint8_t> palette(256 * 3);
+  for (int i = 0; i < 256 * 3; ++i) palette[i] = uint8_t(i * 37 + 11);
+  return IndexedImage(w, h, bytes, palette, 0, kImageTransparent | kImageAlpha);
+}
+
+// 32-bit without alpha flag or key: copied as it is, its zero alpha bytes included.
+std::unique_ptr<TestImage> CheckerWithZeroAlpha(int w, int h) {
+  std::vector<uint32_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px.push_back(((x + y) % 2 ? 0xFF000000u : 0u) | uint32_t(x * 0x0A0B0C + y));
+  return RgbImage(w, h, px, 0);
+}
+
+}  // namespace
+
+// Cards drawn from their expanded forms give the plain variants' pixels, over colour, over a
+// kept background with zero alpha pixels, and over a copied picture whose alpha bytes are zero.
+TEST_F(ScreenTest, ExpandedFormsAgreeWithThePlainVariants) {
+  const uint32_t card = images.Add(Card(20, 14));
+  const uint32_t checker = images.Add(CheckerWithZeroAlpha(16, 12));
+  for (int background = 0; background < 3; ++background) {
+    std::vector<uint8_t> bits[2];
+    for (int forms = 0; forms < 2; ++forms) {
+      BlitFrame::SetFormsAllowed(forms != 0);
+      TestScreen ts(64, 48);
+      Items local;  // released before its screen
+      if (background == 1) ts.screen.SetBackgroundImage(checker, 0, 0, 16, 12, 1);
+      if (background == 2) ts.screen.SetBackgroundColor(0x123456, 0);
+      const struct { uint32_t image; int x, y, w, h, z; } placed[] = {
+          {checker, 20, 20, 16, 12, 1}, {card, 24, 22, 20, 14, 2}, {card, 50, 12, 20, 14, 3}};
+      for (const auto& q : placed) {
+        PictureItem* p = local.Make<PictureItem>(q.x, q.y, q.w, q.h, q.z);
+        p->SetImage(int32_t(q.image), 0, 0, q.w, q.h, kNoColour);
+        p->AddToLayer(&ts.screen, 4);
+      }
+      ts.Frame();
+      bits[forms] = ts.target.bits;
+    }
+    BlitFrame::SetFormsAllowed(true);
+    EXPECT_EQ(bits[0], bits[1]) << "background " << background;
+  }
+}
+
+// A kept form is checked against the image before each frame's first use: pixels or palette
+// changed in place show in the next frame.
+TEST_F(ScreenTest, KeptFormsFollowChangesToTheImage) {
+  const uint32_t card = images.Add(Card(20, 14));
+  TestScreen& ts = MakeScreen(40, 30);
+  Picture(ts.screen, 4, card, 20, 15, 20, 14, 1);
+  ts.Frame();
+  const uint32_t before = ts.target.Pixel(15, 12);
+  ImageRecord* img = images.Get(card);
+  // The pixel at (15, 12) of the screen is (5, 4) of the card.
+  img->pixels[(4 * 20 + 5) * 2] = 4;
+  ts.screen.InvalidateAll();
+  ts.Frame();
+  const uint32_t afterPixels = ts.target.Pixel(15, 12);
+  EXPECT_NE(afterPixels, before);
+  img->palette[4 * 3] ^= 0xFF;
+  ts.screen.InvalidateAll();
+  ts.Frame();
+  EXPECT_NE(ts.target.Pixel(15, 12), afterPixels);
+  // Each matches a fresh draw without forms.
+  BlitFrame::SetFormsAllowed(false);
+  TestScreen plain(40, 30);
+  Items others;
+  PictureItem* p = others.Make<PictureItem>(20, 15, 20, 14, 1);
+  p->SetImage(int32_t(card), 0, 0, 20, 14, kNoColour);
+  p->AddToLayer(&plain.screen, 4);
+  plain.Frame();
+  BlitFrame::SetFormsAllowed(true);
+  EXPECT_EQ(plain.target.bits, ts.target.bits);
 }
