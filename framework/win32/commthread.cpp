@@ -13,7 +13,6 @@
 #include "zel/zellog.h"
 #include "zel/zelutil.h"
 
-CGameCommThread* volatile g_pCommThread = nullptr;
 
 namespace {
 const UINT_PTR kHideTimer = 100;
@@ -231,7 +230,7 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_COMM_STOP:
         // The application clears the thread pointer before it asks the thread to stop.
-        if (g_pCommThread == this) {
+        if (GetGameApp() && GetGameApp()->GetCommThread() == this) {
             ZelLog::Printf("stop message not from the application dropped");
             return TRUE;
         }

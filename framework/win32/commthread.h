@@ -62,5 +62,3 @@ private:
     CCommWaitDlg m_dialog;
 };
 
-// The one communication thread, while it runs.
-extern CGameCommThread* volatile g_pCommThread;

@@ -303,7 +303,7 @@ bool CGameApp::ConnectAndCheckVersion()
     }
     c->LoadProxySettings(GetHallIniPath().c_str());
     c->InitSecurity(m_packetKey);
-    c->SetNotifyThreadId(g_pCommThread ? g_pCommThread->m_nThreadID : 0);
+    c->SetNotifyThreadId(m_commThread ? m_commThread->m_nThreadID : 0);
     int proxyFailed = 0;
     std::string text;
     if (!c->ConnectServer("", m_cmd.serverHost, m_cmd.serverPort ? m_cmd.serverPort : m_defaultPort, &proxyFailed)) {
@@ -348,16 +348,16 @@ int CGameApp::ExitInstance()
 
 bool CGameApp::StartCommThread()
 {
-    if (g_pCommThread)
+    if (m_commThread)
         return true;
-    g_pCommThread = static_cast<CGameCommThread*>(AfxBeginThread(new CGameCommThread()));
-    return g_pCommThread != nullptr;
+    m_commThread = static_cast<CGameCommThread*>(AfxBeginThread(new CGameCommThread()));
+    return m_commThread != nullptr;
 }
 
 void CGameApp::StopCommThread()
 {
-    CGameCommThread* t = g_pCommThread;
-    g_pCommThread = nullptr;
+    CGameCommThread* t = m_commThread;
+    m_commThread = nullptr;
     if (!t)
         return;
     // Wait on a handle of our own: the thread object closes its handle when it deletes itself.
@@ -381,7 +381,7 @@ void CGameApp::CloseConnection()
 
 void CGameApp::ShowWaitText(const char* text, bool show)
 {
-    CGameCommThread* t = g_pCommThread;
+    CGameCommThread* t = m_commThread;
     if (!t)
         return;
     if (!show || !text) {
@@ -393,7 +393,7 @@ void CGameApp::ShowWaitText(const char* text, bool show)
 
 void CGameApp::ShowWaitTextFor(const char* text, int seconds)
 {
-    CGameCommThread* t = g_pCommThread;
+    CGameCommThread* t = m_commThread;
     if (!t || !text)
         return;
     size_t n = strlen(text);
@@ -503,8 +503,8 @@ bool CGameApp::ParseCommandLine()
 
 void CGameApp::RegisterMainFrame(HWND frame)
 {
-    if (g_pCommThread)
-        g_pCommThread->PostThreadMessage(WM_COMM_REGISTER_FRAME, reinterpret_cast<WPARAM>(frame), 0);
+    if (m_commThread)
+        m_commThread->PostThreadMessage(WM_COMM_REGISTER_FRAME, reinterpret_cast<WPARAM>(frame), 0);
     HWND hall = GetHallWnd();
     if (hall && IsWindow(hall)) {
         DWORD_PTR answer = 0;
@@ -622,7 +622,7 @@ std::string CGameApp::QueryHallSign()
     if (!hall || !IsWindow(hall))
         return std::string();
     // The answer comes to the wait dialog; without it none can arrive.
-    CGameCommThread* t = g_pCommThread;
+    CGameCommThread* t = m_commThread;
     HWND dialog = t ? t->WaitDialog().m_hWnd : nullptr;
     if (!dialog) {
         ZelLog::Printf("no wait dialog for the hall's sign answer");

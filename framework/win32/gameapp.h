@@ -17,6 +17,8 @@
 #include "framework/userinfo.h"
 #include "winlib/winthread.h"
 
+class CGameCommThread;
+
 #ifdef GetUserName
 #undef GetUserName
 #endif
@@ -63,6 +65,9 @@ public:
     bool ConnectAndCheckVersion();
     bool StartCommThread();
     void StopCommThread();
+    // The one communication thread while it runs, else null. The application object
+    // (GetGameApp) is the one place that holds it, the hall's sign queries and the connection.
+    CGameCommThread* GetCommThread() const { return m_commThread; }
     void CloseConnection();
     void ShowWaitText(const char* text, bool show);
     void ShowWaitTextFor(const char* text, int seconds);
@@ -187,6 +192,7 @@ private:
     // answer never writes into freed memory; guarded by m_signLock (the answer arrives on the
     // communication thread).
     std::list<void*> m_hallQueries;
+    CGameCommThread* volatile m_commThread = nullptr;
     CRITICAL_SECTION m_signLock;
     char m_rankingPage[256];
     char m_machineId[32];

@@ -28,6 +28,8 @@ public:
 };
 TestApp g_app;
 
+CGameCommThread* CommThread() { return g_app.GetCommThread(); }
+
 void Pump(int ms)
 {
     DWORD end = GetTickCount() + static_cast<DWORD>(ms);
@@ -56,7 +58,7 @@ bool WaitFor(F condition, int ms = 3000)
 std::string WaitText()
 {
     char text[256] = {};
-    GetDlgItemTextA(g_pCommThread->WaitDialog().m_hWnd, IDC_WAIT_TEXT, text, sizeof text);
+    GetDlgItemTextA(CommThread()->WaitDialog().m_hWnd, IDC_WAIT_TEXT, text, sizeof text);
     return text;
 }
 
@@ -86,7 +88,7 @@ void PostDelivery(int32_t code)
     record->length = 3;
     record->data = static_cast<char*>(malloc(3));
     RegisterPostedBlock(header);  // as the connection does before it posts a delivery
-    g_pCommThread->PostThreadMessage(ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
+    CommThread()->PostThreadMessage(ZEL_WM_DELIVERY, reinterpret_cast<WPARAM>(header),
                                      reinterpret_cast<LPARAM>(record));
 }
 
@@ -121,8 +123,8 @@ volatile int32_t SignHall::lastReference = 0;
 TEST(FwCommThread, WaitTextsNotificationsAndStop)
 {
     ASSERT_TRUE(g_app.StartCommThread());
-    ASSERT_NE(g_pCommThread, nullptr);
-    HWND dlg = g_pCommThread->WaitDialog().m_hWnd;
+    ASSERT_NE(CommThread(), nullptr);
+    HWND dlg = CommThread()->WaitDialog().m_hWnd;
     ASSERT_TRUE(IsWindow(dlg));
     EXPECT_FALSE(IsWindowVisible(dlg));
 
@@ -139,7 +141,7 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dlg); }, 3000));
 
     // No skin: the default colours, peak band the foreground.
-    CCommWaitDlg& wait = g_pCommThread->WaitDialog();
+    CCommWaitDlg& wait = CommThread()->WaitDialog();
     EXPECT_TRUE(IsWindow(wait.ColorBar().m_hWnd));
     // (The bar rotates while it runs: look for the colour in any band.)
     auto hasBand = [&](COLORREF c) {
@@ -193,7 +195,7 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     EXPECT_TRUE(hasBand(RGB(200, 10, 20)));  // the skin stayed
     g_app.ShowWaitText("本进程", true);
     ASSERT_TRUE(WaitFor([&] { return WaitText() == "本进程"; }));
-    g_pCommThread->PostThreadMessage(WM_COMM_WAIT_TEXT, foreign, 0);
+    CommThread()->PostThreadMessage(WM_COMM_WAIT_TEXT, foreign, 0);
     Pump(100);
     EXPECT_EQ(WaitText(), "本进程");
     g_app.ShowWaitText(nullptr, false);
@@ -208,19 +210,19 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     PostDelivery(211000);
     Pump(200);
     EXPECT_EQ(Received::lastCode, 0);
-    g_pCommThread->PostThreadMessage(WM_COMM_REGISTER_FRAME, reinterpret_cast<WPARAM>(frame), 0);
+    CommThread()->PostThreadMessage(WM_COMM_REGISTER_FRAME, reinterpret_cast<WPARAM>(frame), 0);
     PostDelivery(211010);
     EXPECT_TRUE(WaitFor([] { return Received::lastCode == 211010; }));
     PostMessageA(frame, ZEL_WM_DELIVERY, 0x1234, 0x5678);  // not from the thread: not followed
     Pump(50);
     EXPECT_EQ(Received::lastCode, 211010);
     // Nor is one posted to the thread that the connection did not register.
-    g_pCommThread->PostThreadMessage(ZEL_WM_DELIVERY, 0x1234, 0x5678);
+    CommThread()->PostThreadMessage(ZEL_WM_DELIVERY, 0x1234, 0x5678);
     PostDelivery(211020);
     EXPECT_TRUE(WaitFor([] { return Received::lastCode == 211020; }));
 
     g_app.StopCommThread();
-    EXPECT_EQ(g_pCommThread, nullptr);
+    EXPECT_EQ(CommThread(), nullptr);
     EXPECT_FALSE(IsWindow(dlg));
     g_app.StopCommThread();  // a second stop does nothing
     g_app.ShowWaitText("nobody", true);  // nor do texts without the thread
