@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/bytes.h"
 #include "zel/zelaes.h"
 #include "zel/zelframe.h"
 #include "zel/zellayers.h"
@@ -15,17 +16,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void PutLe(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void SetLe(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using testbytes::Bytes;
+using testbytes::Put32;
+using testbytes::Set32;
 
 Bytes Of(const ZelBuffer& b) { return Bytes(b.GetAt(0), b.GetAt(0) + b.GetSize()); }
 
@@ -35,10 +28,10 @@ Bytes LayeredByHand(int32_t code, const std::string& d)
 {
     const uint32_t n = 28 + static_cast<uint32_t>(d.size());
     Bytes b;
-    for (uint32_t w : {0u, n + 20, 0u, 0u, n + 20}) PutLe(b, w);
-    for (uint32_t w : {0u, n, 0u, 0u, n}) PutLe(b, w);
-    for (uint32_t w : {0u, static_cast<uint32_t>(code), 0u, 0u, 0u, 0u}) PutLe(b, w);
-    PutLe(b, static_cast<uint32_t>(d.size()));
+    for (uint32_t w : {0u, n + 20, 0u, 0u, n + 20}) Put32(b, w);
+    for (uint32_t w : {0u, n, 0u, 0u, n}) Put32(b, w);
+    for (uint32_t w : {0u, static_cast<uint32_t>(code), 0u, 0u, 0u, 0u}) Put32(b, w);
+    Put32(b, static_cast<uint32_t>(d.size()));
     b.insert(b.end(), d.begin(), d.end());
     return b;
 }
@@ -48,14 +41,14 @@ Bytes FrameByHand(uint32_t type, uint32_t serial, uint32_t seq, uint32_t index, 
                   const Bytes& chunk, bool crc, uint32_t context = 0)
 {
     Bytes f;
-    PutLe(f, static_cast<uint32_t>(chunk.size()) + 56);
-    for (uint32_t w : {type, serial, 0u, 0u, 0u, 0u, seq, index, last, 0u, context, want, 0u}) PutLe(f, w);
-    PutLe(f, static_cast<uint32_t>(chunk.size()));
+    Put32(f, static_cast<uint32_t>(chunk.size()) + 56);
+    for (uint32_t w : {type, serial, 0u, 0u, 0u, 0u, seq, index, last, 0u, context, want, 0u}) Put32(f, w);
+    Put32(f, static_cast<uint32_t>(chunk.size()));
     f.insert(f.end(), chunk.begin(), chunk.end());
     if (crc) {
         const uint32_t value = static_cast<uint32_t>(crc32(0, f.data(), static_cast<uInt>(f.size())));
-        SetLe(f, 4 + 8, 1);
-        SetLe(f, 4 + 12, value);
+        Set32(f, 4 + 8, 1);
+        Set32(f, 4 + 12, value);
     }
     return f;
 }
@@ -189,7 +182,7 @@ TEST(ZelFrame, ClientSettingsFixture)
     ZelAes aes;
     ASSERT_EQ(aes.SetKey(key, 128), 1);
     Bytes layered;
-    for (uint32_t w : {0x100u, 52u, 0u, 0u, 64u}) PutLe(layered, w);
+    for (uint32_t w : {0x100u, 52u, 0u, 0u, 64u}) Put32(layered, w);
     for (size_t off = 0; off < 64; off += 16) {
         uint8_t block[16];
         aes.EncryptBlock(padded.data() + off, block);
@@ -291,7 +284,7 @@ TEST(ZelFrame, ValidationLengthsAndCrc)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         Bytes f(4 + c.n, 0);
-        SetLe(f, 0, static_cast<uint32_t>(c.n));
+        Set32(f, 0, static_cast<uint32_t>(c.n));
         EXPECT_EQ(ZelValidateFrame(f.data() + 4, c.n, 4000), c.ok);
     }
     Bytes good = FrameByHand(1, 1, 1, 1, 1, 0, Bytes{1, 2, 3}, true);
@@ -302,11 +295,11 @@ TEST(ZelFrame, ValidationLengthsAndCrc)
     EXPECT_EQ(ZelValidateFrame(copy.data() + 4, static_cast<int32_t>(copy.size()) - 4, 4000), 0);
     // A short frame with a CRC covers its 28 bytes.
     Bytes shortFrame;
-    PutLe(shortFrame, 24);
-    for (uint32_t w : {1u, 1u, 0u, 0u, 0u, 0u}) PutLe(shortFrame, w);
+    Put32(shortFrame, 24);
+    for (uint32_t w : {1u, 1u, 0u, 0u, 0u, 0u}) Put32(shortFrame, w);
     const uint32_t value = static_cast<uint32_t>(crc32(0, shortFrame.data(), 28));
-    SetLe(shortFrame, 12, 1);
-    SetLe(shortFrame, 16, value);
+    Set32(shortFrame, 12, 1);
+    Set32(shortFrame, 16, value);
     EXPECT_EQ(ZelValidateFrame(shortFrame.data() + 4, 24, 4000), 1);
 }
 
@@ -374,7 +367,7 @@ TEST(ZelFrame, RequestAssemblyOrder)
     EXPECT_EQ(peer.Feed(FrameByHand(1, 4, 0, 1, 1, 0, c1, false)), 0);
     EXPECT_EQ(peer.Feed(FrameByHand(1, 4, 5, -1, 1, 0, c1, false)), 0);
     Bytes lying = FrameByHand(1, 4, 5, 1, 1, 0, c1, false);
-    SetLe(lying, 56, 2);
+    Set32(lying, 56, 2);
     EXPECT_EQ(peer.Feed(lying), 0);
     // A complete but undecodable message is dropped without a stream error.
     EXPECT_EQ(peer.Feed(FrameByHand(1, 5, 6, 1, 1, 0, c1, false)), 1);
@@ -495,9 +488,9 @@ TEST(ZelFrame, EncryptedRoundTripAndDecodeErrors)
     // A record whose length is negative or larger than its data is refused.
     for (uint32_t badLength : {0xFFFFFFFFu, 5u}) {
         Bytes layered = LayeredByHand(1, "abc");
-        SetLe(layered, 40 + 24, badLength);
+        Set32(layered, 40 + 24, badLength);
         Bytes assembled(24, 0);
-        PutLe(assembled, static_cast<uint32_t>(layered.size()));
+        Put32(assembled, static_cast<uint32_t>(layered.size()));
         assembled.insert(assembled.end(), layered.begin(), layered.end());
         ZelConnHeader* ch = nullptr;
         ZelRequest* rec = nullptr;

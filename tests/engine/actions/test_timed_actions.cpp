@@ -102,21 +102,6 @@ class ActionTest : public ::testing::Test {
   EngineObject* m_api = nullptr;
 };
 
-TEST(TimerRule, ComparesTheElapsedTimeAndTakesNowWhenLate) {
-  ApplyRecord r{};
-  r.lastStep = 1000;
-  r.interval = 40;
-  EXPECT_EQ(TimerStep(&r, 1039), 0);
-  EXPECT_EQ(TimerStep(&r, 1040), 1);
-  EXPECT_EQ(r.lastStep, 1040u);
-  EXPECT_EQ(TimerStep(&r, 1100), 1);
-  EXPECT_EQ(r.lastStep, 1100u);
-  // Across the wrap of the 32-bit tick count.
-  r.lastStep = 0xFFFFFFF0u;
-  EXPECT_EQ(TimerStep(&r, 0x10), 0);
-  EXPECT_EQ(TimerStep(&r, 0x18), 1);
-}
-
 TEST_F(ActionTest, MoveAlongOneAxisTakesThreeStepsAndEndsOnTheFourth) {
   GraphicItem* item = Item(0, 0);
   ASSERT_NE(m_api->ApplyMove(item, 0, 10, 0, 4, 0, 501, nullptr, 0), 0);

@@ -149,4 +149,18 @@ struct TestScreen {
   }
 };
 
+// A test with its images, one headless screen made on demand and its items. The screen outlives
+// the items, which leave it when they are released.
+class ScreenFixture : public ::testing::Test {
+ protected:
+  ImageTable images;
+  std::unique_ptr<TestScreen> m_screen;
+  Items items;
+
+  TestScreen& MakeScreen(int32_t w, int32_t h) {
+    m_screen = std::make_unique<TestScreen>(w, h);
+    return *m_screen;
+  }
+};
+
 }  // namespace rendertest

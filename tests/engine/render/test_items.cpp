@@ -12,16 +12,7 @@ using namespace rendertest;
 
 namespace {
 
-class ItemTest : public ::testing::Test {
- protected:
-  ImageTable images;
-  std::unique_ptr<TestScreen> m_screen;
-  Items items;
-  TestScreen& MakeScreen(int32_t w, int32_t h) {
-    m_screen = std::make_unique<TestScreen>(w, h);
-    return *m_screen;
-  }
-};
+using ItemTest = ScreenFixture;
 
 }  // namespace
 

@@ -11,18 +11,8 @@ using namespace rendertest;
 
 namespace {
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public ScreenFixture {
  protected:
-  // The screen outlives the items, which leave it when they are released.
-  ImageTable images;
-  std::unique_ptr<TestScreen> m_screen;
-  Items items;
-
-  TestScreen& MakeScreen(int32_t w, int32_t h) {
-    m_screen = std::make_unique<TestScreen>(w, h);
-    return *m_screen;
-  }
-
   uint32_t SolidImage(int w, int h, uint32_t colour) {
     return images.Add(RgbImage(w, h, std::vector<uint32_t>(size_t(w) * h, colour)));
   }

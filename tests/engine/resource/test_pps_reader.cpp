@@ -11,39 +11,39 @@
 #include "assets/tools/pps_writer.h"
 #include "engine/resource/image_decoder.h"
 #include "engine/resource/pps_reader.h"
+#include "tests/common/bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void P16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-void P32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
+using testbytes::Bytes;
+using testbytes::Put16;
+using testbytes::Put32;
 
 // The 32-byte header, written field by field at the documented offsets.
 Bytes Header(uint8_t codec, uint32_t flags, uint16_t frames, uint16_t w, uint16_t h,
              uint32_t transparent, uint32_t total, uint16_t paletteCount) {
     Bytes b = {'p', 'p', 's', codec};
-    P32(b, flags);         // 4
-    P16(b, frames);        // 8
-    P16(b, w);             // 10
-    P16(b, h);             // 12
-    P16(b, 0xEEEE);        // 14, not read
-    P32(b, transparent);   // 16
-    P32(b, total);         // 20
-    P32(b, 0xEEEEEEEE);    // 24, not read
-    P16(b, paletteCount);  // 28
-    P16(b, 0xEEEE);        // 30, not read
+    Put32(b, flags);         // 4
+    Put16(b, frames);        // 8
+    Put16(b, w);             // 10
+    Put16(b, h);             // 12
+    Put16(b, 0xEEEE);        // 14, not read
+    Put32(b, transparent);   // 16
+    Put32(b, total);         // 20
+    Put32(b, 0xEEEEEEEE);    // 24, not read
+    Put16(b, paletteCount);  // 28
+    Put16(b, 0xEEEE);        // 30, not read
     return b;
 }
 
 void Frame(Bytes& b, uint16_t flags, uint32_t duration, const Bytes& part1, const Bytes& part2,
            uint32_t decoded) {
-    P16(b, flags);
-    P16(b, 0xEEEE);
-    P32(b, duration);
-    P32(b, uint32_t(part1.size()));
-    P32(b, uint32_t(part2.size()));
-    P32(b, decoded);
+    Put16(b, flags);
+    Put16(b, 0xEEEE);
+    Put32(b, duration);
+    Put32(b, uint32_t(part1.size()));
+    Put32(b, uint32_t(part2.size()));
+    Put32(b, decoded);
     b.insert(b.end(), part1.begin(), part1.end());
     b.insert(b.end(), part2.begin(), part2.end());
 }
@@ -207,7 +207,7 @@ TEST(PpsReader, DurationsCodec2AndTrailer) {
     f.insert(f.end(), pal.begin(), pal.end());
     Frame(f, 1, 40, {9, 9, 9}, {8}, 2);  // not coded: skipped, bytes stay zero
     Frame(f, 1, 70, {}, {}, 2);
-    P32(f, 0x00030004);  // trailer bytes 04 00 03 00
+    Put32(f, 0x00030004);  // trailer bytes 04 00 03 00
     Read(f, d);
     ASSERT_EQ(d.result, 4u);
     EXPECT_EQ(d.Pixels(), Bytes(4, 0));
@@ -317,7 +317,7 @@ TEST(PpsReader, DamagedFilesAreRefused) {
     cases.push_back({"zero duration", indexed(3, 4 | 0x10, {0x0C, 0x41, 0x05, 0x42}, {}, 4, 4, 4, 1, 0)});
     {
         Bytes f = indexed(3, 4 | 0x20, {0x0C, 0x41, 0x05, 0x42}, {}, 4);
-        P16(f, 7);  // half a trailer
+        Put16(f, 7);  // half a trailer
         cases.push_back({"trailer cut short", f});
     }
     cases.push_back({"index and alpha planes larger than the frame",

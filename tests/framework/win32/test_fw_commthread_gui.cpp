@@ -16,6 +16,7 @@
 #include "framework/halllink.h"
 #include "framework/win32/commthread.h"
 #include "framework/win32/gameapp.h"
+#include "tests/common/bytes.h"
 #include "zel/zelposted.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zelframe.h"
@@ -160,22 +161,10 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     WritePrivateProfileStringA("CommColors", "WaitBarbg", "", ini.c_str());
     WritePrivateProfileStringA("BitmapResource", "CommDlgBK", "dovi_fw_wait.bmp", ini.c_str());
     {
-        BITMAPFILEHEADER fh = {};
-        BITMAPINFOHEADER ih = {};
-        ih.biSize = sizeof ih;
-        ih.biWidth = 2;
-        ih.biHeight = 2;
-        ih.biPlanes = 1;
-        ih.biBitCount = 24;
-        uint8_t pixels[16] = {};
-        fh.bfType = 0x4D42;
-        fh.bfOffBits = sizeof fh + sizeof ih;
-        fh.bfSize = fh.bfOffBits + sizeof pixels;
+        const testbytes::Bytes file = testbytes::Bmp24(2, 2, 0);
         FILE* f = fopen(bmp.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        fwrite(&fh, sizeof fh, 1, f);
-        fwrite(&ih, sizeof ih, 1, f);
-        fwrite(pixels, sizeof pixels, 1, f);
+        fwrite(file.data(), file.size(), 1, f);
         fclose(f);
     }
     char* path = static_cast<char*>(calloc(260, 1));

@@ -6,6 +6,7 @@
 #include "framework/fwrequests.h"
 #include "framework/win32/gameapp.h"
 #include "framework/win32/gameconnection.h"
+#include "tests/common/win32/loopback.h"
 #include "tests/zel/win32/loopback_peer.h"
 #include "winlib/asyncsocket.h"
 #include "zel/zelframe.h"
@@ -200,16 +201,9 @@ TEST_F(Fixture, UnreachableProxyIsAProxyFailure)
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     std::string ini = std::string(dir) + "dovi_fw_proxy.ini";
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<SOCKADDR*>(&a), sizeof a);
-    int len = sizeof a;
-    getsockname(s, reinterpret_cast<SOCKADDR*>(&a), &len);
-    closesocket(s);  // a port where nothing listens
+    const int closedPort = testnet::ClosedLoopbackPort();
     WritePrivateProfileStringA("PROXY", "Need", "1", ini.c_str());
-    WritePrivateProfileStringA("PROXY", "Port", std::to_string(ntohs(a.sin_port)).c_str(), ini.c_str());
+    WritePrivateProfileStringA("PROXY", "Port", std::to_string(closedPort).c_str(), ini.c_str());
     WritePrivateProfileStringA("PROXY", "Host", "127.0.0.1", ini.c_str());
     c.LoadProxySettings(ini.c_str());
     EXPECT_EQ(c.ProxyKind(), 3);  // the default

@@ -9,6 +9,7 @@
 #include "framework/halllink.h"
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameapp.h"
+#include "tests/common/bytes.h"
 #include "zel/zelframe.h"
 
 namespace {
@@ -151,22 +152,10 @@ TEST(FwGameApp, PortraitFilesOfAnySizeKeepBothListsInStep)
     // A picture twice as wide as a portrait: one image in each list.
     std::string file = dir + "4242_0.bmp";
     {
-        BITMAPFILEHEADER fh = {};
-        BITMAPINFOHEADER ih = {};
-        ih.biSize = sizeof ih;
-        ih.biWidth = 64;
-        ih.biHeight = 32;
-        ih.biPlanes = 1;
-        ih.biBitCount = 24;
-        std::vector<uint8_t> pixels(64 * 3 * 32, 0x80);
-        fh.bfType = 0x4D42;
-        fh.bfOffBits = sizeof fh + sizeof ih;
-        fh.bfSize = static_cast<DWORD>(fh.bfOffBits + pixels.size());
+        const testbytes::Bytes bmp = testbytes::Bmp24(64, 32, 0x80);
         FILE* f = fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        fwrite(&fh, sizeof fh, 1, f);
-        fwrite(&ih, sizeof ih, 1, f);
-        fwrite(pixels.data(), pixels.size(), 1, f);
+        fwrite(bmp.data(), bmp.size(), 1, f);
         fclose(f);
     }
     int before = ImageList_GetImageCount(g_app.LargePortraits());

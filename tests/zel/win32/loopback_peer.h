@@ -15,8 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "zel/zelposted.h"
+#include "tests/common/win32/loopback.h"
 #include "zel/win32/zelconnection.h"
+#include "zel/zelposted.h"
 
 namespace zeltest {
 
@@ -38,15 +39,7 @@ public:
 
     explicit LoopbackPeer(Handler handler, const uint8_t* key = kTestKey) : m_handler(std::move(handler)), m_key(key)
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        SOCKADDR_IN a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<SOCKADDR*>(&a), sizeof(a));
-        int len = sizeof(a);
-        getsockname(m_listen, reinterpret_cast<SOCKADDR*>(&a), &len);
-        port = ntohs(a.sin_port);
-        listen(m_listen, 2);
+        m_listen = testnet::BindLoopback(&port);
         m_thread = std::thread([this] { Run(); });
     }
     ~LoopbackPeer() override

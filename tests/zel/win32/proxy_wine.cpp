@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/win32/loopback.h"
 #include "tests/zel/win32/loopback_peer.h"
 #include "winlib/asyncsocket.h"
 #include "zel/win32/zelconnection.h"
@@ -34,20 +35,6 @@ std::string Env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-SOCKET ListenLoopback(int* port)
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<SOCKADDR*>(&a), sizeof(a));
-    int len = sizeof(a);
-    getsockname(s, reinterpret_cast<SOCKADDR*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    listen(s, 8);
-    return s;
 }
 
 bool RecvExactly(SOCKET s, char* out, int n, int ms = 5000)
@@ -74,7 +61,7 @@ class EchoTarget {
 public:
     EchoTarget()
     {
-        m_listen = ListenLoopback(&port);
+        m_listen = testnet::BindLoopback(&port);
         m_thread = std::thread([this] {
             for (;;) {
                 SOCKET c = accept(m_listen, nullptr, nullptr);
@@ -117,7 +104,7 @@ class FakeSocks4a {
 public:
     explicit FakeSocks4a(bool silent = false)
     {
-        m_listen = ListenLoopback(&port);
+        m_listen = testnet::BindLoopback(&port);
         m_thread = std::thread([this, silent] {
             SOCKET c = accept(m_listen, nullptr, nullptr);
             if (c == INVALID_SOCKET)
@@ -270,8 +257,7 @@ TEST_F(ProxySocketTest, Socks4aPassesTheNameAndSocks4CannotUseIt)
 
 TEST_F(ProxySocketTest, UnreachableAndSilentProxies)
 {
-    int closedPort = 0;
-    closesocket(ListenLoopback(&closedPort));
+    const int closedPort = testnet::ClosedLoopbackPort();
     CBlockingProxySocket p;
     DWORD start = GetTickCount();
     EXPECT_EQ(p.ConnectBlocking("127.0.0.1", 21422, 3, "127.0.0.1", closedPort, "", "", 10, 1), 0);

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/testfiles.h"
+#include "tests/common/win32/loopback.h"
 #include "tests/zel/win32/loopback_peer.h"
 #include "zel/win32/zelconnection.h"
 #include "zel/zellog.h"
@@ -262,18 +264,12 @@ TEST_F(ZelConnectionTest, AStreamThatStaysBrokenIsLoggedBoundedAndEnded)
     ZelLog::Init("ZELLog", 0x8);
     ZelLog::SetFolder(nullptr);
 
-    std::string log;
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA((folder + "Broken*.log").c_str(), &found);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
     FindClose(find);
     const std::string file = folder + found.cFileName;
-    if (FILE* f = fopen(file.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) log.append(buf, n);
-        fclose(f);
-    }
+    const std::string log = testfiles::ReadAll(file);
     DeleteFileA(file.c_str());
     RemoveDirectoryA(folder.c_str());
     size_t lines = 0;
@@ -347,12 +343,8 @@ TEST_F(ZelConnectionTest, BrokenStreamPostsTheErrorNoticeToTheWindowOnly)
 TEST_F(ZelConnectionTest, AttachToAConnectedSocket)
 {
     LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) { p.Reply(q, 10, "attached " + q.data); });
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<u_short>(peer.port));
-    ASSERT_EQ(connect(s, reinterpret_cast<SOCKADDR*>(&a), sizeof(a)), 0);
+    SOCKET s = testnet::ConnectLoopback(peer.port);
+    ASSERT_NE(s, INVALID_SOCKET);
     CZelConnection* c = MakeConnection();
     ASSERT_EQ(c->Attach(s, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, nullptr, 0, 5), 1);
     EXPECT_EQ(c->GetSocket(), s);
@@ -369,17 +361,10 @@ TEST_F(ZelConnectionTest, AttachToAConnectedSocket)
 TEST_F(ZelConnectionTest, OpenFailuresLeaveTheObjectClosed)
 {
     // A port where nothing listens: refused at once, not after the time-out.
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKADDR_IN a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<SOCKADDR*>(&a), sizeof(a));
-    int len = sizeof(a);
-    getsockname(probe, reinterpret_cast<SOCKADDR*>(&a), &len);
-    closesocket(probe);
+    const int closedPort = testnet::ClosedLoopbackPort();
     CZelConnection* c = MakeConnection();
     const DWORD start = GetTickCount();
-    EXPECT_EQ(c->Connect("127.0.0.1", ntohs(a.sin_port), 3, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, 0), 0);
+    EXPECT_EQ(c->Connect("127.0.0.1", closedPort, 3, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, 0), 0);
     EXPECT_LT(GetTickCount() - start, 3500u);
     EXPECT_EQ(c->GetSocket(), INVALID_SOCKET);
     EXPECT_EQ(c->GetConnectionId(), 0);

@@ -12,13 +12,13 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/resource_platform.h"
 #include "engine/util/paths.h"
+#include "tests/common/bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-void Put32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
+using testbytes::Bytes;
+using testbytes::Put16;
+using testbytes::Put32;
 
 // A 32 x 32 monochrome cursor file with its hot spot at (3, 4).
 Bytes CursorFile() {
