@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/script/script_value.h"
+#include "engine/util/fileutil.h"
 
 // The limits of the pieces the routines read.
 constexpr size_t kScriptNameLimit = 32;
@@ -37,10 +38,9 @@ bool IsBareStatementWord(std::string_view word);
 // byte 0x81 to 0xFE and a second 0x40 to 0xFE but 0x7F); a first byte before anything else
 // stands alone, so a broken pair never hides the ';' or ')' after it.
 inline size_t NextScriptChar(std::string_view text, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
-    const unsigned char d = static_cast<unsigned char>(text[i + 1]);
-    if (d >= 0x40 && d <= 0xFE && d != 0x7F) return i + 2;
+  if (i + 1 < text.size() && IsGbkFirstByte(static_cast<unsigned char>(text[i])) &&
+      IsGbkSecondByte(static_cast<unsigned char>(text[i + 1]))) {
+    return i + 2;
   }
   return i + 1;
 }

@@ -22,6 +22,9 @@ void GetFileStem(const char* path, char* out, size_t outSize = 260);
 // True for the first byte of a GBK double-byte character (0x81 to 0xFE); the byte after it belongs
 // to that character whatever its value (a backslash among them).
 inline bool IsGbkFirstByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// True for a byte that can follow a first byte in a GBK double-byte character (0x40 to 0xFE but
+// 0x7F): scanners that must not lose an ASCII delimiter after a broken pair check it.
+inline bool IsGbkSecondByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 // How long a text of `length` bytes may stay when cut to at most maxLength bytes without splitting
 // a GBK double-byte character (reads only the first maxLength bytes).
 size_t GbkSafeLength(const char* text, size_t length, size_t maxLength);
