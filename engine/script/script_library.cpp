@@ -3,7 +3,9 @@
 // onwards; one that gives results replaces the values with them.
 //
 // Numbers from scripts are held inside ranges the engine can draw: positions and z within
-// ±kScriptCoordLimit, sizes within ±kScriptSizeLimit, alphas within 0 to 1, angles finite.
+// ±kScriptCoordLimit, sizes within ±kScriptSizeLimit, alphas within 0 to 1, angles finite. A
+// canvas of a script has at most kScriptCanvasSide pixels a side, and the canvases of scripts
+// that are still there hold at most kScriptCanvasPixels between them.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -24,6 +26,8 @@ namespace {
 
 constexpr int32_t kScriptCoordLimit = 1 << 24;
 constexpr int32_t kScriptSizeLimit = 1 << 16;
+constexpr int32_t kScriptCanvasSide = 4096;
+constexpr int64_t kScriptCanvasPixels = int64_t{1} << 24;
 constexpr int32_t kCreateLayer = 4;
 constexpr int32_t kOffScreen = -100000;
 constexpr uint32_t kKeyColour = 0xFF00FF;
@@ -80,6 +84,21 @@ int32_t Target(int32_t current, int32_t delta, int32_t limit) {
 }
 
 }  // namespace
+
+bool ScriptSystem::CanvasRoom(int64_t pixels) {
+  int64_t used = 0;
+  size_t kept = 0;
+  for (int32_t id : m_canvasIds) {
+    GraphicItem* item = m_core ? m_core->FindItem(id) : nullptr;
+    if (!item || item->kind != kItemCanvas) continue;  // gone: forgotten
+    m_canvasIds[kept++] = id;
+    if (const CanvasRecord* record = static_cast<CanvasItem*>(item)->Record()) {
+      used += int64_t{record->width} * record->height;
+    }
+  }
+  m_canvasIds.resize(kept);
+  return used + pixels <= kScriptCanvasPixels;
+}
 
 int32_t ScriptSystem::CallLibrary(ScriptProgram* p) {
   int32_t r = CallCoreFunction(p);
@@ -159,14 +178,19 @@ int32_t ScriptSystem::CallCreateFunction(ScriptProgram* p) {
   if (f == "创建平面") {
     if (!a.Has(1)) return ReportArgumentError(p, 1);
     const uint32_t base = a.Has(2) ? a.Handle(2) : kKeyColour;
-    CanvasItem* canvas = CreateCanvas(kCreateLayer, kOffScreen, kOffScreen, a.Size(0), a.Size(1),
-                                      base, "");
+    const int32_t width = a.Size(0), height = a.Size(1);
+    if (width > kScriptCanvasSide || height > kScriptCanvasSide ||
+        (width > 0 && height > 0 && !CanvasRoom(int64_t{width} * height))) {
+      return ReportArgumentError(p, 10);
+    }
+    CanvasItem* canvas = CreateCanvas(kCreateLayer, kOffScreen, kOffScreen, width, height, base, "");
     if (canvas && !canvas->Record()) {
       // A size the canvas refused: no pixels, and no item left behind.
       m_core->DeleteItem(canvas->id);
       canvas = nullptr;
     }
     if (!canvas) return ReportArgumentError(p, 10);
+    AddScriptCanvas(canvas->GetId());
     p->ClearValues();
     p->PushResult(ScriptValue::FromHandle(static_cast<uint32_t>(canvas->GetId())));
     return kScriptNext;
@@ -403,7 +427,17 @@ int32_t ScriptSystem::CallEntityFunction(ScriptProgram* p) {
     auto need = [&](int32_t n) { return i + n < a.Count(); };
     bool missing = false;
     if (op == "宽高") {
-      if (!(missing = !need(2))) canvas->Resize(a.Size(i + 1), a.Size(i + 2)), i += 3;
+      if (!(missing = !need(2))) {
+        const int32_t width = a.Size(i + 1), height = a.Size(i + 2);
+        const CanvasRecord* record = canvas->Record();
+        const int64_t now = record ? int64_t{record->width} * record->height : 0;
+        if (width > kScriptCanvasSide || height > kScriptCanvasSide ||
+            (int64_t{width} * height > now && !CanvasRoom(int64_t{width} * height - now))) {
+          return ReportArgumentError(p, 10);
+        }
+        canvas->Resize(width, height);
+        i += 3;
+      }
     } else if (op == "底色") {
       if (!(missing = !need(1))) canvas->SetBaseColour(a.Handle(i + 1)), i += 2;
     } else if (op == "背景色") {

@@ -494,6 +494,8 @@ int32_t ScriptProgram::OperateStatement() {
     case ScriptOperatorResult::kDivisionByZero:
       return Fail("运算错误,除数为零:" + QuoteScriptText(left.GetText() + op.GetText() +
                                                    right.GetText()));
+    case ScriptOperatorResult::kTooLong:
+      return Fail("运算错误,结果过长:" + QuoteScriptText(left.GetText()));
     case ScriptOperatorResult::kOverflow:
       return Fail("运算错误,结果溢出:" + QuoteScriptText(left.GetText() + op.GetText() +
                                                    right.GetText()));

@@ -123,6 +123,10 @@ int32_t ScriptSystem::StartScript(const std::string& name, const std::string& ar
     ReportError(FormatScriptMessage("<break;break;>   脚本运行错误,%s不存在!<break;break>", name));
     return kScriptError;
   }
+  if (GetRunningCount() >= kScriptInstanceLimit) {
+    ReportError(FormatScriptMessage("脚本运行实例过多,%s未能启动!", name));
+    return kScriptError;
+  }
   auto program = std::make_unique<ScriptProgram>(found->second);
   program->runId = NextRunId();
   if (!arguments.empty()) {
@@ -260,6 +264,11 @@ int32_t ScriptSystem::CallScript(ScriptProgram* p, const ScriptProgram& callee) 
   if (!parallel && p->callDepth + 1 >= kScriptDepthLimit) {
     p->errorText = ScriptValue::Text(FormatScriptMessage("脚本%s串行调用%s层次过深,已被停止!",
                                             p->name.GetText(), callee.name.GetText()));
+    return kScriptError;
+  }
+  if (GetRunningCount() >= kScriptInstanceLimit) {
+    p->errorText = ScriptValue::Text(
+        FormatScriptMessage("脚本运行实例过多,%s未能启动!", callee.name.GetText()));
     return kScriptError;
   }
   auto instance = std::make_unique<ScriptProgram>(callee);

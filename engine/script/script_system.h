@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/engine_object.h"
 #include "engine/script/script_program.h"
@@ -35,6 +36,9 @@ enum : int32_t {
 
 constexpr int32_t kScriptStepBudget = 100000;
 constexpr int32_t kScriptDepthLimit = 32;
+// Running instances at most (waiting ones included): a script that keeps starting scripts that
+// wait would otherwise grow without end.
+constexpr int32_t kScriptInstanceLimit = 1024;
 
 // The data of messages 131 and 132.
 struct ScriptWakeRecord {
@@ -101,6 +105,10 @@ class ScriptSystem : public EngineObject {
 
   // Asks for message 131 or 132 naming the instance; false when the engine refused it.
   bool RequestWake(ScriptProgram* program, int32_t type, int32_t delayMs);
+  // Whether canvases of scripts may take this many more pixels (those they made and that are
+  // still there count).
+  bool CanvasRoom(int64_t pixels);
+  void AddScriptCanvas(int32_t itemId) { m_canvasIds.push_back(itemId); }
 
  private:
   // Compiler tables (script_translator.cpp).
@@ -156,6 +164,7 @@ class ScriptSystem : public EngineObject {
   uint32_t m_budgetClock = 0;
   bool m_budgetStarted = false;
   int32_t m_depth = 0;
+  std::vector<int32_t> m_canvasIds;
 };
 
 // The resource manager's loader of script texts (a ScriptSystem's LoadScriptText).

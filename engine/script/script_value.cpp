@@ -293,6 +293,11 @@ ScriptOperatorResult ApplyScriptOperator(const std::string& token, const ScriptV
     *result = ScriptValue::FromBool(v, 0);
     return ScriptOperatorResult::kDone;
   };
+  const bool joins = !IsIntegerKind(type) && type != kScriptDecimal;
+  if (n == 1 && (a == '+' || a == '*') && joins &&
+      left.GetText().size() + right.GetText().size() > kScriptTextLimit) {
+    return ScriptOperatorResult::kTooLong;
+  }
   if (n == 1) {
     switch (a) {
       case '+': *result = ScriptValue::Add(left, right); return ScriptOperatorResult::kDone;

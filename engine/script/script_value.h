@@ -112,6 +112,11 @@ enum class ScriptOperatorResult {
   kUnknownOperator,
   kDivisionByZero,  // an integer or decimal "/", or "%", by zero
   kOverflow,        // the lowest integer divided by -1 (its remainder by -1 is 0)
+  kTooLong,         // a joined text longer than kScriptTextLimit
 };
+
+// The longest text an operator makes (a text that doubles itself in a loop would otherwise take
+// every byte of memory).
+constexpr size_t kScriptTextLimit = 1 << 20;
 ScriptOperatorResult ApplyScriptOperator(const std::string& token, const ScriptValue& left,
                                          const ScriptValue& right, ScriptValue* result);

@@ -149,6 +149,23 @@ TEST_F(ScriptTest, ExpressionsBeyondTheCompilerTablesFailTheLoad) {
   EXPECT_EQ(Records(), "30");
 }
 
+TEST_F(ScriptTest, AJoinedTextHasALimit) {
+  EXPECT_EQ(Run("s = x; 从(i = 0; i < 30; i = i + 1){ s = s + s; }"), kScriptError);
+  ASSERT_EQ(scripts->reports.size(), 1u);
+  EXPECT_EQ(scripts->reports[0], "运算错误,结果过长:" + std::string(128, 'x'));
+}
+
+TEST_F(ScriptTest, RunningInstancesHaveALimit) {
+  ASSERT_EQ(Run("等待(100000);"), kScriptWaiting);
+  for (int32_t i = 1; i < kScriptInstanceLimit; ++i) {
+    ASSERT_EQ(scripts->StartScript("t", ""), kScriptWaiting);
+  }
+  EXPECT_EQ(scripts->StartScript("t", ""), kScriptError);
+  ASSERT_EQ(scripts->reports.size(), 1u);
+  EXPECT_EQ(scripts->reports[0], "脚本运行实例过多,t未能启动!");
+  EXPECT_EQ(scripts->GetRunningCount(), kScriptInstanceLimit);
+}
+
 TEST_F(ScriptTest, AGlobalDefinedTwiceFailsTheSecondRun) {
   ASSERT_EQ(Run("全局变量 g = 1; 记录(g);"), kScriptEnd);
   EXPECT_EQ(scripts->StartScript("t", ""), kScriptError);

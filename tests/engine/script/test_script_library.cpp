@@ -97,6 +97,8 @@ TEST_F(ScriptTest, EntityCallsReportTheirArgumentErrors) {
       {"解除绑定(0, 5);", "解除绑定", "失败!"},
       {"创建平面(4);", "创建平面", "参数不足!"},
       {"创建平面(0, 4);", "创建平面", "失败!"},
+      {"创建平面(4097, 4);", "创建平面", "失败!"},
+      {"c = 创建平面(4, 4); 操作平面(c, 宽高, 4, 5000);", "操作平面", "失败!"},
       {"创建图片(nosuchimage);", "创建图片", "失败!"},
       {"c = 创建平面(4, 4); 操作图片(c, 切帧);", "操作图片", "失败!"},
       {"c = 创建平面(4, 4); 操作平面(c, 文身);", "操作平面", "失败,参数不合法!"},
@@ -113,6 +115,19 @@ TEST_F(ScriptTest, EntityCallsReportTheirArgumentErrors) {
     ASSERT_EQ(scripts->reports.size(), 1u) << c.body;
     EXPECT_EQ(scripts->reports[0], ArgumentMessage(name, c.function, c.ending)) << c.body;
   }
+}
+
+TEST_F(ScriptTest, TheCanvasesOfScriptsShareOneBudgetOfPixels) {
+  // 4096 x 4096 pixels is the whole budget; a canvas that is deleted gives its room back.
+  ASSERT_EQ(Run("c = 创建平面(4096, 4096); 记录(c);"), kScriptEnd);
+  EXPECT_EQ(Run("d = 创建平面(1, 1);", "more"), kScriptError);
+  EXPECT_EQ(Run("c = 创建平面(2, 2);", "full"), kScriptError);
+  ASSERT_EQ(scripts->LoadScriptText(ScriptValue::Text(scripttest::Script(
+                "free", "传入 c; 操作实体(c, 删除); d = 创建平面(100, 100); 记录(d);"))),
+            1);
+  EXPECT_EQ(scripts->StartScript("free", Records()), kScriptEnd);
+  EXPECT_EQ(scripts->records.size(), 2u);
+  EXPECT_EQ(scripts->reports.size(), 2u);
 }
 
 TEST_F(ScriptTest, DeletingAnItemEndsItsOperations) {
