@@ -40,6 +40,8 @@ EngineCore::~EngineCore() {
   m_messages.clear();
   if (m_screen) m_screen->ReleaseGdi();
   m_screen.reset();
+  m_sound.CloseMusic();
+  m_sound.DisableBass();
 }
 
 void EngineCore::Cleanup() {
@@ -383,6 +385,10 @@ int32_t EngineCore::SetKeyTarget(int32_t controlId) {
 EngineRoot* EngineCore::AddObject(EngineRoot* object) {
   if (object) m_objects.push_back(object);
   return object;
+}
+
+bool EngineCore::HasObject(const EngineRoot* object) const {
+  return object && std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end();
 }
 
 void EngineCore::RemoveObject(EngineRoot* object) {

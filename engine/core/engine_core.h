@@ -14,6 +14,7 @@
 #include "engine/core/graphic_item.h"
 #include "engine/core/timed_action.h"
 #include "engine/render/screen_link.h"
+#include "engine/sound/sound_player.h"
 
 class EngineRoot;
 
@@ -27,6 +28,9 @@ class EngineCore {
   // Shut-down: timed actions retired without messages, every control deleted (with its object
   // and, by its flags, its item), every remaining item released.
   void Cleanup();
+
+  // ---- sound: the core's player; its music stops when the core ends ----
+  SoundPlayer* GetSoundPlayer() { return &m_sound; }
 
   // ---- screen ----
   ScreenLink* GetScreen() const { return m_screen.get(); }
@@ -66,6 +70,8 @@ class EngineCore {
 
   // ---- system objects ----
   EngineRoot* AddObject(EngineRoot* object);
+  // Whether the object is one of the core's system objects (it is not touched).
+  bool HasObject(const EngineRoot* object) const;
   void RemoveObject(EngineRoot* object);
   // The registration of a system object: added to the list, given the core and a new control
   // record (both directions), then OnCreate. Returns the object; when no control id is left the
@@ -174,6 +180,7 @@ class EngineCore {
   bool IsReleasing(int32_t itemId) const;
   int32_t NextId(int32_t& counter, const char* warning, bool& warned);
 
+  SoundPlayer m_sound;
   std::unique_ptr<ScreenLink> m_screen;
   std::map<int32_t, std::unique_ptr<GraphicItem>> m_items;
   std::map<int32_t, ControlRecord> m_controls;

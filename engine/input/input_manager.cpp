@@ -109,23 +109,28 @@ ControlRecord* InputManager::HoveredControl() {
   return FindControl(m_event.hoveredControl);
 }
 
+int32_t PostSlotMessage(EngineCore* core, const EngineMessage* slot) {
+  if (!slot || !core) return 0;
+  if (!slot->data) return core->PostMessageRecord(slot, 0);
+  // A slot's own block stays with the slot: it is handed to the receiver for every event, so
+  // the engine must not free it after the first delivery.
+  if (slot->target != 0) {
+    ControlRecord* receiver = core->FindControl(slot->target);
+    if (!receiver || !receiver->owner) return 0;
+    EngineMessage message{slot->type, slot->data, 0};
+    receiver->owner->HandleMessage(&message);
+    return 1;
+  }
+  // Queued for the scene, whose loop frees what it handled: the block is only lent.
+  const EngineMessage queued = *slot;
+  const int32_t result = core->PostMessageRecord(&queued, 0);
+  if (result != 0) LendSlotBlock(queued.data);
+  return result;
+}
+
 int32_t InputManager::Post(const EngineMessage* slot) {
   if (!slot || !m_core) return 0;
-  if (slot->data) {
-    // A slot's own block stays with the slot: it is handed to the receiver for every event, so
-    // the engine must not free it after the first delivery.
-    if (slot->target != 0) {
-      ControlRecord* receiver = m_core->FindControl(slot->target);
-      if (!receiver || !receiver->owner) return 0;
-      EngineMessage message{slot->type, slot->data, 0};
-      receiver->owner->HandleMessage(&message);
-      return 1;
-    }
-    // Queued for the scene, whose loop frees what it handled: the block is only lent.
-    const int32_t result = m_core->PostMessageRecord(slot, 0);
-    if (result != 0) LendSlotBlock(slot->data);
-    return result;
-  }
+  if (slot->data) return PostSlotMessage(m_core, slot);
   void* copy = NewMessageData(sizeof(InputEvent));
   if (!copy) return 0;
   std::memcpy(copy, &m_event, sizeof(InputEvent));

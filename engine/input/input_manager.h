@@ -83,6 +83,10 @@ class InputManager : public EngineObject {
 // The input manager of a core (the owner of the core's input-manager control), null when none.
 InputManager* FindInputManager(EngineCore* core);
 
+// Posts the message bound to a control's event slot (mode 0). A slot without data posts it
+// as it is; a slot's own data block is delivered without being freed (see below).
+int32_t PostSlotMessage(EngineCore* core, const EngineMessage* slot);
+
 // A block that a slot binds as its own data belongs to the slot (it is handed out for every
 // event and freed by whoever bound it). When such a slot has no target, the block travels to
 // the scene through the core's queue; the input manager lends it for that trip, and the message

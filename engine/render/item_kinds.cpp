@@ -8,6 +8,7 @@
 #include "engine/render/render_images.h"
 #include "engine/resource/image_record.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/text/font_manager.h"
 
 namespace {
 
@@ -189,14 +190,70 @@ void CanvasItem::Create(int32_t width, int32_t height, int32_t /*unused*/, uint3
   rec->colourKey = kNoColour;
   rec->backColour = kNoColour;
   rec->renderer = nullptr;
+  rec->style = DefaultCanvasStyle(height / 2);
   *c = ItemContent{static_cast<int32_t>(kItemCanvas), 0, 112, width, height, rec, 0};
   SetSize(width, height);
   Clear();
   ownsContent = 1;
 }
 
-void CanvasItem::SetRenderer(FontManager* renderer, int32_t /*copyStyle*/) {
-  if (CanvasRecord* rec = Record()) rec->renderer = renderer;
+void CanvasItem::SetRenderer(FontManager* renderer, int32_t copyStyle) {
+  CanvasRecord* rec = Record();
+  if (!rec) return;
+  rec->renderer = renderer;
+  if (copyStyle && renderer) renderer->GetStyle(&rec->style);
+}
+
+void CanvasItem::SetTextColour(uint32_t colour) {
+  if (CanvasRecord* rec = Record()) rec->style.colour = colour;
+}
+
+void CanvasItem::SetFont(int32_t size, int32_t weight, const char* face) {
+  CanvasRecord* rec = Record();
+  if (!rec) return;
+  rec->style.size = size;
+  rec->style.charWidth = size;
+  rec->style.weight = weight;
+  SetStyleFace(&rec->style, face);
+}
+
+namespace {
+
+// Runs a text operation with the canvas style on the canvas's renderer (its own style put back
+// afterwards), or on a temporary renderer when the canvas has none.
+template <typename Op>
+void WithCanvasStyle(CanvasRecord* rec, Op op) {
+  if (rec->renderer) {
+    TextStyle saved;
+    rec->renderer->GetStyle(&saved);
+    rec->renderer->ApplyStyle(rec->style);
+    op(*rec->renderer);
+    rec->renderer->ApplyStyle(saved);
+    return;
+  }
+  FontManager temporary;
+  temporary.ApplyStyle(rec->style);
+  op(temporary);
+}
+
+}  // namespace
+
+void CanvasItem::DrawText(int32_t x, int32_t y, const char* text) {
+  CanvasRecord* rec = Record();
+  if (!rec || !rec->pixels || !text) return;
+  WithCanvasStyle(rec, [&](FontManager& fonts) {
+    fonts.DrawText(rec->pixels, rec->width, rec->height, x, y, text);
+  });
+  KeyOutColour();
+}
+
+void CanvasItem::FitToText(const char* text) {
+  CanvasRecord* rec = Record();
+  if (!rec || !text) return;
+  int32_t width = 0, bottom = 0;
+  WithCanvasStyle(rec, [&](FontManager& fonts) { fonts.MeasureText(0, 0, text, &width, &bottom); });
+  Resize(width, bottom);
+  KeyOutColour();
 }
 
 void CanvasItem::Clear() {

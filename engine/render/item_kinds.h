@@ -8,6 +8,7 @@
 
 #include "engine/core/graphic_item.h"
 #include "engine/render/blitters.h"
+#include "engine/text/text_style.h"
 #include "engine/util/engutil.h"
 
 struct ImageRecord;
@@ -66,8 +67,8 @@ struct CanvasRecord {
   uint32_t baseColour;  // COLORREF the canvas is cleared to
   uint32_t colourKey;   // kNoColour: pixels of this colour are transparent
   uint32_t backColour;  // kNoColour or the matte a semi-transparent canvas is drawn against
-  FontManager* renderer;
-  // The text style follows with the text renderer.
+  FontManager* renderer;  // null: a temporary renderer draws each text
+  TextStyle style;        // what the canvas's texts are drawn with
 };
 
 // A COLORREF as a canvas pixel: opaque, or alpha 0 when it is the key.
@@ -90,6 +91,14 @@ class CanvasItem : public GraphicItem {
   void DrawBorder(uint32_t colour);
   void Resize(int32_t width, int32_t height);
   uint32_t* GetPixels() const;
+  // Text: the canvas style's colour; its size, weight and face.
+  void SetTextColour(uint32_t colour);
+  void SetFont(int32_t size, int32_t weight, const char* face);
+  // Draws tagged text into the pixels with the canvas style (through the canvas's renderer,
+  // whose own style is put back afterwards), then keys out the colour key.
+  void DrawText(int32_t x, int32_t y, const char* text);
+  // Resizes the pixels to the measured size of the text (nothing is drawn).
+  void FitToText(const char* text);
   void DrawImage(int32_t x, int32_t y, const ImageFrame& frame, int32_t width, int32_t height,
                  double angle, double alpha, uint32_t backColour);
   void DrawImageAt(int32_t x, int32_t y, const ImageFrame& frame, int32_t width, int32_t height,

@@ -8,6 +8,7 @@
 #include "engine/resource/image_decoder.h"
 #include "engine/resource/pps_reader.h"
 #include "engine/resource/resource_platform.h"
+#include "engine/text/font_manager.h"
 #include "engine/util/fileutil.h"
 #include "engine/util/gamelog.h"
 #include "engine/util/paths.h"
@@ -93,6 +94,14 @@ ResourceManager::~ResourceManager() {
     FreeAllMemRes();
     std::free(m_timerIds);
     m_timerIds = nullptr;
+    delete m_ownFonts;
+    m_ownFonts = nullptr;
+}
+
+FontManager* ResourceManager::GetFontManager() {
+    if (m_fontManager) return m_fontManager;
+    if (!m_ownFonts) m_ownFonts = new FontManager();
+    return m_ownFonts;
 }
 
 uint32_t ResourceManager::TypeOfExtension(const char* extension) const {

@@ -118,15 +118,24 @@ public:
     void SetScriptSystem(ScriptSystem* system) { m_scriptSystem = system; }
     ScriptSystem* GetScriptSystem() const { return m_scriptSystem; }
     void SetScriptTextLoader(ScriptTextLoader loader) { m_scriptLoader = loader; }
-    // The text renderer lives with whoever creates it; the manager only keeps it at hand.
+    // The engine's text renderer, made on first use (the manager owns it). A renderer set here
+    // (tests) is used in its place until it is set back to null; it stays its owner's.
     void SetFontManager(FontManager* fonts) { m_fontManager = fonts; }
-    FontManager* GetFontManager() const { return m_fontManager; }
+    FontManager* GetFontManager();
     // Sound library state (bit 0 loaded, bit 1 older API generation), module and sample cache.
     uint32_t GetBassFlags() const { return m_bassFlags; }
     void SetBassFlags(uint32_t flags) { m_bassFlags = flags; }
     intptr_t GetBassModule() const { return m_bassModule; }
     void SetBassModule(intptr_t module) { m_bassModule = module; }
     void SetBassUnloader(BassUnloader unloader) { m_bassUnloader = unloader; }
+    // The BASS library and its samples (engine/sound/bass_samples.cpp): loaded from bass.dll
+    // beside the executable (the module or 0), unloaded by the last ReleaseAll; samples loaded
+    // from files, from ".sound" resources of the registry, or from the executable's resources,
+    // cached under the name they were asked by (nothing is cached when loading fails).
+    intptr_t LoadBass();
+    void UnloadBass();
+    uint32_t LoadSample(const char* path);
+    uint32_t LoadSampleFromResource(int32_t id, const char* name, const char* type);
     uint32_t FindSample(const char* name) const;
     void CacheSample(const char* name, uint32_t sample) { m_samples[name] = sample; }
     void ClearSamples() { m_samples.clear(); }
@@ -170,6 +179,7 @@ private:
     uint32_t m_timerCount = 0;
     uint32_t* m_timerIds = nullptr;
     FontManager* m_fontManager = nullptr;
+    FontManager* m_ownFonts = nullptr;
     char m_baseFolder[261];
     ScriptSystem* m_scriptSystem = nullptr;
     ScriptTextLoader m_scriptLoader = nullptr;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/controls/advanced_button.h"
+#include "engine/controls/button_frame.h"
 #include "engine/core/control_record.h"
 #include "engine/core/graphic_item.h"
 #include "engine/input/input_manager.h"
@@ -13,7 +15,9 @@
 #include "engine/render/screen.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/script/script_system.h"
+#include "engine/sound/sound_player.h"
 #include "engine/system/engine_host.h"
+#include "engine/text/font_manager.h"
 #include "engine/util/engutil.h"
 #include "engine/util/gamelog.h"
 
@@ -73,9 +77,11 @@ void KestrixSystem::OnCleanup() {}
 void KestrixSystem::OnLayout() {}
 void KestrixSystem::OnFrame() {}
 void KestrixSystem::SpareHook(int32_t, int32_t) {}
-// The text renderer's default style is set here once the renderer is part of the engine.
-void KestrixSystem::InitDefaultFont() {}
-void KestrixSystem::BuildMessageBox(void*) {}
+void KestrixSystem::InitDefaultFont() {
+  FontManager* fonts = GetFontManager();
+  fonts->SetFont(20, 400, "宋体", 0, 0);
+  fonts->SetWrap(1);
+}
 void KestrixSystem::OnMouseEnter() {}
 void KestrixSystem::OnDrawOverlay() {}
 void KestrixSystem::OnHiddenCommand() {}
@@ -166,6 +172,20 @@ void KestrixSystem::OnHoverTimer(uint32_t timerId) {
 EngineObject* KestrixSystem::RegisterSystemObject(EngineObject* object) {
   if (!object) return nullptr;
   return static_cast<EngineObject*>(m_Core.RegisterObject(object));
+}
+
+BUTTONFRAME* KestrixSystem::CreateButtonFrame(int32_t buttonCount, MemArray* pieceFrames) {
+  auto* frame = static_cast<BUTTONFRAME*>(RegisterSystemObject(new BUTTONFRAME));
+  if (frame) frame->Init(buttonCount, pieceFrames, 0);
+  return frame;
+}
+
+AdvancedButton* KestrixSystem::CreateAdvancedButton(int32_t type, int32_t x, int32_t y,
+                                                    int32_t width, int32_t height,
+                                                    int32_t visible) {
+  auto* button = static_cast<AdvancedButton*>(RegisterSystemObject(new AdvancedButton));
+  if (button) button->Init(type, x, y, width, height, visible);
+  return button;
 }
 
 void KestrixSystem::InitSystem() {
@@ -326,6 +346,7 @@ void KestrixSystem::ProcessMessages() {
     }
     if (result != 0 && !lent) FreeMessageData(message.data);
   }
+  m_Core.GetSoundPlayer()->UpdateMusic();
 }
 
 int32_t KestrixSystem::IsFrameDue() { return m_Core.FrameStep(); }

@@ -26,7 +26,12 @@
 #include "engine/system/frame_presenter.h"
 
 class InputManager;
+class BUTTONFRAME;
+class AdvancedButton;
+class MessageBoxButton;
+class CanvasItem;
 struct InputEvent;
+struct MemArray;
 class Screen;
 struct RectI;
 
@@ -37,6 +42,25 @@ struct GameSet {
   int32_t m_ScreenLogicalHeight;
   int32_t m_ScreenDeviceWidth;
   int32_t m_ScreenDeviceHeight;
+};
+
+// The record a popup box is built from; it lives only while the box is built.
+struct PopupRecord {
+  int32_t flags;     // kPopupButtons: buttons close it; with kPopupCancel also "取消"
+  char text[1024];   // zero-terminated
+  int32_t okType;    // click messages of the two buttons
+  int32_t cancelType;
+  int32_t buttonTarget;
+  int32_t width;     // the size asked for
+  int32_t height;
+  int32_t canvasId;  // the box
+  int32_t time;      // the fade-out control value
+};
+
+enum : int32_t {
+  kPopupButtons = 1,
+  kPopupCancel = 8,
+  kPopupCentre = -1000,  // an x or y of the popup: the middle of the screen
 };
 
 class KestrixSystem : public EngineObject {
@@ -59,7 +83,7 @@ class KestrixSystem : public EngineObject {
   virtual void OnFrame();
   virtual void SpareHook(int32_t a, int32_t b);
   virtual void InitDefaultFont();
-  virtual void BuildMessageBox(void* popup);
+  virtual void BuildMessageBox(PopupRecord* popup);
   virtual int32_t OnConsoleCommand(const char* text);
   virtual void OnMouseLeave();
   virtual void OnMouseEnter();
@@ -115,6 +139,18 @@ class KestrixSystem : public EngineObject {
   void MoveItemToPointer(const InputEvent* event);
   void EdgeScroll(const InputEvent* event);
   int32_t DrawOverlay();
+  // A box on the top layer with the tagged text: with flags 0 it fades in and out and deletes
+  // itself (time sets the fade-out); with kPopupButtons it stays until "确定" (or "取消") is
+  // clicked, which posts the button's message to the target and deletes the box. Returns the
+  // box's item id (0 when it could not be made).
+  int32_t ShowPopup(const char* text, int32_t flags, int32_t time, int32_t x, int32_t y,
+                    int32_t width, int32_t height, int32_t okType, int32_t cancelType,
+                    int32_t buttonTarget);
+  MessageBoxButton* CreateMessageBoxButton(int32_t type, int32_t target, int32_t x, int32_t y,
+                                           int32_t width, int32_t height, int32_t visible);
+  void ShowStatistics();
+  void ShowGameSet();
+  void ResetFrameButtons(BUTTONFRAME* frame);
   void SetShowFps(int32_t flag) { m_ShowFps = flag; }
   void SetShowDirty(int32_t flag) { m_ShowDirty = flag; }
 
@@ -140,6 +176,10 @@ class KestrixSystem : public EngineObject {
   int32_t DrawImageOnCanvas(int32_t canvasId, int32_t left, int32_t top, int32_t width,
                             int32_t height, ImageFrame frame, double angle, double alpha,
                             uint32_t matte, int32_t spare);
+  // Factories of the standard controls (each a system object of the core).
+  BUTTONFRAME* CreateButtonFrame(int32_t buttonCount, MemArray* pieceFrames);
+  AdvancedButton* CreateAdvancedButton(int32_t type, int32_t x, int32_t y, int32_t width,
+                                       int32_t height, int32_t visible);
   // Registers an object of the system's own as a system object of the core (added, given the core
   // and a control record, then OnCreate); the core owns it from then on. Null on failure.
   EngineObject* RegisterSystemObject(EngineObject* object);
