@@ -105,6 +105,7 @@ void FontManager::DrawText(uint32_t* pixels, int32_t width, int32_t height, int3
   m_baseline = Clamp32(int64_t{m_lineTop} + 1);
   m_pass = kMeasuring;
   m_stopped = false;
+  m_stopAt = -1;
   const size_t length = std::strlen(text);
   Run(text, static_cast<int32_t>(std::min<size_t>(length, INT32_MAX / 2)));
   m_bottom = m_baseline;
@@ -122,6 +123,11 @@ void FontManager::MeasureText(int32_t x, int32_t y, const char* text, int32_t* o
 
 void FontManager::Run(const char* text, int32_t length) {
   while (!m_stopped && m_index < length) {
+    if (m_stopAt >= 0 && m_pass == kDrawing && m_index >= m_stopAt) {
+      RestoreSaved();
+      m_stopped = true;
+      return;
+    }
     const auto c = static_cast<unsigned char>(text[m_index]);
     if (c <= 128) {
       if (c == '<') {
@@ -165,9 +171,21 @@ bool FontManager::PlaceCharacter(const char* text, int32_t count) {
     // A character that does not fit at the start of an empty line never will: wrapping again
     // would only add empty lines.
     const bool emptyLine = m_x == m_lineStartX && m_index == m_lineStartIndex;
+    // Stopping while the line is only measured: the line is drawn up to here first, so that
+    // the drawing stops at this character and not at the start of its line.
+    const bool measuring = m_pass == kMeasuring && !m_measureOnly;
+    const int32_t here = m_index;
     if (m_style.wrap && !emptyLine && (room || m_pass == kMeasuring)) {
       NewLine();
       if (int64_t{m_x} + advance <= m_width) return true;  // tried again on the new line
+      if (measuring) {
+        m_stopAt = here;
+        return true;
+      }
+    } else if (measuring && !emptyLine) {
+      m_stopAt = here;
+      NewLine();
+      return true;
     }
     RestoreSaved();
     m_stopped = true;
@@ -345,7 +363,12 @@ bool FontManager::ApplyTagPair(const std::string& name, const std::string& value
     s.rightMargin = m_saved.rightMargin;
   } else if (name == "leftmargin") {
     s.leftMargin = v;
-    if (m_lineStartX < v) m_lineStartX = v;
+    if (m_lineStartX < v) {
+      // Nothing placed on the line yet: the pen moves with its start, as the drawing pass
+      // (which goes back to the line start) will have it, so that measuring agrees.
+      if (m_x == m_lineStartX) m_x = v;
+      m_lineStartX = v;
+    }
   } else if (name == "/leftmargin") {
     s.leftMargin = m_saved.leftMargin;
   } else if (name == "break") {

@@ -79,6 +79,7 @@ class FontManager {
   Pass m_pass = kMeasuring;
   bool m_measureOnly = false;
   bool m_stopped = false;
+  int32_t m_stopAt = -1;  // the drawing pass stops at this index (-1: nowhere)
   int32_t m_widest = 0;
   int32_t m_bottom = 0;
   std::vector<std::string> m_scripts;
