@@ -31,6 +31,14 @@ dovi_wine_env() {
   export LC_ALL=zh_CN.UTF-8
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
   export DOVI_WINE_STATE=$build/wine-state
+  # Sound is real: the audio driver plays into ALSA's file plugin (cmake/alsa-capture.conf).
+  local here
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$here/alsa-capture.conf"
+  if [ -n "${DOVI_SOUND_CAPTURE:-}" ]; then
+    mkdir -p "$(dirname "$DOVI_SOUND_CAPTURE")"
+    export DOVI_SOUND_TRUNCATE=false
+  fi
   if command -v wine >/dev/null 2>&1; then DOVI_WINE=$(command -v wine); else DOVI_WINE=/usr/lib/wine/wine; fi
   if command -v wineserver >/dev/null 2>&1; then DOVI_WINESERVER=$(command -v wineserver); else DOVI_WINESERVER=/usr/lib/wine/wineserver; fi
   export DOVI_WINE DOVI_WINESERVER

@@ -37,17 +37,27 @@ start)
   tr -d '\n ' < "$DOVI_WINE_STATE/display.tmp" > "$DOVI_WINE_STATE/display"
   export DISPLAY=":$(cat "$DOVI_WINE_STATE/display")"
 
-  if [ ! -f "$WINEPREFIX/.dovi-ready" ]; then
+  # The marker holds the version of the set-up below: a prefix made by an older set-up is made
+  # again. 2: the audio driver on, the CJK font replacements.
+  prefix_version=2
+  if [ "$(cat "$WINEPREFIX/.dovi-ready" 2>/dev/null)" != "$prefix_version" ]; then
     rm -rf "$WINEPREFIX"
     "$DOVI_WINE" wineboot -i >"$DOVI_WINE_STATE/wineboot.log" 2>&1 || { echo "wineboot failed" >&2; cat "$DOVI_WINE_STATE/wineboot.log" >&2; exit 1; }
     "$DOVI_WINESERVER" -w
-    # Without a window manager every DestroyWindow would otherwise wait; no audio device here.
+    # Without a window manager every DestroyWindow would otherwise wait.
     "$DOVI_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    "$DOVI_WINE" reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d "" /f >/dev/null 2>&1
+    # Wine's ALSA driver, which plays into the run's own ALSA configuration (wine-env.sh).
+    "$DOVI_WINE" reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d alsa /f >/dev/null 2>&1
+    # The Chinese face names, and SimSun behind the dialogs' "MS Shell Dlg", resolve to the CJK
+    # font; its Sharp face, whose 12-pixel glyphs are drawn right (the plain face's draw 中
+    # like 十 at the message boxes' size).
+    for face in 宋体 SimSun 新宋体 NSimSun 黑体 SimHei 微软雅黑 "Microsoft YaHei"; do
+      "$DOVI_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei Sharp" /f >/dev/null 2>&1
+    done
     "$DOVI_WINESERVER" -w
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-    touch "$WINEPREFIX/.dovi-ready"
+    echo "$prefix_version" > "$WINEPREFIX/.dovi-ready"
   fi
   # The persistent server must not keep ctest's output pipe open; one that does not start is
   # reported, not left for every test to find.

@@ -238,11 +238,11 @@ void WithCanvasStyle(CanvasRecord* rec, Op op) {
 
 }  // namespace
 
-void CanvasItem::DrawText(int32_t x, int32_t y, const char* text) {
+void CanvasItem::RenderText(int32_t x, int32_t y, const char* text) {
   CanvasRecord* rec = Record();
   if (!rec || !rec->pixels || !text) return;
   WithCanvasStyle(rec, [&](FontManager& fonts) {
-    fonts.DrawText(rec->pixels, rec->width, rec->height, x, y, text);
+    fonts.RenderText(rec->pixels, rec->width, rec->height, x, y, text);
   });
   KeyOutColour();
 }

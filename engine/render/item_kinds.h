@@ -95,8 +95,13 @@ class CanvasItem : public GraphicItem {
   void SetTextColour(uint32_t colour);
   void SetFont(int32_t size, int32_t weight, const char* face);
   // Draws tagged text into the pixels with the canvas style (through the canvas's renderer,
-  // whose own style is put back afterwards), then keys out the colour key.
-  void DrawText(int32_t x, int32_t y, const char* text);
+  // whose own style is put back afterwards), then keys out the colour key. (See FontManager
+  // for the second name.)
+  void DrawText(int32_t x, int32_t y, const char* text) { RenderText(x, y, text); }
+#if defined(_WIN32) && !defined(DrawText)
+  void DrawTextA(int32_t x, int32_t y, const char* text) { RenderText(x, y, text); }
+#endif
+  void RenderText(int32_t x, int32_t y, const char* text);
   // Resizes the pixels to the measured size of the text (nothing is drawn).
   void FitToText(const char* text);
   void DrawImage(int32_t x, int32_t y, const ImageFrame& frame, int32_t width, int32_t height,

@@ -68,7 +68,7 @@ void SoundPlayer::PlaySample(uint32_t sample) {
   Platform()->BassPlaySample(sample, older, m_volume);
 }
 
-void SoundPlayer::PlaySound(const char* name) {
+void SoundPlayer::PlayFolderSound(const char* name) {
   if (m_mute || !name) return;
   char path[260];
   if (!InSoundDir(name, path)) return;

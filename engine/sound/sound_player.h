@@ -31,8 +31,13 @@ class SoundPlayer {
   int32_t GetVolume() const { return m_volume; }
 
   // An effect of the sound folder, one by full path, one of the executable's resources (the
-  // engine passes the resource type "sound").
-  void PlaySound(const char* name);
+  // engine passes the resource type "sound"). (<mmsystem.h> renames PlaySound to PlaySoundA in
+  // the files that include it; the second name serves those files.)
+  void PlaySound(const char* name) { PlayFolderSound(name); }
+#if defined(_WIN32) && !defined(PlaySound)
+  void PlaySoundA(const char* name) { PlayFolderSound(name); }
+#endif
+  void PlayFolderSound(const char* name);
   void PlaySoundFile(const char* path);
   void PlayResourceSound(int32_t id, const char* type);
 

@@ -80,8 +80,8 @@ uint32_t FontManager::ApplyStyle(const TextStyle& style) {
 
 void FontManager::RestoreSaved() { ApplyStyle(m_saved); }
 
-void FontManager::DrawText(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
-                           const char* text) {
+void FontManager::RenderText(uint32_t* pixels, int32_t width, int32_t height, int32_t x,
+                             int32_t y, const char* text) {
   m_widest = 0;
   m_bottom = y;
   if (!text || m_style.size >= kMaxFontSize) return;
@@ -115,7 +115,7 @@ void FontManager::DrawText(uint32_t* pixels, int32_t width, int32_t height, int3
 void FontManager::MeasureText(int32_t x, int32_t y, const char* text, int32_t* outWidth,
                               int32_t* outBottom) {
   m_measureOnly = true;
-  DrawText(nullptr, kMeasureWidth, kMeasureHeight, x, y, text);
+  RenderText(nullptr, kMeasureWidth, kMeasureHeight, x, y, text);
   m_measureOnly = false;
   if (outWidth) *outWidth = m_widest;
   if (outBottom) *outBottom = m_bottom;

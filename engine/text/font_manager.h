@@ -33,8 +33,20 @@ class FontManager {
 
   // Draws into width x height pixels from (x, y). A text drawn to its end keeps the style its
   // tags left; a drawing that stops early (no room) restores the style it began with.
+  // (<windows.h> renames DrawText to DrawTextA in the files that include it; the second name
+  // serves those files.)
   void DrawText(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
-                const char* text);
+                const char* text) {
+    RenderText(pixels, width, height, x, y, text);
+  }
+#if defined(_WIN32) && !defined(DrawText)
+  void DrawTextA(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+                 const char* text) {
+    RenderText(pixels, width, height, x, y, text);
+  }
+#endif
+  void RenderText(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+                  const char* text);
   // Lays the text out without drawing (lines break only at break tags): the widest x reached,
   // right margin included, and the bottom of the last line.
   void MeasureText(int32_t x, int32_t y, const char* text, int32_t* outWidth, int32_t* outBottom);
