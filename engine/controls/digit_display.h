@@ -58,6 +58,9 @@ class DigitDisplay : public ControlBase {
   bool SetValue(int32_t value);
   int32_t GetValue() const { return m_value; }
   void SetStep(int32_t step) { m_step = step; }
+  // A clock interval the owner keeps with the display (the display itself does not use it).
+  void SetStepInterval(int32_t ms) { m_stepInterval = ms; }
+  int32_t GetStepInterval() const { return m_stepInterval; }
   int32_t GetStep() const { return m_step; }
   int32_t AddValueImage(int32_t threshold, const ImageFrame& frame);
   void ClearReady() { m_ready = 0; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -76,11 +77,20 @@ struct Played {
   int rate = 0;
   std::vector<double> samples;
   double Seconds() const { return rate ? double(samples.size()) / rate : 0; }
-  // Upward zero crossings per second.
+  // From the median distance of upward zero crossings: a short gap that the mixer may leave
+  // in the stream under load does not change it.
   double Frequency() const {
-    size_t up = 0;
-    for (size_t i = 1; i < samples.size(); ++i) up += samples[i - 1] < 0 && samples[i] >= 0;
-    return Seconds() > 0 ? up / Seconds() : 0;
+    std::vector<size_t> periods;
+    size_t last = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+      if (samples[i - 1] < 0 && samples[i] >= 0) {
+        if (last) periods.push_back(i - last);
+        last = i;
+      }
+    }
+    if (periods.empty() || !rate) return 0;
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return double(rate) / double(periods[periods.size() / 2]);
   }
   // The length of the part that is not silence.
   double SoundSeconds() const {
