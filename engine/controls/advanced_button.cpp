@@ -30,17 +30,9 @@ void AdvancedButton::OnCreate() {
 
 void AdvancedButton::SetNormalLook() { SetCanvasAlpha(0.8); }
 
-void AdvancedButton::Cleanup() {
-  if (m_bufferSize != 0) std::free(m_buffer);
-  m_buffer = nullptr;
-  m_bufferSize = 0;
-}
+void AdvancedButton::Cleanup() { m_buffer.Free(); }
 
-void AdvancedButton::SetBuffer(void* buffer, int32_t size) {
-  if (m_bufferSize != 0) std::free(m_buffer);
-  m_buffer = buffer;
-  m_bufferSize = buffer && size > 0 ? size : 0;
-}
+void AdvancedButton::SetBuffer(void* buffer, int32_t size) { m_buffer.Attach(buffer, size); }
 
 void AdvancedButton::Init(int32_t clickType, int32_t x, int32_t y, int32_t width, int32_t height,
                           int32_t visible) {
@@ -286,17 +278,14 @@ int32_t AdvancedButton::HandleMessage(EngineMessage* message) {
       }
       return 0;
     case 75:
-      if (auto* copy = static_cast<ButtonBufferCopy*>(message->data)) {
-        const int32_t n = std::max(0, std::min(copy->size, m_bufferSize));
-        if (n > 0 && copy->bytes && m_buffer) std::memcpy(copy->bytes, m_buffer, n);
-        copy->size = (copy->bytes && m_buffer) ? n : 0;
-      }
-      return 0;
     case 76:
+      // Bounded by both sizes: the button's buffer and the block the message names.
       if (auto* copy = static_cast<ButtonBufferCopy*>(message->data)) {
-        const int32_t n = std::max(0, std::min(copy->size, m_bufferSize));
-        if (n > 0 && copy->bytes && m_buffer) std::memcpy(m_buffer, copy->bytes, n);
-        copy->size = (copy->bytes && m_buffer) ? n : 0;
+        const bool usable = copy->bytes && m_buffer.data;
+        const int32_t n = usable ? std::max(0, std::min(copy->size, m_buffer.size)) : 0;
+        if (n > 0 && message->type == 75) std::memcpy(copy->bytes, m_buffer.data, n);
+        if (n > 0 && message->type == 76) std::memcpy(m_buffer.data, copy->bytes, n);
+        copy->size = n;
       }
       return 0;
     default:

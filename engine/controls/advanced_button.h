@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/controls/control_block.h"
 #include "engine/core/engine_object.h"
 #include "engine/resource/image_record.h"
 
@@ -125,8 +126,7 @@ class AdvancedButton : public ControlBase {
   int32_t m_pressSound = 0;
   int32_t m_leaveSound = 0;
   const char* m_hintText = nullptr;
-  void* m_buffer = nullptr;
-  int32_t m_bufferSize = 0;
+  ControlBlock m_buffer;
 };
 
 class MessageBoxButton : public AdvancedButton {

@@ -36,17 +36,9 @@ void ImageButton::OnCreate() {
   for (int32_t code : {2, 3, 4, 5, 8}) SetEventMessage(code, 0, nullptr);
 }
 
-void ImageButton::Cleanup() {
-  if (m_bufferSize != 0) std::free(m_buffer);
-  m_buffer = nullptr;
-  m_bufferSize = 0;
-}
+void ImageButton::Cleanup() { m_buffer.Free(); }
 
-void ImageButton::SetBuffer(void* buffer, int32_t size) {
-  if (m_bufferSize != 0) std::free(m_buffer);
-  m_buffer = buffer;
-  m_bufferSize = buffer && size > 0 ? size : 0;
-}
+void ImageButton::SetBuffer(void* buffer, int32_t size) { m_buffer.Attach(buffer, size); }
 
 void ImageButton::Setup(const char* imageName, int32_t clickType, void* clickData,
                         int32_t clickTarget) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/controls/control_block.h"
 #include "engine/core/engine_object.h"
 
 class CanvasItem;
@@ -47,6 +48,5 @@ class ImageButton : public ControlBase {
   std::string m_hint;
   EngineMessage m_clickMessage{0, nullptr, 0};
   int32_t m_hotKey = 0;
-  void* m_buffer = nullptr;
-  int32_t m_bufferSize = 0;
+  ControlBlock m_buffer;
 };
