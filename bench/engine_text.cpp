@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/text_workload.h"
+#include "text_workload.h"
 
 namespace {
 

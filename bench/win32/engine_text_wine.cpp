@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/text_workload.h"
+#include "../text_workload.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "engine/controls/image_button.h"
 
-#include <cstdlib>
-
 #include "engine/core/control_record.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/graphic_item.h"
@@ -13,22 +11,6 @@ namespace {
 
 constexpr uint32_t kOverlayLink = 0x1C06F;  // position, z, clip, size, refresh, alpha,
                                             // visibility, rotation, delete
-
-// A sound value that is a whole decimal number names a sound resource.
-bool IsIntegerText(const std::string& text, int32_t* value) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  size_t start = i;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  const size_t digits = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  if (i == digits) return false;
-  const size_t end = i;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i != text.size()) return false;
-  *value = static_cast<int32_t>(std::strtol(text.substr(start, end - start).c_str(), nullptr, 10));
-  return true;
-}
 
 }  // namespace
 
@@ -56,21 +38,25 @@ void ImageButton::Setup(const char* imageName, int32_t clickType, void* clickDat
 
 int32_t ImageButton::SetState(int32_t state) { return m_picture ? m_picture->SetFrame(state) : 0; }
 
-void ImageButton::SetSounds(const char* press, const char* enter, const char* leave) {
-  m_pressSound = press ? press : "";
-  m_enterSound = enter ? enter : "";
-  m_leaveSound = leave ? leave : "";
+void ImageButton::SetSounds(const ScriptValue& press, const ScriptValue& enter,
+                            const ScriptValue& leave) {
+  m_pressSound = press;
+  m_enterSound = enter;
+  m_leaveSound = leave;
 }
 
-void ImageButton::PlaySoundValue(const std::string& value) {
-  if (value.empty() || !m_core) return;
+// A value whose text is a whole number names a sound resource of the executable; any other
+// text is a sound file of the sound folder.
+void ImageButton::PlaySoundValue(const ScriptValue& value) {
+  if (value.IsEmpty() || !m_core) return;
+  ScriptValue typed = value;
+  typed.DetectType();
   SoundPlayer* player = m_core->GetSoundPlayer();
-  int32_t id = 0;
-  if (IsIntegerText(value, &id)) {
-    if (id != 0) player->PlayResourceSound(id, "sound");
+  if (typed.GetType() == kScriptInt) {
+    if (const int32_t id = typed.ToInt()) player->PlayResourceSound(id, "sound");
     return;
   }
-  player->PlaySound(value.c_str());
+  player->PlaySound(typed.GetText().c_str());
 }
 
 void ImageButton::PostClick() {

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "engine/controls/control_block.h"
 #include "engine/core/engine_object.h"
+#include "engine/script/script_value.h"
 
 class CanvasItem;
 class PictureItem;
@@ -25,9 +25,9 @@ class ImageButton : public ControlBase {
                      int32_t clickTarget);
   virtual int32_t SetState(int32_t state);
 
-  void SetSounds(const char* press, const char* enter, const char* leave);
-  void SetHintText(const char* text) { m_hint = text ? text : ""; }
-  const char* GetHintText() const { return m_hint.c_str(); }
+  void SetSounds(const ScriptValue& press, const ScriptValue& enter, const ScriptValue& leave);
+  void SetHintText(const char* text) { m_hint.AssignText(text ? text : ""); }
+  const char* GetHintText() const { return m_hint.GetText().c_str(); }
   void SetHotKey(int32_t key) { m_hotKey = key; }
   // A block the owner attaches; freed (with free) by Cleanup when the size is not 0.
   void SetBuffer(void* buffer, int32_t size);
@@ -37,15 +37,15 @@ class ImageButton : public ControlBase {
   const EngineMessage& GetClickMessage() const { return m_clickMessage; }
 
  private:
-  void PlaySoundValue(const std::string& value);
+  void PlaySoundValue(const ScriptValue& value);
   void PostClick();
 
   CanvasItem* m_overlay = nullptr;
   PictureItem* m_picture = nullptr;
-  std::string m_enterSound;
-  std::string m_leaveSound;
-  std::string m_pressSound;
-  std::string m_hint;
+  ScriptValue m_enterSound;
+  ScriptValue m_leaveSound;
+  ScriptValue m_pressSound;
+  ScriptValue m_hint;
   EngineMessage m_clickMessage{0, nullptr, 0};
   int32_t m_hotKey = 0;
   ControlBlock m_buffer;

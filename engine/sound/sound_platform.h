@@ -1,7 +1,7 @@
 // What the sound player needs of the platform: the Windows multimedia calls (the effect calls and
 // MCI string commands), short path names, the executable's sound resources, and the optional
 // BASS audio library loaded from bass.dll beside the executable. The windows build's
-// implementation lives in engine/sound/win32/; the native build's default plays nothing and has
+// implementation is engine/sound/sound_platform_win32.cpp; the native build's plays nothing and has
 // no BASS. Tests install their own.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "engine/render/screen.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/resource_platform.h"
+#include "engine/script/script_system.h"
 #include "engine/input/input_cursor.h"
 #include "engine/system/engine_host.h"
 #include "engine/system/kestrix_system.h"
@@ -355,8 +356,9 @@ void KestrixSystem::BuildMessageBox(PopupRecord* popup) {
 
 void KestrixSystem::ShowStatistics() {
   ResourceManager* resources = ResourceManager::GetInstance();
-  // The script system's counts come with the script language; until then none are loaded.
-  const int32_t loadedScripts = 0, runningScripts = 0;
+  const ScriptSystem* scripts = resources->GetScriptSystem();
+  const int32_t loadedScripts = scripts ? scripts->GetLoadedCount() : 0;
+  const int32_t runningScripts = scripts ? scripts->GetRunningCount() : 0;
   const int32_t values[] = {
       m_Core.GetItemCount(),
       m_Core.GetControlCount(),

@@ -1,7 +1,7 @@
 // Where the text renderer's glyphs come from. A glyph source draws one character in white on
 // black with its top-left corner at (0, 0) and gives back its coverage; the renderer blends that
 // coverage into engine pixels in the text colour. The windows build draws with GDI
-// (engine/text/win32/glyph_source_gdi.cpp); the native build uses a fixed-metric source whose
+// (engine/text/glyph_source_win32.cpp); the native build uses a fixed-metric source whose
 // glyphs are plain boxes, so that layout, wrapping and fitting are tested without a display.
 //
 // Glyphs are cached: a character drawn once in a font is never drawn by the source again while

@@ -23,7 +23,3 @@ class FixedGlyphSource : public GlyphSource {
 }  // namespace
 
 GlyphSource* NewFixedGlyphSource() { return new FixedGlyphSource(); }
-
-#if !defined(_WIN32)
-GlyphSource* NewDefaultGlyphSource() { return NewFixedGlyphSource(); }
-#endif

@@ -270,7 +270,7 @@ TEST_F(SceneTest, AnImageButtonShowsItsStateInItsFramesAndPlaysItsSoundValues) {
   button->Show();
   EXPECT_EQ(button->GetOverlay()->GetX(), 50);
   Core()->GetSoundPlayer()->SetSoundDir("C:\\s\\");
-  button->SetSounds("29005", "hover.wav", "");
+  button->SetSounds(ScriptValue::Text("29005"), ScriptValue::Text("hover.wav"), ScriptValue());
   Tick();
   m_sound.calls.clear();
 
