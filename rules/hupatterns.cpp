@@ -24,9 +24,9 @@ struct Ctx {
     int32_t ei, ev;    // the index and value the sequence patterns use
     int32_t wi1, wi2;
 
-    Ctx(const int32_t* table, CardId c, CardId a, CardId b, uint32_t f, uint32_t al,
-        HuResult* res, uint32_t rq)
-        : t(table), card(c), w1(a), w2(b), flags(f), allowed(al), req(rq), r(res)
+    Ctx(const HuCall& call, HuResult* res)
+        : t(call.table), card(call.card), w1(call.wild1), w2(call.wild2), flags(call.flags),
+          allowed(call.allowedShapes), req(call.huRequest), r(res)
     {
         W = (flags & kRuleWilds) != 0;
         K = (flags & kRuleWildOwnFace) != 0;
@@ -74,7 +74,7 @@ int32_t NaturalTry(const Ctx& c, std::initializer_list<Take> takes, Record recor
 {
     CardCountTable copy;
     if (!TakeOut(c, takes.begin(), static_cast<int32_t>(takes.size()), copy)) return 0;
-    if (!CheckHu(copy, -1, c.w1, c.w2, c.flags, c.allowed, c.r, c.req)) return 0;
+    if (!CheckHu(HuCall{copy, -1, c.w1, c.w2, c.flags, c.allowed, c.req}, c.r)) return 0;
     record();
     return 8;
 }
@@ -140,74 +140,73 @@ struct Jokers {
 
 // -- the basic tests ----------------------------------------------------------------------------------
 
-int32_t CheckHuWithJokers(HU_TEST_ARGS)
+int32_t CheckHuWithJokers(const HuCall& call, HuResult* result)
 {
-    if (!table) return 0;
+    if (!call.table) return 0;
     CardCountTable copy;
-    std::memcpy(copy, table, sizeof copy);
+    std::memcpy(copy, call.table, sizeof copy);
     int32_t played = 0, w2c = 0;
-    int32_t w1c = TakeOutWilds(copy, card, wild1, wild2, &played, flags, 0, &w2c);
-    return DecomposeHand(copy, w1c, w2c, wild1, wild2, played, flags, allowedShapes, result,
-                         huRequest);
+    int32_t w1c = TakeOutWilds(copy, call.card, call.wild1, call.wild2, &played, call.flags, 0, &w2c);
+    return DecomposeHand(copy, w1c, w2c, call.wild1, call.wild2, played, call.flags, call.allowedShapes, result,
+                         call.huRequest);
 }
 
-int32_t CheckHuNatural(HU_TEST_ARGS)
+int32_t CheckHuNatural(const HuCall& call, HuResult* result)
 {
-    if (!table) return 0;
+    if (!call.table) return 0;
     CardCountTable copy;
-    std::memcpy(copy, table, sizeof copy);
+    std::memcpy(copy, call.table, sizeof copy);
     int32_t played = 0, w2c = 0;
-    TakeOutWilds(copy, card, wild1, wild2, &played, flags, 1, &w2c);
-    return DecomposeHand(copy, 0, 0, -1, -1, played, flags, allowedShapes, result, huRequest);
+    TakeOutWilds(copy, call.card, call.wild1, call.wild2, &played, call.flags, 1, &w2c);
+    return DecomposeHand(copy, 0, 0, -1, -1, played, call.flags, call.allowedShapes, result, call.huRequest);
 }
 
-int32_t CheckHu(HU_TEST_ARGS)
+int32_t CheckHu(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
     result = OrScratch(result, &scratch);
-    if (!table) return 0;
-    if (((flags & kRuleNoDiscardHu) && (huRequest & kHuFromDiscard)) ||
-        ((flags & kRuleNoQuadHu) && (huRequest & kHuFromQuad))) {
+    if (!call.table) return 0;
+    if (((call.flags & kRuleNoDiscardHu) && (call.huRequest & kHuFromDiscard)) ||
+        ((call.flags & kRuleNoQuadHu) && (call.huRequest & kHuFromQuad))) {
         ClearHuResult(result);
         return 0;
     }
-    if (card >= 0 && !IsCardTableIndex(GetCardIndex(card, flags))) {
-        ZelLog::Printf("CheckHu: card %d is no card of the model", static_cast<int>(card));
+    if (call.card >= 0 && !IsCardTableIndex(GetCardIndex(call.card, call.flags))) {
+        ZelLog::Printf("CheckHu: call.card %d is no call.card of the model", static_cast<int>(call.card));
         ClearHuResult(result);
         return 0;
     }
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    Ctx c(call, result);
     if (!c.W) {
         CardCountTable copy;
-        std::memcpy(copy, table, sizeof copy);
+        std::memcpy(copy, call.table, sizeof copy);
         int32_t played = 0, w2c = 0;
-        TakeOutWilds(copy, card, wild1, wild2, &played, flags, 0, &w2c);
-        return DecomposeHand(copy, 0, 0, wild1, wild2, played, flags, allowedShapes, result,
-                             huRequest);
+        TakeOutWilds(copy, call.card, call.wild1, call.wild2, &played, call.flags, 0, &w2c);
+        return DecomposeHand(copy, 0, 0, call.wild1, call.wild2, played, call.flags, call.allowedShapes, result,
+                             call.huRequest);
     }
     if (c.cardWild) {
         if (c.K) {
-            int32_t ok = CheckHuNatural(table, card, wild1, wild2, flags, allowedShapes, result,
-                                        huRequest);
+            int32_t ok = CheckHuNatural(call, result);
             if (ok || c.D) return ok;
         } else if (c.D) {
             ClearHuResult(result);
             return 0;   // a wild card from another seat plays only as its own face
         }
     } else if (c.K && c.TableWilds() >= 1) {
-        if (CheckHuNatural(table, card, wild1, wild2, flags, allowedShapes, result, huRequest))
+        if (CheckHuNatural(call, result))
             return 8;
     }
-    return CheckHuWithJokers(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    return CheckHuWithJokers(call, result);
 }
 
 // -- by-wild variants ---------------------------------------------------------------------------------
 
-int32_t HuSingleWaitByWild(HU_TEST_ARGS)
+int32_t HuSingleWaitByWild(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
-    if (!table) return 0;
+    Ctx c(call, OrScratch(result, &scratch));
+    if (!call.table) return 0;
     Jokers j(c);
     for (int32_t k = 1; k < kCardTableSize; ++k) {
         if (j.t[k] < 1) continue;
@@ -228,11 +227,11 @@ int32_t HuSingleWaitByWild(HU_TEST_ARGS)
     return 0;
 }
 
-int32_t HuPairWaitByWild(HU_TEST_ARGS)
+int32_t HuPairWaitByWild(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
-    if (!table) return 0;
+    Ctx c(call, OrScratch(result, &scratch));
+    if (!call.table) return 0;
     Jokers j(c);
     for (int32_t k = 1; k < kCardTableSize; ++k) {
         if (j.t[k] < 2) continue;
@@ -259,11 +258,11 @@ int32_t HuPairWaitByWild(HU_TEST_ARGS)
     return 0;
 }
 
-int32_t HuMiddleWaitByWild(HU_TEST_ARGS)
+int32_t HuMiddleWaitByWild(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
-    if (!table) return 0;
+    Ctx c(call, OrScratch(result, &scratch));
+    if (!call.table) return 0;
     Jokers j(c);
     for (int32_t base = 0; base <= 20; base += 10) {
         for (int32_t v = 1; v <= 7; ++v) {
@@ -279,11 +278,11 @@ int32_t HuMiddleWaitByWild(HU_TEST_ARGS)
     return 0;
 }
 
-int32_t HuEdgeWaitByWild(HU_TEST_ARGS)
+int32_t HuEdgeWaitByWild(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
-    if (!table) return 0;
+    Ctx c(call, OrScratch(result, &scratch));
+    if (!call.table) return 0;
     Jokers j(c);
     // Per suit one try: 1 and 2 when both are held, else 8 and 9.
     for (int32_t base = 0; base <= 20; base += 10) {
@@ -300,11 +299,11 @@ int32_t HuEdgeWaitByWild(HU_TEST_ARGS)
     return 0;
 }
 
-int32_t HuTwoSidedWaitByWild(HU_TEST_ARGS)
+int32_t HuTwoSidedWaitByWild(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, OrScratch(result, &scratch), huRequest);
-    if (!table || !(flags & kRuleHonourSequences)) {
+    Ctx c(call, OrScratch(result, &scratch));
+    if (!call.table || !(call.flags & kRuleHonourSequences)) {
         ClearHuResult(c.r);
         return 0;
     }
@@ -324,12 +323,12 @@ int32_t HuTwoSidedWaitByWild(HU_TEST_ARGS)
 
 // -- wait patterns ------------------------------------------------------------------------------------
 
-int32_t HuSingleWait(HU_TEST_ARGS)
+int32_t HuSingleWait(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
     result = OrScratch(result, &scratch);
-    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!CheckHu(call, result)) return 0;
+    Ctx c(call, result);
     if (!c.i) return Finish(result, 0, 0);
     const int32_t i = c.i;
     auto pair = [&]() { AppendGroup(result, kGroupPair, i, 0, 0, c.wi1, c.wi2, 0, 0); };
@@ -338,13 +337,12 @@ int32_t HuSingleWait(HU_TEST_ARGS)
         ok = NaturalTry(c, {{i, 1}}, pair);
     } else if (c.cardWild) {
         if (c.K && c.Held(i) >= 1) ok = NaturalTry(c, {{i, 1}}, pair);
-        if (!ok && (huRequest & kHuSelfDrawn))
-            ok = HuSingleWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
-                                    huRequest);
+        if (!ok && (call.huRequest & kHuSelfDrawn))
+            ok = HuSingleWaitByWild(call, result);
     } else if (c.Held(i) == 0) {
         const bool refused =
-            ((flags & kRuleWildSingleSelfOnly) && !(huRequest & kHuSelfDrawn)) ||
-            ((flags & kRuleNoWildSingleOnQuad) && (huRequest & kHuFromQuad));
+            ((call.flags & kRuleWildSingleSelfOnly) && !(call.huRequest & kHuSelfDrawn)) ||
+            ((call.flags & kRuleNoWildSingleOnQuad) && (call.huRequest & kHuFromQuad));
         if (!refused)
             ok = WildTry(c, {}, 1, [&](int32_t u1, int32_t u2) {
                 AppendGroup(result, kGroupPair, i, u1, u2, c.wi1, c.wi2, 0, 0);
@@ -355,13 +353,13 @@ int32_t HuSingleWait(HU_TEST_ARGS)
     return Finish(result, ok, kWaitSingle);
 }
 
-int32_t HuWildPairWait(HU_TEST_ARGS)
+int32_t HuWildPairWait(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
     result = OrScratch(result, &scratch);
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
-    if (!table || !c.W || c.D || !c.i) return Finish(result, 0, 0);
-    if (!HuSingleWait(table, card, wild1, wild2, flags, allowedShapes, result, huRequest))
+    Ctx c(call, result);
+    if (!call.table || !c.W || c.D || !c.i) return Finish(result, 0, 0);
+    if (!HuSingleWait(call, result))
         return 0;
     const int32_t i = c.i;
     int32_t ok = WildTry(c, {}, 1, [&](int32_t u1, int32_t u2) {
@@ -370,12 +368,12 @@ int32_t HuWildPairWait(HU_TEST_ARGS)
     return Finish(result, ok, kWaitWildPair);
 }
 
-int32_t HuPairWait(HU_TEST_ARGS)
+int32_t HuPairWait(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
     result = OrScratch(result, &scratch);
-    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!CheckHu(call, result)) return 0;
+    Ctx c(call, result);
     if (!c.i) return Finish(result, 0, 0);
     const int32_t i = c.i;
     auto triplet = [&]() { AppendGroup(result, kGroupTriplet, i, 0, 0, c.wi1, c.wi2, 0, 0); };
@@ -387,25 +385,24 @@ int32_t HuPairWait(HU_TEST_ARGS)
         ok = NaturalTry(c, {{i, 2}}, triplet);
     } else if (c.cardWild) {
         if (c.K && c.Held(i) >= 2) ok = NaturalTry(c, {{i, 2}}, triplet);
-        if (!ok && (huRequest & kHuSelfDrawn))
-            ok = HuPairWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
-                                  huRequest);
+        if (!ok && (call.huRequest & kHuSelfDrawn))
+            ok = HuPairWaitByWild(call, result);
     } else if (c.Held(i) >= 2) {
         ok = NaturalTry(c, {{i, 2}}, triplet);
     } else if (c.Held(i) == 1) {
         ok = WildTry(c, {{i, 1}}, 1, wildTriplet);
-    } else if (!((flags & kRuleWildPairSelfOnly) && !(huRequest & kHuSelfDrawn))) {
+    } else if (!((call.flags & kRuleWildPairSelfOnly) && !(call.huRequest & kHuSelfDrawn))) {
         ok = WildTry(c, {}, 2, wildTriplet);
     }
     return Finish(result, ok, kWaitPair);
 }
 
-int32_t HuMiddleWait(HU_TEST_ARGS)
+int32_t HuMiddleWait(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
     result = OrScratch(result, &scratch);
-    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!CheckHu(call, result)) return 0;
+    Ctx c(call, result);
     const int32_t i = c.ei;
     // A middle card has a neighbour on both sides within its suit.
     if (!i || c.Honour(i) || c.Flower(i) || c.ev <= 1 || c.ev >= 9) return Finish(result, 0, 0);
@@ -415,14 +412,13 @@ int32_t HuMiddleWait(HU_TEST_ARGS)
         ok = NaturalTry(c, {{i - 1, 1}, {i + 1, 1}}, seq);
     } else if (c.cardWild) {
         if (c.K) ok = NaturalTry(c, {{i - 1, 1}, {i + 1, 1}}, seq);
-        if (!ok && (huRequest & kHuSelfDrawn))
-            ok = HuMiddleWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
-                                    huRequest);
+        if (!ok && (call.huRequest & kHuSelfDrawn))
+            ok = HuMiddleWaitByWild(call, result);
     } else {
         ok = NaturalTry(c, {{i - 1, 1}, {i + 1, 1}}, seq);
         // One wild-filled try: with the lower neighbour when it is held, else with the upper
         // one. A failed try with the lower neighbour does not go on to the upper one.
-        if (!ok && !((flags & kRuleWildMiddleSelfOnly) && !(huRequest & kHuSelfDrawn))) {
+        if (!ok && !((call.flags & kRuleWildMiddleSelfOnly) && !(call.huRequest & kHuSelfDrawn))) {
             if (c.Held(i - 1) >= 1)
                 ok = WildTry(c, {{i - 1, 1}}, 1, [&](int32_t u1, int32_t u2) {
                     AppendGroup(result, kGroupSequence, i - 1, u1, u2, c.wi1, c.wi2, 2, 0);
@@ -455,17 +451,17 @@ int32_t IsThreeBelowWild(int32_t cls, int32_t value, CardId wild1, CardId wild2,
     return GetCardValue(wild1, flags) == 7 ? 1 : 0;
 }
 
-int32_t HuEdgeWait(HU_TEST_ARGS)
+int32_t HuEdgeWait(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
     result = OrScratch(result, &scratch);
-    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!CheckHu(call, result)) return 0;
+    Ctx c(call, result);
     const int32_t i = c.ei;
     if (!i || c.Honour(i) || c.Flower(i)) return Finish(result, 0, 0);
-    const int32_t cls = GetCardClass(card, flags), value = GetCardValue(card, flags);
-    const bool three = c.ev == 3 || (c.W && IsThreeAboveWild(cls, value, wild1, wild2, flags));
-    const bool seven = c.ev == 7 || (c.W && IsThreeBelowWild(cls, value, wild1, wild2, flags));
+    const int32_t cls = GetCardClass(call.card, call.flags), value = GetCardValue(call.card, call.flags);
+    const bool three = c.ev == 3 || (c.W && IsThreeAboveWild(cls, value, call.wild1, call.wild2, call.flags));
+    const bool seven = c.ev == 7 || (c.W && IsThreeBelowWild(cls, value, call.wild1, call.wild2, call.flags));
     auto natural = [&]() {
         int32_t ok = 0;
         if (three)
@@ -481,9 +477,8 @@ int32_t HuEdgeWait(HU_TEST_ARGS)
     int32_t ok = 0;
     if (c.W && c.cardWild) {
         if (c.K) ok = natural();
-        if (!ok && (huRequest & kHuSelfDrawn))
-            ok = HuEdgeWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
-                                  huRequest);
+        if (!ok && (call.huRequest & kHuSelfDrawn))
+            ok = HuEdgeWaitByWild(call, result);
     } else {
         ok = natural();
     }
@@ -502,19 +497,19 @@ int32_t MarkHonourPartners(const int32_t* table, int32_t index, int32_t wildMayB
     return (n + (wildMayBeAdded ? 1 : 0)) >= 2 ? 1 : 0;
 }
 
-int32_t HuTwoSidedWait(HU_TEST_ARGS)
+int32_t HuTwoSidedWait(const HuCall& call, HuResult* result)
 {
     HuResult scratch;
     result = OrScratch(result, &scratch);
-    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 0;
-    Ctx c(table, card, wild1, wild2, flags, allowedShapes, result, huRequest);
+    if (!CheckHu(call, result)) return 0;
+    Ctx c(call, result);
     const int32_t i = c.ei;
     if (!i || c.Flower(i)) return Finish(result, 0, 0);
     const bool wildCase = c.W && !c.cardWild;
     int32_t ok = 0;
 
     if (c.Honour(i)) {
-        if (!(flags & kRuleHonourSequences)) return Finish(result, 0, 0);
+        if (!(call.flags & kRuleHonourSequences)) return Finish(result, 0, 0);
         auto naturalHonours = [&](int32_t* marked, int32_t n) {
             for (int32_t a = 0; a < n; ++a)
                 for (int32_t b = a + 1; b < n; ++b) {
@@ -529,14 +524,13 @@ int32_t HuTwoSidedWait(HU_TEST_ARGS)
         int32_t marked[3], n = 0;
         const bool wildMay = wildCase && c.TableWilds() >= 1;
         if (c.W && c.cardWild) {
-            MarkHonourPartners(table, i, 0, marked, &n);
+            MarkHonourPartners(call.table, i, 0, marked, &n);
             if (c.K) ok = naturalHonours(marked, n);
-            if (!ok && (huRequest & kHuSelfDrawn))
-                ok = HuTwoSidedWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
-                                          huRequest);
+            if (!ok && (call.huRequest & kHuSelfDrawn))
+                ok = HuTwoSidedWaitByWild(call, result);
             return Finish(result, ok, kWaitTwoSided);
         }
-        if (!MarkHonourPartners(table, i, wildMay, marked, &n)) return Finish(result, 0, 0);
+        if (!MarkHonourPartners(call.table, i, wildMay, marked, &n)) return Finish(result, 0, 0);
         ok = naturalHonours(marked, n);
         if (!ok && n < 2 && wildMay) {
             for (int32_t a = 0; a < n && !ok; ++a) {
@@ -566,9 +560,8 @@ int32_t HuTwoSidedWait(HU_TEST_ARGS)
     };
     if (c.W && c.cardWild) {
         if (c.K) ok = natural();
-        if (!ok && (huRequest & kHuSelfDrawn))
-            ok = HuTwoSidedWaitByWild(table, card, wild1, wild2, flags, allowedShapes, result,
-                                      huRequest);
+        if (!ok && (call.huRequest & kHuSelfDrawn))
+            ok = HuTwoSidedWaitByWild(call, result);
         return Finish(result, ok, kWaitTwoSided);
     }
     ok = natural();
@@ -597,67 +590,61 @@ int32_t HuTwoSidedWait(HU_TEST_ARGS)
 
 namespace {
 
-int32_t ShapeTest(HU_TEST_ARGS, uint32_t shape)
+int32_t ShapeTest(const HuCall& call, HuResult* result, uint32_t shape)
 {
     HuResult scratch;
     result = OrScratch(result, &scratch);
-    if (!CheckHu(table, card, wild1, wild2, flags, allowedShapes, result, huRequest | shape))
-        return 0;
+    HuCall shaped = call;
+    shaped.huRequest |= shape;
+    if (!CheckHu(shaped, result)) return 0;
     result->m_ShapeBits |= static_cast<int32_t>(shape);
     return 8;
 }
 
 }  // namespace
 
-int32_t HuSevenPairsShape(HU_TEST_ARGS)
+int32_t HuSevenPairsShape(const HuCall& call, HuResult* result)
 {
-    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
-                     kShapeSevenPairs);
+    return ShapeTest(call, result, kShapeSevenPairs);
 }
 
-int32_t HuUnrelatedShape(HU_TEST_ARGS)
+int32_t HuUnrelatedShape(const HuCall& call, HuResult* result)
 {
-    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
-                     kShapeUnrelated);
+    return ShapeTest(call, result, kShapeUnrelated);
 }
 
-int32_t HuSevenHonoursShape(HU_TEST_ARGS)
+int32_t HuSevenHonoursShape(const HuCall& call, HuResult* result)
 {
-    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
-                     kShapeSevenHonours);
+    return ShapeTest(call, result, kShapeSevenHonours);
 }
 
-int32_t HuAllHonoursShape(HU_TEST_ARGS, int32_t shapeOption)
+int32_t HuAllHonoursShape(const HuCall& call, HuResult* result, int32_t shapeOption)
 {
     if (shapeOption != 0 && !(shapeOption & 0x1)) {
         if (result) ClearHuResult(result);
         return 0;
     }
-    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
-                     kShapeAllHonours);
+    return ShapeTest(call, result, kShapeAllHonours);
 }
 
-int32_t HuAll258Shape(HU_TEST_ARGS, int32_t shapeOption)
+int32_t HuAll258Shape(const HuCall& call, HuResult* result, int32_t shapeOption)
 {
     if (shapeOption != 0 && !(shapeOption & 0x2)) {
         if (result) ClearHuResult(result);
         return 0;
     }
-    return ShapeTest(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
-                     kShapeAll258);
+    return ShapeTest(call, result, kShapeAll258);
 }
 
-int32_t CheckHuPatterns(HU_TEST_ARGS, int32_t shapeOption)
+int32_t CheckHuPatterns(const HuCall& call, HuResult* result, int32_t shapeOption)
 {
-    typedef int32_t (*Pattern)(HU_TEST_ARGS);
+    typedef int32_t (*Pattern)(const HuCall& call, HuResult* result);
     static const Pattern kPatterns[] = {HuWildPairWait,   HuSingleWait,      HuPairWait,
                                         HuMiddleWait,     HuEdgeWait,        HuTwoSidedWait,
                                         HuSevenPairsShape, HuUnrelatedShape, HuSevenHonoursShape};
     for (Pattern p : kPatterns)
-        if (p(table, card, wild1, wild2, flags, allowedShapes, result, huRequest)) return 8;
-    if (HuAllHonoursShape(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
-                          shapeOption))
+        if (p(call, result)) return 8;
+    if (HuAllHonoursShape(call, result, shapeOption))
         return 8;
-    return HuAll258Shape(table, card, wild1, wild2, flags, allowedShapes, result, huRequest,
-                         shapeOption);
+    return HuAll258Shape(call, result, shapeOption);
 }

@@ -40,39 +40,49 @@ enum : int32_t {
     kWaitTwoSided = 0x100,
 };
 
-#define HU_TEST_ARGS                                                                    \
-    const int32_t *table, CardId card, CardId wild1, CardId wild2, uint32_t flags,      \
-        uint32_t allowedShapes, HuResult *result, uint32_t huRequest
+// What one hu test is asked: the count table of the hand, the card played or drawn (-1 none),
+// the two wild cards (-1 none), the table's rule flags, the shapes allowed and the hu request's
+// bits (kHuFromDiscard, kHuSelfDrawn, ...). Each test fills a result (null: none is wanted) and
+// answers 8 when the hand wins in its way, 0 when not.
+struct HuCall {
+    const int32_t* table = nullptr;
+    CardId card = -1;
+    CardId wild1 = -1;
+    CardId wild2 = -1;
+    uint32_t flags = 0;
+    uint32_t allowedShapes = 0;
+    uint32_t huRequest = 0;
+};
 
-int32_t CheckHu(HU_TEST_ARGS);
-int32_t CheckHuWithJokers(HU_TEST_ARGS);
-int32_t CheckHuNatural(HU_TEST_ARGS);
+int32_t CheckHu(const HuCall& call, HuResult* result);
+int32_t CheckHuWithJokers(const HuCall& call, HuResult* result);
+int32_t CheckHuNatural(const HuCall& call, HuResult* result);
 
-int32_t HuWildPairWait(HU_TEST_ARGS);
-int32_t HuSingleWait(HU_TEST_ARGS);
-int32_t HuPairWait(HU_TEST_ARGS);
-int32_t HuMiddleWait(HU_TEST_ARGS);
-int32_t HuEdgeWait(HU_TEST_ARGS);
-int32_t HuTwoSidedWait(HU_TEST_ARGS);
+int32_t HuWildPairWait(const HuCall& call, HuResult* result);
+int32_t HuSingleWait(const HuCall& call, HuResult* result);
+int32_t HuPairWait(const HuCall& call, HuResult* result);
+int32_t HuMiddleWait(const HuCall& call, HuResult* result);
+int32_t HuEdgeWait(const HuCall& call, HuResult* result);
+int32_t HuTwoSidedWait(const HuCall& call, HuResult* result);
 
 // The by-wild variants: the played card is a wild card the player drew and stands for whatever
 // the group needs; the table's wild cards are jokers.
-int32_t HuSingleWaitByWild(HU_TEST_ARGS);
-int32_t HuPairWaitByWild(HU_TEST_ARGS);
-int32_t HuMiddleWaitByWild(HU_TEST_ARGS);
-int32_t HuEdgeWaitByWild(HU_TEST_ARGS);
-int32_t HuTwoSidedWaitByWild(HU_TEST_ARGS);
+int32_t HuSingleWaitByWild(const HuCall& call, HuResult* result);
+int32_t HuPairWaitByWild(const HuCall& call, HuResult* result);
+int32_t HuMiddleWaitByWild(const HuCall& call, HuResult* result);
+int32_t HuEdgeWaitByWild(const HuCall& call, HuResult* result);
+int32_t HuTwoSidedWaitByWild(const HuCall& call, HuResult* result);
 
-int32_t HuSevenPairsShape(HU_TEST_ARGS);
-int32_t HuUnrelatedShape(HU_TEST_ARGS);
-int32_t HuSevenHonoursShape(HU_TEST_ARGS);
+int32_t HuSevenPairsShape(const HuCall& call, HuResult* result);
+int32_t HuUnrelatedShape(const HuCall& call, HuResult* result);
+int32_t HuSevenHonoursShape(const HuCall& call, HuResult* result);
 // shapeOption: the seat's shape option; 0 allows both, else bit 0x1 all honours, 0x2 all 2-5-8.
-int32_t HuAllHonoursShape(HU_TEST_ARGS, int32_t shapeOption);
-int32_t HuAll258Shape(HU_TEST_ARGS, int32_t shapeOption);
+int32_t HuAllHonoursShape(const HuCall& call, HuResult* result, int32_t shapeOption);
+int32_t HuAll258Shape(const HuCall& call, HuResult* result, int32_t shapeOption);
 
 // The first pattern that holds of: wild pair, single, pair, middle, edge, two-sided, seven pairs,
 // unrelated, seven honours, all honours, all 2-5-8.
-int32_t CheckHuPatterns(HU_TEST_ARGS, int32_t shapeOption);
+int32_t CheckHuPatterns(const HuCall& call, HuResult* result, int32_t shapeOption);
 
 // Marks the other honours of the played honour's group that the table holds (ascending, into
 // marked, at most 3) and answers whether their count, plus one when a wild card may be added,

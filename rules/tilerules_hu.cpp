@@ -25,8 +25,9 @@ int32_t CTileRules::CheckBasicHu(int32_t chair, CardId card, HuResult* result, i
     if (!IsSeat(chair)) return 0;
     CardCountTable t;
     WorkingTable(chair, card, flag, t);
-    return CheckHu(t, card, m_Wild1, m_Wild2, m_RuleFlags, static_cast<uint32_t>(m_FanRules), result,
-                   static_cast<uint32_t>(flag));
+    const HuCall call{t, card, m_Wild1, m_Wild2, m_RuleFlags, static_cast<uint32_t>(m_FanRules),
+                      static_cast<uint32_t>(flag)};
+    return CheckHu(call, result);
 }
 
 int32_t CTileRules::CheckHuWithMeldFlags(int32_t chair, CardId card, HuResult* result, int32_t flag)
@@ -34,8 +35,9 @@ int32_t CTileRules::CheckHuWithMeldFlags(int32_t chair, CardId card, HuResult* r
     if (!IsSeat(chair)) return 0;
     CardCountTable t;
     WorkingTable(chair, card, flag, t);
-    return CheckHuPatterns(t, card, m_Wild1, m_Wild2, m_RuleFlags, static_cast<uint32_t>(m_FanRules), result,
-                           static_cast<uint32_t>(flag), GetMeldShapeFlags(chair));
+    const HuCall call{t, card, m_Wild1, m_Wild2, m_RuleFlags, static_cast<uint32_t>(m_FanRules),
+                      static_cast<uint32_t>(flag)};
+    return CheckHuPatterns(call, result, GetMeldShapeFlags(chair));
 }
 
 int32_t CTileRules::GetHuMask(int32_t chair, CardId card)
@@ -64,14 +66,14 @@ int32_t CTileRules::SearchHuPatterns(int32_t chair, CardId card, HuResult* resul
     WorkingTable(chair, card, flag, t);
     result->m_ShapeBits |= flag & (kHuFromDiscard | kHuSelfDrawn | kHuFromQuad);
 
-    typedef int32_t (*Pattern)(HU_TEST_ARGS);
-    typedef int32_t (*ShapePattern)(HU_TEST_ARGS, int32_t);
+    typedef int32_t (*Pattern)(const HuCall& call, HuResult* result);
+    typedef int32_t (*ShapePattern)(const HuCall& call, HuResult* result, int32_t shapeOption);
     static const Pattern kPatterns[] = {HuWildPairWait, HuSingleWait,      HuPairWait,
                                         HuMiddleWait,   HuEdgeWait,        HuTwoSidedWait,
                                         HuSevenPairsShape, HuUnrelatedShape, HuSevenHonoursShape};
     static const ShapePattern kShapePatterns[] = {HuAllHonoursShape, HuAll258Shape};
-    const uint32_t allowed = static_cast<uint32_t>(m_FanRules);
-    const uint32_t request = static_cast<uint32_t>(flag);
+    const HuCall call{t, card, m_Wild1, m_Wild2, m_RuleFlags, static_cast<uint32_t>(m_FanRules),
+                      static_cast<uint32_t>(flag)};
 
     int32_t best = 0;
     HuResult kept;
@@ -88,12 +90,12 @@ int32_t CTileRules::SearchHuPatterns(int32_t chair, CardId card, HuResult* resul
     for (Pattern p : kPatterns) {
         HuResult candidate;
         ClearHuResult(&candidate);
-        rate(p(t, card, m_Wild1, m_Wild2, m_RuleFlags, allowed, &candidate, request), &candidate);
+        rate(p(call, &candidate), &candidate);
     }
     for (ShapePattern p : kShapePatterns) {
         HuResult candidate;
         ClearHuResult(&candidate);
-        rate(p(t, card, m_Wild1, m_Wild2, m_RuleFlags, allowed, &candidate, request, shape), &candidate);
+        rate(p(call, &candidate, shape), &candidate);
     }
     if (best > 0) *result = kept;
     return best;
@@ -316,8 +318,9 @@ int32_t CTileRules::FanRule9(int32_t chair, CardId card, HuResult* r, int32_t fl
         WorkingTable(chair, card, flag, t);
         HuResult scratch;
         ClearHuResult(&scratch);
-        natural = CheckHuNatural(t, card, m_Wild1, m_Wild2, m_RuleFlags, static_cast<uint32_t>(m_FanRules),
-                                 &scratch, shape) != 0;
+        const HuCall call{t, card, m_Wild1, m_Wild2, m_RuleFlags, static_cast<uint32_t>(m_FanRules),
+                          static_cast<uint32_t>(shape)};
+        natural = CheckHuNatural(call, &scratch) != 0;
     } else {
         natural = CountWildMembers(r) == 0 || CountNaturalWildGroups(r, m_Wild1, m_Wild2, m_RuleFlags) != 0;
     }

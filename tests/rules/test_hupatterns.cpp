@@ -18,7 +18,7 @@ CardId Tile(int32_t index, int32_t copy = 0)
     return (index / 10) * 36 + (index % 10 - 1) + 9 * copy;
 }
 
-typedef int32_t (*Pattern)(HU_TEST_ARGS);
+typedef int32_t (*Pattern)(const HuCall& call, HuResult* result);
 
 struct Call {
     Table t;
@@ -32,15 +32,12 @@ struct Call {
 int32_t Try(Pattern p, const Call& c, HuResult* r)
 {
     const Table before = c.t;
-    int32_t got = p(c.t, c.card, c.wild1, -1, c.flags, c.allowed, r, c.req);
+    int32_t got = p(HuCall{c.t, c.card, c.wild1, -1, c.flags, c.allowed, c.req}, r);
     EXPECT_TRUE(c.t == before) << "the table was changed";
     return got;
 }
 
-int32_t AllPatterns(HU_TEST_ARGS)
-{
-    return CheckHuPatterns(table, card, wild1, wild2, flags, allowedShapes, result, huRequest, 0);
-}
+int32_t AllPatterns(const HuCall& call, HuResult* result) { return CheckHuPatterns(call, result, 0); }
 
 std::vector<int32_t> LastGroup(const HuResult& r)
 {
@@ -76,7 +73,7 @@ TEST(HuPatterns, CheckHuBasics)
     EXPECT_EQ(Try(CheckHu, c, &r), 0);
     c.card = 100000;
     EXPECT_EQ(Try(CheckHu, c, &r), 0);
-    EXPECT_EQ(CheckHu(nullptr, Tile(4), -1, -1, 0, 0, &r, 0), 0);
+    EXPECT_EQ(CheckHu(HuCall{nullptr, Tile(4), -1, -1, 0, 0, 0}, &r), 0);
 }
 
 TEST(HuPatterns, RuleBitsRefuseByCircumstance)
@@ -315,15 +312,15 @@ TEST(HuPatterns, ShapePatterns)
 
     c = Call{Table{31, 31, 31, 32, 32, 32, 35, 35, 35, 36, 36, 36, 37}, Tile(37)};
     c.allowed = kShapeAllHonours;
-    EXPECT_EQ(HuAllHonoursShape(c.t, c.card, -1, -1, 0, c.allowed, &r, c.req, 0), 8);
+    EXPECT_EQ(HuAllHonoursShape(HuCall{c.t, c.card, -1, -1, 0, c.allowed, c.req}, &r, 0), 8);
     EXPECT_EQ(r.m_ShapeBits, static_cast<int32_t>(kShapeAllHonours));
-    EXPECT_EQ(HuAllHonoursShape(c.t, c.card, -1, -1, 0, c.allowed, &r, c.req, 1), 8);
-    EXPECT_EQ(HuAllHonoursShape(c.t, c.card, -1, -1, 0, c.allowed, &r, c.req, 2), 0);
+    EXPECT_EQ(HuAllHonoursShape(HuCall{c.t, c.card, -1, -1, 0, c.allowed, c.req}, &r, 1), 8);
+    EXPECT_EQ(HuAllHonoursShape(HuCall{c.t, c.card, -1, -1, 0, c.allowed, c.req}, &r, 2), 0);
     c = Call{Table{2, 2, 5, 5, 8, 8, 12, 15, 18, 22, 25, 28, 28}, Tile(2, 2)};
     c.allowed = kShapeAll258;
-    EXPECT_EQ(HuAll258Shape(c.t, c.card, -1, -1, 0, c.allowed, &r, c.req, 2), 8);
-    EXPECT_EQ(HuAll258Shape(c.t, c.card, -1, -1, 0, c.allowed, &r, c.req, 1), 0);
-    EXPECT_EQ(CheckHuPatterns(c.t, c.card, -1, -1, 0, 0, &r, c.req, 0), 0);
+    EXPECT_EQ(HuAll258Shape(HuCall{c.t, c.card, -1, -1, 0, c.allowed, c.req}, &r, 2), 8);
+    EXPECT_EQ(HuAll258Shape(HuCall{c.t, c.card, -1, -1, 0, c.allowed, c.req}, &r, 1), 0);
+    EXPECT_EQ(CheckHuPatterns(HuCall{c.t, c.card, -1, -1, 0, 0, c.req}, &r, 0), 0);
     EXPECT_EQ(r.m_GroupCount, 0);
 }
 

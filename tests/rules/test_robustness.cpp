@@ -69,19 +69,19 @@ void RunAll(uint32_t seed, bool gameModel)
         const uint32_t allowed = in.rng() % 2 ? static_cast<uint32_t>(kShapeMask) : 0u;
         const uint32_t req = (in.rng() % 8) | (in.rng() % 4 == 0 ? static_cast<uint32_t>(kShapeSevenPairs) : 0u);
         HuResult r;
-        CheckCodes(CheckHu(t, card, w1, w2, flags, allowed, &r, req), {0, 8}, "CheckHu");
+        CheckCodes(CheckHu(HuCall{t, card, w1, w2, flags, allowed, req}, &r), {0, 8}, "CheckHu");
         EXPECT_GE(r.m_GroupCount, 0);
         EXPECT_LE(r.m_GroupCount, kHuMaxGroups);
-        CheckCodes(CheckHuPatterns(t, card, w1, w2, flags, allowed, &r, req, in.Pick(0, 3)), {0, 8},
+        CheckCodes(CheckHuPatterns(HuCall{t, card, w1, w2, flags, allowed, req}, &r, in.Pick(0, 3)), {0, 8},
                    "CheckHuPatterns");
         EXPECT_LE(r.m_GroupCount, kHuMaxGroups);
-        CheckCodes(HuWildPairWait(t, card, w1, w2, flags, allowed, &r, req | kHuSelfDrawn), {0, 8},
+        CheckCodes(HuWildPairWait(HuCall{t, card, w1, w2, flags, allowed, req | kHuSelfDrawn}, &r), {0, 8},
                    "HuWildPairWait");
-        CheckCodes(HuSingleWaitByWild(t, card, w1, w2, flags, allowed, &r, req), {0, 8}, "by wild");
-        CheckCodes(HuPairWaitByWild(t, card, w1, w2, flags, allowed, &r, req), {0, 8}, "by wild");
-        CheckCodes(HuMiddleWaitByWild(t, card, w1, w2, flags, allowed, &r, req), {0, 8}, "by wild");
-        CheckCodes(HuEdgeWaitByWild(t, card, w1, w2, flags, allowed, &r, req), {0, 8}, "by wild");
-        CheckCodes(HuTwoSidedWaitByWild(t, card, w1, w2, flags, allowed, &r, req), {0, 8}, "by wild");
+        CheckCodes(HuSingleWaitByWild(HuCall{t, card, w1, w2, flags, allowed, req}, &r), {0, 8}, "by wild");
+        CheckCodes(HuPairWaitByWild(HuCall{t, card, w1, w2, flags, allowed, req}, &r), {0, 8}, "by wild");
+        CheckCodes(HuMiddleWaitByWild(HuCall{t, card, w1, w2, flags, allowed, req}, &r), {0, 8}, "by wild");
+        CheckCodes(HuEdgeWaitByWild(HuCall{t, card, w1, w2, flags, allowed, req}, &r), {0, 8}, "by wild");
+        CheckCodes(HuTwoSidedWaitByWild(HuCall{t, card, w1, w2, flags, allowed, req}, &r), {0, 8}, "by wild");
         CheckCodes(DecomposeHand(t, in.Pick(-1, 3), in.Pick(0, 3), w1, w2, in.Pick(-5, 70), flags,
                                  allowed, &r, req),
                    {0, 8}, "DecomposeHand");

@@ -568,7 +568,7 @@ TEST_F(TileRules, SelfDrawnWinAndTheLayersOwnRating)
     EXPECT_EQ(first.m_WaitBits, kWaitSingle);
     HuResult twoSided;
     ClearHuResult(&twoSided);
-    EXPECT_EQ(HuTwoSidedWait(both.GetChairCounts(1), Suit(1, 5, 2), -1, -1, 0, 0, &twoSided, kHuFromDiscard), 8);
+    EXPECT_EQ(HuTwoSidedWait(HuCall{both.GetChairCounts(1), Suit(1, 5, 2), -1, -1, 0, 0, kHuFromDiscard}, &twoSided), 8);
 }
 
 TEST_F(TileRules, LiableSeatPaysForTheTable)
