@@ -1,5 +1,6 @@
-// The picture decoder on arbitrary bytes: the first byte picks the format, the rest is the file.
-// A decoded record must hold exactly its frames' pixels, and everything it holds must be readable.
+// The picture decoder on arbitrary bytes: the first byte picks the extension, the rest is the file
+// (whose content says its format). A decoded record must hold exactly its frames' pixels, and
+// everything it holds must be readable.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,9 @@ const char* const kExtensions[] = {".png", ".jpg", ".gif", ".bmp", ".tga"};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetGameLogFolder("/dev/null/");  // refused inputs log; the lines are dropped
+    // Pictures up to 64 K pixels: larger ones take the same paths, only slower, and the limit
+    // itself is checked before any pixel memory is taken.
+    SetPictureSizeLimit(256u * 1024u);
     return 0;
 }
 

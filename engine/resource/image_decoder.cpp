@@ -44,7 +44,7 @@ int DecodeImage(const uint8_t* bytes, uint32_t length, const char* extension, Im
     if (frames > 0xffff) return 0;
     const uint64_t framePixels = uint64_t(pic.width) * pic.height;
     const uint64_t total = framePixels * frames * 4;
-    if (total > kPpsMaxDecodedBytes || pic.pixels.size() < total) return 0;
+    if (total > PictureSizeLimit() || pic.pixels.size() < total) return 0;
 
     uint32_t flags = kImageTransparent;
     if (pic.alphaValid) flags |= kImageAlpha;
@@ -61,7 +61,7 @@ int DecodeImage(const uint8_t* bytes, uint32_t length, const char* extension, Im
         }
     }
     // GIF and PNG carry their own transparency; for the other formats magenta is the key.
-    const bool ownKey = IsFormat(extension, ".gif") || IsFormat(extension, ".png");
+    const bool ownKey = pic.format == PictureFormat::kGif || pic.format == PictureFormat::kPng;
     const size_t entries = pic.palette.size() / 3;
     if (entries >= 1 && entries <= 256 && pic.palette.size() % 3 == 0 &&
         pic.indices.size() >= framePixels * frames) {

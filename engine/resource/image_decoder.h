@@ -6,9 +6,13 @@
 
 #include "engine/resource/image_record.h"
 
+// The picture formats decoded here, told by a file's content (a renamed file keeps its format).
+enum class PictureFormat { kUnknown, kPng, kBmp, kGif, kJpeg, kTga };
+
 // A picture as the decoder hands it over: frames of 32-bit pixels (red, green, blue, alpha),
 // top row first, each width x height.
 struct DecodedPicture {
+    PictureFormat format = PictureFormat::kUnknown;
     uint32_t width = 0;
     uint32_t height = 0;
     bool alphaValid = false;         // the format carried a real alpha channel
@@ -31,8 +35,14 @@ public:
                         DecodedPicture* out) = 0;
 };
 
-// The decoder of this build (stb_image: PNG, JPEG, GIF, BMP, TGA).
+// The decoder of this build: PNG, JPEG, GIF, BMP and TGA, each read by a decoder of the engine's
+// own that stays inside the bytes it is given and refuses a file that cannot hold its pictures.
 PictureDecoder* DefaultPictureDecoder();
+
+// Largest decoded picture (all frames, 4 bytes a pixel) that is decoded at all; bigger ones are
+// refused before any pixel memory is taken. 0 restores the default (the .pps reader's limit).
+void SetPictureSizeLimit(uint64_t bytes);
+uint64_t PictureSizeLimit();
 
 // Reads the file and decodes it; 1 or 0.
 int DecodeImageFile(const char* file, const char* extension, ImageRecord* record);

@@ -14,3 +14,10 @@ if(DOVI_WINDOWS AND TARGET engine_sound_sound_gui)
   set_property(TEST engine_sound_sound_gui APPEND PROPERTY ENVIRONMENT
                "DOVI_SOUND_CAPTURE=${CMAKE_BINARY_DIR}/sound-capture/engine_sound_sound_gui/cap.wav")
 endif()
+
+# The picture decoders' tests read the picture fuzz target's corpus: its seeds must decode and the
+# inputs kept there as refusals must be refused.
+if(TARGET engine_resource_picture_decoders)
+  target_compile_definitions(engine_resource_picture_decoders PRIVATE
+                             DOVI_PICTURE_CORPUS="${DOVI_ROOT}/fuzz/corpus/picture")
+endif()

@@ -1,81 +1,18 @@
-// The picture decoder of both builds, on stb_image (PNG, JPEG, GIF, BMP, TGA, from memory);
-// pictures stored with a palette (PNG of colour type 3, GIF, BMP up to 8 bits) keep it.
+// The picture decoder of both builds: the format is told by the file's content and each format
+// has its decoder (picture_codecs.h); pictures stored with a palette (PNG of colour type 3, GIF,
+// BMP up to 8 bits) keep it.
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/resource/image_decoder.h"
+#include "engine/resource/picture_codecs.h"
 #include "engine/resource/pps_reader.h"
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wtype-limits"
-#endif
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_GIF
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_MAX_DIMENSIONS 65535
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
-// Number of frames of a GIF, counted from its block structure without decoding; -1 when the
-// structure runs past the data. Lets the decoder refuse animations too large to hold.
-int CountGifFrames(const uint8_t* p, uint32_t n) {
-    if (n < 13) return -1;
-    uint64_t i = 13;
-    if (p[10] & 0x80) i += 3u * (2u << (p[10] & 7));  // global colour table
-    auto skipSubBlocks = [&]() {
-        while (i < n) {
-            uint8_t len = p[i++];
-            if (len == 0) return true;
-            i += len;
-        }
-        return false;
-    };
-    int frames = 0;
-    while (i < n) {
-        uint8_t b = p[i++];
-        if (b == 0x3B) return frames;
-        if (b == 0x21) {
-            if (++i > n || !skipSubBlocks()) return -1;  // label, then data
-        } else if (b == 0x2C) {
-            if (i + 9 > n) return -1;
-            uint8_t flags = p[i + 8];
-            i += 9;
-            if (flags & 0x80) i += 3u * (2u << (flags & 7));  // local colour table
-            if (++i > n || !skipSubBlocks()) return -1;      // code size, then data
-            ++frames;
-        } else {
-            return frames;  // anything else ends the picture for the decoder too
-        }
-    }
-    return frames;
-}
-
-uint32_t Be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+uint64_t g_sizeLimit = kPpsMaxDecodedBytes;
 
 // Palette entries of a picture stored with one, as red, green, blue, alpha (the alpha its
 // pixels decode with), and the transparent index; false for true-colour pictures.
@@ -92,7 +29,7 @@ bool PngPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
     bool paletted = false;
     std::vector<uint8_t> alphas;
     while (i + 12 <= n) {
-        uint32_t len = Be32(p + i);
+        uint32_t len = PictureBe32(p + i);
         const uint8_t* type = p + i + 4;
         const uint8_t* data = p + i + 8;
         if (i + 12 + uint64_t(len) > n) return false;
@@ -164,16 +101,16 @@ bool GifPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
 // BMP of 1, 4 or 8 bits per pixel: the colour table after the header.
 bool BmpPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
     if (n < 26 || p[0] != 'B' || p[1] != 'M') return false;
-    const uint32_t header = Le32(p + 14);
+    const uint32_t header = PictureLe32(p + 14);
     uint32_t bits, entries, entryBytes;
     if (header == 12) {
-        bits = Le16(p + 24);
+        bits = PictureLe16(p + 24);
         entries = bits <= 8 ? 1u << bits : 0;
         entryBytes = 3;
     } else {
         if (header < 40 || n < 54) return false;
-        bits = Le16(p + 28);
-        entries = Le32(p + 46);
+        bits = PictureLe16(p + 28);
+        entries = PictureLe32(p + 46);
         if (entries == 0 && bits <= 8) entries = 1u << bits;
         entryBytes = 4;
     }
@@ -222,11 +159,10 @@ void FindIndices(const FilePalette& pal, DecodedPicture* out) {
 }
 
 // A picture stored with a palette keeps it: PNG of colour type 3, GIF and BMP up to 8 bits.
-void RecoverPalette(const uint8_t* bytes, uint32_t length, const char* extension,
-                    DecodedPicture* out) {
+void RecoverPalette(const uint8_t* bytes, uint32_t length, DecodedPicture* out) {
     FilePalette pal;
     bool found = false;
-    if (std::strcmp(extension, ".png") == 0) {
+    if (out->format == PictureFormat::kPng) {
         found = PngPalette(bytes, length, &pal);
         if (found) {
             // Entries that are wholly clear or wholly opaque make a transparent index (one clear
@@ -242,91 +178,58 @@ void RecoverPalette(const uint8_t* bytes, uint32_t length, const char* extension
                 pal.transparent = first;
             }
         }
-    } else if (std::strcmp(extension, ".gif") == 0) {
+    } else if (out->format == PictureFormat::kGif) {
         found = GifPalette(bytes, length, &pal);
-    } else if (std::strcmp(extension, ".bmp") == 0) {
+    } else if (out->format == PictureFormat::kBmp) {
         found = BmpPalette(bytes, length, &pal);
     }
     if (found && !pal.rgba.empty() && pal.rgba.size() <= 256 * 4) FindIndices(pal, out);
 }
 
-// Uncompressed BMP and TGA pictures must hold all their rows: the decoder would fill a cut
-// file's missing rows with zeros and hand over a damaged picture as if it were whole.
-bool RawRowsPresent(const uint8_t* p, uint32_t n, const char* extension, int w, int h) {
-    if (n >= 34 && p[0] == 'B' && p[1] == 'M') {
-        const uint32_t header = Le32(p + 14);
-        if (header < 40) return true;  // the old core header: left to the decoder
-        const uint32_t bits = Le16(p + 28), compression = Le32(p + 30);
-        if (compression != 0 && compression != 3) return true;  // run-length coded
-        const uint64_t row = (uint64_t(w) * bits + 31) / 32 * 4;
-        return uint64_t(Le32(p + 10)) + row * uint64_t(h) <= n;
-    }
-    if (extension && std::strcmp(extension, ".tga") == 0 && n >= 18) {
-        const uint8_t type = p[2];
-        if (type != 1 && type != 2 && type != 3) return true;  // run-length coded
-        const uint64_t mapBytes = p[1] ? uint64_t(Le16(p + 5)) * ((p[7] + 7u) / 8u) : 0;
-        const uint64_t pixelBytes = (p[16] + 7u) / 8u;
-        return 18u + uint64_t(p[0]) + mapBytes + uint64_t(w) * uint64_t(h) * pixelBytes <= n;
-    }
-    return true;
-}
-
-class StbPictureDecoder : public PictureDecoder {
+class OwnPictureDecoder : public PictureDecoder {
 public:
-    bool Decode(const uint8_t* bytes, uint32_t length, const char* extension,
+    // The extension does not choose the decoder: a file is read as what its content says it is.
+    bool Decode(const uint8_t* bytes, uint32_t length, const char* /*extension*/,
                 DecodedPicture* out) override {
-        if (!bytes || !out || length == 0 || length > 0x7fffffffu) return false;
-        int w = 0, h = 0, comp = 0;
-        if (!stbi_info_from_memory(bytes, int(length), &w, &h, &comp)) return false;
-        // Refuse pictures whose decoded form would not fit the engine's limits before decoding.
-        if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) * 4 > kPpsMaxDecodedBytes) return false;
-        if (!RawRowsPresent(bytes, length, extension, w, h)) return false;
-        const bool gif = extension && std::strcmp(extension, ".gif") == 0;
-        if (gif) {
-            int counted = CountGifFrames(bytes, length);
-            if (counted <= 0 ||
-                uint64_t(w) * uint64_t(h) * 4 * uint64_t(counted) > kPpsMaxDecodedBytes)
-                return false;
-            int* delays = nullptr;
-            int frames = 0;
-            stbi_uc* data = stbi_load_gif_from_memory(bytes, int(length), &delays, &w, &h, &frames,
-                                                      &comp, 4);
-            if (!data) return false;
-            uint64_t size = uint64_t(w) * h * 4 * uint64_t(frames > 0 ? frames : 1);
-            if (frames <= 0 || size > kPpsMaxDecodedBytes) {
-                stbi_image_free(data);
-                std::free(delays);
-                return false;
-            }
-            out->width = uint32_t(w);
-            out->height = uint32_t(h);
-            out->alphaValid = false;  // a GIF has a transparent index, not an alpha channel
-            out->frameCount = frames > 1 ? uint32_t(frames) : 0;
-            out->pixels.assign(data, data + size);
-            out->delaysMs.clear();
-            for (int i = 0; i < frames; ++i) out->delaysMs.push_back(delays ? uint32_t(delays[i] < 0 ? 0 : delays[i]) : 0);
-            stbi_image_free(data);
-            std::free(delays);
-            RecoverPalette(bytes, length, extension, out);
-            return true;
+        if (!bytes || !out || length == 0) return false;
+        DecodedPicture pic;
+        bool ok = false;
+        switch (DetectPictureFormat(bytes, length)) {
+        case PictureFormat::kPng: ok = DecodePng(bytes, length, g_sizeLimit, &pic); break;
+        case PictureFormat::kBmp: ok = DecodeBmp(bytes, length, g_sizeLimit, &pic); break;
+        case PictureFormat::kGif: ok = DecodeGif(bytes, length, g_sizeLimit, &pic); break;
+        case PictureFormat::kJpeg: ok = DecodeJpeg(bytes, length, g_sizeLimit, &pic); break;
+        case PictureFormat::kTga: ok = DecodeTga(bytes, length, g_sizeLimit, &pic); break;
+        default: break;
         }
-        stbi_uc* data = stbi_load_from_memory(bytes, int(length), &w, &h, &comp, 4);
-        if (!data) return false;
-        out->width = uint32_t(w);
-        out->height = uint32_t(h);
-        out->alphaValid = comp == 2 || comp == 4;
-        out->frameCount = 0;
-        out->pixels.assign(data, data + size_t(w) * h * 4);
-        out->delaysMs.clear();
-        stbi_image_free(data);
-        if (extension) RecoverPalette(bytes, length, extension, out);
+        if (!ok) return false;
+        RecoverPalette(bytes, length, &pic);
+        *out = std::move(pic);
         return true;
     }
 };
 
 }  // namespace
 
+PictureFormat DetectPictureFormat(const uint8_t* p, uint32_t n) {
+    if (!p) return PictureFormat::kUnknown;
+    if (n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return PictureFormat::kPng;
+    if (n >= 2 && p[0] == 'B' && p[1] == 'M') return PictureFormat::kBmp;
+    if (n >= 6 && std::memcmp(p, "GIF8", 4) == 0 && (p[4] == '7' || p[4] == '9') && p[5] == 'a')
+        return PictureFormat::kGif;
+    if (n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return PictureFormat::kJpeg;
+    // A TGA has no signature: only a header that makes sense tells it.
+    if (IsTgaHeader(p, n)) return PictureFormat::kTga;
+    return PictureFormat::kUnknown;
+}
+
 PictureDecoder* DefaultPictureDecoder() {
-    static StbPictureDecoder decoder;
+    static OwnPictureDecoder decoder;
     return &decoder;
 }
+
+void SetPictureSizeLimit(uint64_t bytes) {
+    g_sizeLimit = bytes == 0 || bytes > kPpsMaxDecodedBytes ? uint64_t(kPpsMaxDecodedBytes) : bytes;
+}
+
+uint64_t PictureSizeLimit() { return g_sizeLimit; }
