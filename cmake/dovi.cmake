@@ -13,6 +13,7 @@ if(DOVI_WINDOWS)
 elseif(DOVI_FUZZ)
   # Every sanitizer report ends the run: a report that only printed would pass as no finding.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/coverage-ignore.txt
                       -fno-omit-frame-pointer -g -O1)
   add_link_options(-fsanitize=address,undefined)
 elseif(NOT DOVI_BENCH)

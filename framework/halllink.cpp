@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zel/zelaes.h"
+#include "zel/zelframe.h"
 
 const uint8_t kDefaultHallKey[16] = {0x5a, 0x31, 0xc4, 0x09, 0x7e, 0xb2, 0x66, 0x1d,
                                      0x93, 0x4f, 0xe8, 0x20, 0x0b, 0xd7, 0x75, 0xac};
@@ -97,6 +98,17 @@ bool ParseKeyHex(const char* text, uint8_t key[16])
         if (*p != ' ')
             return false;
     memcpy(key, out, 16);
+    return true;
+}
+
+bool ReadSignAnswer(const uint8_t* block, size_t length, SignAnswer* answer)
+{
+    if (!block || !answer || length < kSignAnswerMinimum)
+        return false;
+    answer->userId = ZelGetInt(block);
+    answer->queryReference = static_cast<uint32_t>(ZelGetInt(block + 268));
+    const char* text = reinterpret_cast<const char*>(block + 8);
+    answer->text.assign(text, strnlen(text, kSignAnswerTextMax));
     return true;
 }
 

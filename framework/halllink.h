@@ -51,6 +51,15 @@ constexpr size_t kSignAnswerMinimum = 272;  // 0 user id, 8 answer text, 268 que
 constexpr size_t kSignAnswerTextMax = 255;  // characters of the answer kept
 constexpr uint32_t kSignWaitMs = 6000;
 
+// A decrypted sign answer: the user it is for, the query block it answers and its text (at most
+// kSignAnswerTextMax bytes, up to its first zero). False when the block is shorter than its record.
+struct SignAnswer {
+    int32_t userId = 0;
+    uint32_t queryReference = 0;
+    std::string text;
+};
+bool ReadSignAnswer(const uint8_t* block, size_t length, SignAnswer* answer);
+
 // The address with the user's id and the hall's signature: "uid=%d&sign=%s" after '?', or after
 // '&' when the address has a '?' already.
 std::string AppendSignQuery(const std::string& address, int32_t userId, const std::string& sign);

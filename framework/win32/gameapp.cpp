@@ -585,10 +585,11 @@ GameUserInfo* CGameApp::AddLooker(const uint8_t* block, size_t length)
 
 void CGameApp::OnHallSignAnswer(const uint8_t* block, size_t length)
 {
-    if (!block || length < kSignAnswerMinimum)
+    SignAnswer answer;
+    if (!ReadSignAnswer(block, length, &answer))
         return;
-    uint32_t reference = static_cast<uint32_t>(ZelGetInt(block + 268));
-    int32_t userId = ZelGetInt(block);
+    const uint32_t reference = answer.queryReference;
+    const int32_t userId = answer.userId;
     EnterCriticalSection(&m_signLock);
     HallSignQuery* query = nullptr;
     for (void* q : m_hallQueries) {
@@ -600,12 +601,7 @@ void CGameApp::OnHallSignAnswer(const uint8_t* block, size_t length)
     }
     if (query) {
         if (query->userId == userId) {
-            char text[kSignAnswerTextMax + 1];
-            const char* answer = reinterpret_cast<const char*>(block + 8);
-            size_t n = strnlen(answer, kSignAnswerTextMax);
-            memcpy(text, answer, n);
-            text[n] = 0;
-            CopyGbkText(query->answer, sizeof query->answer, text);
+            CopyGbkText(query->answer, sizeof query->answer, answer.text.c_str());
         } else {
             ZelLog::Printf("sign answer for user %d, query of user %d: no signature", userId, query->userId);
         }

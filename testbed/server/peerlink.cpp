@@ -40,8 +40,6 @@ long long UnixMs()
 
 void ServerPeer::Run(std::chrono::steady_clock::time_point deadline)
 {
-    std::vector<uint8_t> in;
-    bool greeted = false;
     uint8_t buffer[8192];
     while (!m_closed) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -58,43 +56,49 @@ void ServerPeer::Run(std::chrono::steady_clock::time_point deadline)
             ServerLog("peer closed");
             return;
         }
-        in.insert(in.end(), buffer, buffer + n);
-        for (;;) {
-            if (in.size() < 4)
-                break;
-            int32_t length = ZelGetInt(in.data());
-            if (!greeted) {
-                if (length < 0 || length > 1024) {
-                    ServerLog("bad greeting length %d", length);
-                    return;
-                }
-                if (in.size() < 4u + length)
-                    break;
-                std::string greeting(reinterpret_cast<char*>(in.data() + 4), length);
-                ServerLog("greeting %s len %d %s", greeting.c_str(), length,
-                    length == kServerGreetingLength && greeting == std::string(kServerGreeting, 21) ? "ok"
-                                                                                                  : "wrong");
-                in.erase(in.begin(), in.begin() + 4 + length);
-                greeted = true;
-                OnGreeting();
-                if (m_closed)
-                    return;
-                continue;
-            }
-            if (length < ZEL_FRAME_SHORT || length > ZEL_MAX_CHUNK_LIMIT + ZEL_FRAME_OVERHEAD) {
-                ServerLog("bad frame length %d", length);
-                return;
-            }
-            if (in.size() < 4u + length)
-                break;
-            std::vector<uint8_t> frame(in.begin(), in.begin() + 4 + length);
-            in.erase(in.begin(), in.begin() + 4 + length);
-            if (!OnFrame(frame.data() + 4, length))
-                return;
-            if (m_closed)
-                return;
-        }
+        if (!Feed(buffer, static_cast<size_t>(n)))
+            return;
     }
+}
+
+bool ServerPeer::Feed(const uint8_t* bytes, size_t n)
+{
+    m_in.insert(m_in.end(), bytes, bytes + n);
+    // Frames are taken from the front; the bytes they leave are moved down once at the end.
+    size_t at = 0;
+    bool open = true;
+    while (open && m_in.size() - at >= 4) {
+        const uint8_t* p = m_in.data() + at;
+        const size_t held = m_in.size() - at;
+        int32_t length = ZelGetInt(p);
+        if (!m_greeted) {
+            if (length < 0 || length > 1024) {
+                ServerLog("bad greeting length %d", length);
+                return false;
+            }
+            if (held < 4u + length)
+                break;
+            std::string greeting(reinterpret_cast<const char*>(p + 4), length);
+            ServerLog("greeting %s len %d %s", greeting.c_str(), length,
+                length == kServerGreetingLength && greeting == std::string(kServerGreeting, 21) ? "ok" : "wrong");
+            at += 4 + length;
+            m_greeted = true;
+            OnGreeting();
+            open = !m_closed;
+            continue;
+        }
+        if (length < ZEL_FRAME_SHORT || length > ZEL_MAX_CHUNK_LIMIT + ZEL_FRAME_OVERHEAD) {
+            ServerLog("bad frame length %d", length);
+            return false;
+        }
+        if (held < 4u + length)
+            break;
+        std::vector<uint8_t> frame(p, p + 4 + length);
+        at += 4 + length;
+        open = OnFrame(frame.data() + 4, length) && !m_closed;
+    }
+    m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(at));
+    return open;
 }
 
 
@@ -112,11 +116,22 @@ bool ServerPeer::OnFrame(uint8_t* frame, int32_t n)
         ServerLog("frame malformed");
         return false;
     }
-    if (h.chunkIndex == 1)
+    // The chunks of a message come in order, and no message grows past the library's bound.
+    if (h.chunkIndex == 1) {
         m_assembly.Clear();
+    } else if (m_chunk == 0 || h.chunkIndex != m_chunk + 1) {
+        ServerLog("frame out of order (chunk %d after %d)", h.chunkIndex, m_chunk);
+        return false;
+    }
+    m_chunk = h.chunkIndex;
+    if (m_assembly.GetSize() + n > ZEL_MAX_ASSEMBLY) {
+        ServerLog("message too long");
+        return false;
+    }
     ZelAppendChunk(m_assembly, frame, m_fd, 1);
     if (!h.lastChunk)
         return true;
+    m_chunk = 0;
     ZelConnHeader* conn = nullptr;
     ZelRequest* record = nullptr;
     if (!DecodeMessage(m_assembly.GetAt(0), m_assembly.GetSize(), &conn, &record, m_security,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "zel/zelframe.h"
 #include "zel/zellayers.h"
@@ -26,6 +27,9 @@ public:
 
     // Runs until the peer closes, Close is called, or the deadline passes.
     void Run(std::chrono::steady_clock::time_point deadline);
+    // Takes bytes as they arrive: the greeting, then frames, each request handed to OnRequest.
+    // False when the connection is to end (a broken stream, or Close called).
+    bool Feed(const uint8_t* bytes, size_t n);
     void Reply(int32_t sequence, int32_t result, const void* data, int32_t length);
     void Notify(int32_t code, const void* data, int32_t length);
     void Close(const char* why);
@@ -49,7 +53,10 @@ private:
 
     int m_fd;
     ZelSecurity m_security;
+    std::vector<uint8_t> m_in;  // bytes read and not yet taken
+    bool m_greeted = false;
     ZelBuffer m_assembly;
+    int32_t m_chunk = 0;  // chunk index of the message being assembled, 0 when none
     int32_t m_serial = 0;
     int32_t m_notifySequence = 0;
     bool m_closed = false;

@@ -136,6 +136,20 @@ TEST(FwHallLink, BlocksAndExitReport)
     EXPECT_EQ(AppendSignQuery("http://w/p.htm", 1001, "ab12"), "http://w/p.htm?uid=1001&sign=ab12");
     EXPECT_EQ(AppendSignQuery("http://w/p?x=1", 1001, "ab12"), "http://w/p?x=1&uid=1001&sign=ab12");
     EXPECT_EQ(AppendSignQuery("http://w/p", -5, ""), "http://w/p?uid=-5&sign=");  // no answer: empty value
+
+    // A sign answer: its text ends at its first zero or after 255 bytes, never past the block.
+    std::vector<uint8_t> answer(272, 'x');
+    ZelPutInt(answer.data(), 1001);
+    ZelPutInt(answer.data() + 268, 0x1234);
+    SignAnswer read;
+    ASSERT_TRUE(ReadSignAnswer(answer.data(), answer.size(), &read));
+    EXPECT_EQ(read.userId, 1001);
+    EXPECT_EQ(read.queryReference, 0x1234u);
+    EXPECT_EQ(read.text, std::string(255, 'x'));
+    answer[8 + 4] = 0;
+    ASSERT_TRUE(ReadSignAnswer(answer.data(), answer.size(), &read));
+    EXPECT_EQ(read.text, "xxxx");
+    EXPECT_FALSE(ReadSignAnswer(answer.data(), 271, &read));
 }
 
 TEST(FwColorBar, Bands)

@@ -1,0 +1,135 @@
+#include "testbed/server/session.h"
+
+#include <cstring>
+#include <string>
+
+#include "framework/fwrequests.h"
+#include "framework/halllink.h"
+#include "game/version.h"
+#include "zel/zelframe.h"
+
+ServerOptions::ServerOptions() : major(kClientMajor), minor(kClientMinor), enterResult(kResultEntered)
+{
+    std::memcpy(key, kDefaultPacketKey, 16);
+    hostile.keyForRecord = key;
+}
+
+void FrameworkSession::OnGreeting()
+{
+    Attack("greeting", 0);
+}
+
+void FrameworkSession::Attack(const char* point, int32_t sequence)
+{
+    if (!m_o.hostile.kind.empty() && m_o.hostile.after == point)
+        RunHostile(*this, m_o.hostile, sequence);
+}
+
+void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelRequest& r)
+{
+    int32_t code = r.header[1];
+    ServerLog("request %d len %d want %d", code, r.length, wantReply);
+    switch (code) {
+    case kReqCheckVersion: {
+        if (m_o.silentVersion) {
+            ServerLog("version not answered");
+            return;
+        }
+        if (m_o.closeAtVersion) {
+            Close("instead of the version answer");
+            return;
+        }
+        uint8_t data[28] = {};
+        ZelPutInt(data, m_o.major);
+        ZelPutInt(data + 4, m_o.minor);
+        Reply(sequence, 0, data, sizeof data);
+        ServerLog("version answered %d.%d at %lld", m_o.major, m_o.minor, UnixMs());
+        Attack("version", sequence);
+        if (m_o.closeAfterVersion)
+            Close("after version");
+        return;
+    }
+    case kReqEnterGame: {
+        bool ok = CheckEnter(r);
+        uint8_t data[64] = {};
+        ZelPutInt(data, 0x5157);
+        Reply(sequence, ok ? m_o.enterResult : 210060, data, sizeof data);
+        ServerLog("enter %s result %d", ok ? "ok" : "mismatch", ok ? m_o.enterResult : 210060);
+        if (m_o.notify) {
+            uint8_t note[8] = {};
+            ZelPutInt(note, 1234);
+            Notify(m_o.notify, note, sizeof note);
+            ServerLog("notified %d", m_o.notify);
+        }
+        Attack("enter", sequence);
+        if (m_o.closeAfterEnter)
+            Close("after enter");
+        return;
+    }
+    case kReqIsGameRunning: {
+        if (m_o.hostile.after == "running" && !m_o.hostile.kind.empty()) {
+            // In place of the answer, the attack (a reply kind answers with a wrong sequence).
+            RunHostile(*this, m_o.hostile, m_o.hostile.kind == "wrong-reply" ? sequence + 3 : sequence);
+            return;
+        }
+        uint8_t data[4];
+        ZelPutInt(data, 0x4004);
+        Reply(sequence, m_o.running ? kResultGameRunning : kResultOk, data, 4);
+        return;
+    }
+    case kReqLeaveTable:
+        ServerLog("leave user %d chair %d other %d", Int(r, 0), Int(r, 12), Int(r, 16));
+        return;
+    case kReqChat:
+    case kReqRelayedChat:
+        ServerLog("chat %.61s", r.length >= 110 ? r.data + 48 : "");
+        return;
+    case kReqNetStats:
+        ServerLog("stats user %d average %d longest %d", Int(r, 0), Int(r, 4), Int(r, 8));
+        return;
+    default:
+        if (wantReply)
+            Reply(sequence, 10000, nullptr, 0);
+        return;
+    }
+}
+
+bool FrameworkSession::CheckEnter(const ZelRequest& r)
+{
+    bool ok = true;
+    auto check = [&](const char* name, long value) {
+        auto it = m_o.expect.find(name);
+        if (it == m_o.expect.end())
+            return;
+        bool same = it->second == value;
+        ServerLog("enter field %s %s (%ld, expected %ld)", name, same ? "ok" : "mismatch", value, it->second);
+        ok = ok && same;
+    };
+    check("size", r.length);
+    if (r.length < kEnterHeaderSize) {
+        ServerLog("enter record short");
+        return false;
+    }
+    check("user", Int(r, 0));
+    check("status", Int(r, 4));
+    check("game", Int(r, 8));
+    check("room", Int(r, 12));
+    check("table", Int(r, 16));
+    check("chair", Int(r, 20));
+    check("looker", Int(r, 56));
+    check("param", Int(r, 72));
+    check("enter", Int(r, 88));
+    std::string machine(r.data + 24, strnlen(r.data + 24, 32));
+    bool hex = !machine.empty() && machine.size() <= 31 &&
+               machine.find_first_not_of("0123456789abcdef") == std::string::npos;
+    check("machine", hex ? 1 : 0);
+    ServerLog("enter machine %s", machine.c_str());
+    for (int i : {60, 64, 68, 76, 80, 84, 92, 96, 100, 104})
+        if (Int(r, i) != 0) {
+            ServerLog("enter field zero-%d mismatch", i);
+            ok = false;
+        }
+    if (r.length >= kEnterRecordRandomSize)
+        ServerLog("enter own record user %d chair %d", Int(r, 108), Int(r, 108 + 16));
+    return ok;
+}
