@@ -217,12 +217,18 @@ struct Jpeg {
     int32_t eobRun = 0;
 };
 
-bool DecodeBaselineBlock(Jpeg& j, Component& c, BitReader& br, int16_t* block) {
-    std::memset(block, 0, 64 * sizeof(int16_t));  // a second scan of a component starts afresh
+// The next DC value of the component: its prediction plus the coded difference.
+bool DecodeDc(Jpeg& j, Component& c, BitReader& br) {
     const int t = DecodeHuffman(br, j.dc[c.td]);
     if (t < 0 || t > 15) return false;
     const int32_t diff = t ? Extend(br.Bits(t), t) : 0;
     c.dcPred = Clamp16(c.dcPred + diff);
+    return true;
+}
+
+bool DecodeBaselineBlock(Jpeg& j, Component& c, BitReader& br, int16_t* block) {
+    std::memset(block, 0, 64 * sizeof(int16_t));  // a second scan of a component starts afresh
+    if (!DecodeDc(j, c, br)) return false;
     block[0] = int16_t(c.dcPred);
     for (int k = 1; k < 64;) {
         const int rs = DecodeHuffman(br, j.ac[c.ta]);
@@ -241,10 +247,7 @@ bool DecodeBaselineBlock(Jpeg& j, Component& c, BitReader& br, int16_t* block) {
 }
 
 bool DecodeDcFirst(Jpeg& j, Component& c, BitReader& br, int16_t* block) {
-    const int t = DecodeHuffman(br, j.dc[c.td]);
-    if (t < 0 || t > 15) return false;
-    const int32_t diff = t ? Extend(br.Bits(t), t) : 0;
-    c.dcPred = Clamp16(c.dcPred + diff);
+    if (!DecodeDc(j, c, br)) return false;
     block[0] = Clamp16(c.dcPred * (1 << j.al));
     return true;
 }

@@ -3,42 +3,27 @@
 // size they declare, cut files, the size limit and the format told by content.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "engine/resource/image_decoder.h"
 #include "engine/util/gamelog.h"
+#include "tests/common/testfiles.h"
+#include "tests/engine/resource/picture_test_util.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using picturetest::Bytes;
+using picturetest::Deflate;
 
 const char* const kExtensions[] = {".png", ".jpg", ".gif", ".bmp", ".tga"};  // as the fuzz target
 
 Bytes ReadFile(const std::string& path) {
-    Bytes out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) out.push_back(uint8_t(c));
-    std::fclose(f);
-    return out;
+    const std::string all = testfiles::ReadAll(path);
+    return all == "<missing>" ? Bytes() : Bytes(all.begin(), all.end());
 }
 
 // A corpus file without its selector byte.
@@ -199,30 +184,14 @@ TEST(PictureDecoders, JpegMarkerSegmentsAreCheckedBeforeUse) {
 // A PNG of the given header whose IDAT chunk holds `data` as it stands.
 Bytes RawPng(uint32_t width, uint32_t height, const Bytes& idat, bool withEnd = true) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const Bytes& data) {
-        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(data.size() >> s));
-        Bytes body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        out.insert(out.end(), body.begin(), body.end());
-        const uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
-        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
-    };
     Bytes header;
     for (uint32_t v : {width, height})
         for (int s = 24; s >= 0; s -= 8) header.push_back(uint8_t(v >> s));
     header.insert(header.end(), {8, 2, 0, 0, 0});
-    chunk("IHDR", header);
-    chunk("IDAT", idat);
-    if (withEnd) chunk("IEND", {});
+    picturetest::AppendPngChunk(out, "IHDR", header);
+    picturetest::AppendPngChunk(out, "IDAT", idat);
+    if (withEnd) picturetest::AppendPngChunk(out, "IEND", {});
     return out;
-}
-
-Bytes Deflate(const Bytes& raw) {
-    uLongf n = compressBound(uLong(raw.size()));
-    Bytes z(n);
-    compress(z.data(), &n, raw.data(), uLong(raw.size()));
-    z.resize(n);
-    return z;
 }
 
 TEST(PictureDecoders, DeclaredSizesMustBeBackedByTheFile) {

@@ -8,27 +8,16 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "assets/tools/pps_writer.h"
 #include "engine/resource/image_decoder.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/util/hash.h"
+#include "tests/engine/resource/picture_test_util.h"
 #include "tests/engine/resource/res_test_util.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using picturetest::Bytes;
 
 class ResourceManagerTest : public ::testing::Test {
 protected:
@@ -448,23 +437,11 @@ TEST_F(ResourceManagerTest, PicturesThroughTheDecoder) {
 // A PNG of colour type 3 (2 x 2, one byte per pixel) with the given PLTE and tRNS chunks.
 Bytes PalettePng(const Bytes& plte, const Bytes& trns, const Bytes& rows) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const Bytes& data) {
-        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(data.size() >> s));
-        Bytes body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        out.insert(out.end(), body.begin(), body.end());
-        uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
-        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
-    };
-    chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 2, 8, 3, 0, 0, 0});
-    chunk("PLTE", plte);
-    if (!trns.empty()) chunk("tRNS", trns);
-    uLongf n = compressBound(uLong(rows.size()));
-    Bytes z(n);
-    compress(z.data(), &n, rows.data(), uLong(rows.size()));
-    z.resize(n);
-    chunk("IDAT", z);
-    chunk("IEND", {});
+    picturetest::AppendPngChunk(out, "IHDR", {0, 0, 0, 2, 0, 0, 0, 2, 8, 3, 0, 0, 0});
+    picturetest::AppendPngChunk(out, "PLTE", plte);
+    if (!trns.empty()) picturetest::AppendPngChunk(out, "tRNS", trns);
+    picturetest::AppendPngChunk(out, "IDAT", picturetest::Deflate(rows));
+    picturetest::AppendPngChunk(out, "IEND", {});
     return out;
 }
 
