@@ -17,6 +17,7 @@
 #include "engine/resource/image_record.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/script/script_system.h"
+#include "engine/sound/sound_player.h"
 #include "engine/util/fileutil.h"
 #include "engine/util/gamelog.h"
 #include "engine/util/paths.h"
@@ -165,6 +166,13 @@ int32_t ScriptSystem::CallCoreFunction(ScriptProgram* p) {
     // The log writer cuts the line at its own limit.
     WriteGameLog("%ld:%s", static_cast<long>(static_cast<int32_t>(GetCachedClockMs())),
                  a.Text(0).c_str());
+    return kScriptNext;
+  }
+  if (f == "播放音效") {
+    if (!a.Has(0)) return ReportArgumentError(p, 1);
+    // The player puts its sound folder before the name: a name from a script stays inside it.
+    if (!IsPathInsideFolder(a.Text(0).c_str())) return ReportArgumentError(p, 20);
+    if (m_core) m_core->GetSoundPlayer()->PlaySound(a.Text(0).c_str());
     return kScriptNext;
   }
   return kScriptNotMine;
@@ -444,6 +452,12 @@ int32_t ScriptSystem::CallEntityFunction(ScriptProgram* p) {
       if (!(missing = !need(1))) canvas->SetBackColour(a.Handle(i + 1)), i += 2;
     } else if (op == "边界色") {
       if (!(missing = !need(1))) canvas->DrawBorder(a.Handle(i + 1)), i += 2;
+    } else if (op == "文字") {
+      // The text may carry the renderer's tag markup.
+      if (!(missing = !need(3))) {
+        canvas->DrawText(a.Coord(i + 1), a.Coord(i + 2), a.Text(i + 3).c_str());
+        i += 4;
+      }
     } else if (op == "贴图") {
       if (!(missing = !need(4))) {
         ImageFrame frame{};

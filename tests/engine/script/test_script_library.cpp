@@ -10,9 +10,11 @@
 #include "engine/core/engine_core.h"
 #include "engine/render/item_kinds.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/sound/sound_player.h"
 #include "engine/util/paths.h"
 #include "tests/engine/resource/res_test_util.h"
 #include "tests/engine/script/script_fixture.h"
+#include "tests/engine/sound/sound_test_util.h"
 
 namespace {
 
@@ -219,6 +221,34 @@ TEST_F(ImageTest, CanvasesDrawImagesAndTheirOwnColours) {
   EXPECT_EQ(d->Record()->width, 6);
   EXPECT_EQ(d->Record()->height, 2);
   EXPECT_EQ(d->GetPixels()[0] & 0xFFFFFF, 0x00FF00u);  // COLORREF 0x00FF00 is green either way
+}
+
+TEST_F(ScriptTest, EffectsPlayFromTheSoundFolderOnly) {
+  soundtest::RecordingPlatform sounds;
+  SoundPlatform* previous = SetSoundPlatform(&sounds);
+  m_scene.GetCore()->GetSoundPlayer()->SetSoundDir("snd\\");
+  EXPECT_EQ(Run("播放音效(\"ding.wav\"); 播放音效(\"voice\\a.wav\");"), kScriptEnd);
+  EXPECT_EQ(Run("播放音效(\"..\\x.wav\");", "out"), kScriptError);
+  EXPECT_EQ(Run("播放音效();", "none"), kScriptError);
+  SetSoundPlatform(previous);
+  EXPECT_EQ(sounds.calls, (std::vector<std::string>{"file snd\\ding.wav 0x20011",
+                                                    "file snd\\voice\\a.wav 0x20011"}));
+  ASSERT_EQ(scripts->reports.size(), 2u);
+  EXPECT_EQ(scripts->reports[0], ArgumentMessage("out", "播放音效", "失败,参数不合法!"));
+  EXPECT_EQ(scripts->reports[1], ArgumentMessage("none", "播放音效", "参数不足!"));
+}
+
+TEST_F(ScriptTest, CanvasTextIsDrawnWithItsTags) {
+  ASSERT_EQ(Run("c = 创建平面(80, 24, 0); 操作平面(c, 文字, 2, 2, \"<color=255>中文\"); 记录(c);"),
+            kScriptEnd)
+      << (scripts->reports.empty() ? "" : scripts->reports[0]);
+  auto* canvas = static_cast<CanvasItem*>(m_scene.FindItem(std::stoi(Records())));
+  ASSERT_NE(canvas, nullptr);
+  int red = 0;
+  const uint32_t* px = canvas->GetPixels();
+  // The fixed-metric glyphs of the native build are boxes, drawn in the tag's red.
+  for (int i = 0; i < 80 * 24; ++i) red += ((px[i] >> 16) & 0xFF) >= 0xF0 && (px[i] & 0xFFFF) == 0;
+  EXPECT_GT(red, 100);
 }
 
 TEST_F(ScriptTest, TheTimestampIsWrittenToTheLog) {

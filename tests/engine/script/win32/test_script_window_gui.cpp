@@ -1,7 +1,8 @@
 // A script drives items in a real window under Wine: the script text is registered as a script
 // resource and loaded by the resource manager, started at the game's start, moves a square in
-// steps with waits on the real clock (its bound child following), starts a second script in
-// parallel and leaves a half-transparent square; the screenshot of the settled window shows it.
+// steps with waits on the real clock (its bound child following), draws text on a canvas, starts
+// a second script in parallel that leaves a half-transparent square; the screenshot of the settled
+// window shows it all.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -32,6 +33,9 @@ const char* kScripts =
     "  操作实体(a, 位移, 20, 0);\r\n"
     "  等待(30);\r\n"
     "}\r\n"
+    "t = 创建平面(120, 30, 0);\r\n"
+    "操作平面(t, 文字, 4, 4, \"<color=65535>中文\");\r\n"
+    "操作实体(t, 坐标, 100, 300, 显示);\r\n"
     "并行;\r\n"
     "corner(颜色(0, 255, 0));\r\n"
     "脚本结束;\r\n"
@@ -113,6 +117,12 @@ TEST(ScriptWindow, AScriptMovesItemsInARealWindow) {
     // Half of the green square over the background.
     EXPECT_TRUE(Near(at(500, 300), (((0xFF + 0x20) / 2) << 8) | (0x20 / 2 << 16) | 0x20 / 2, 8))
         << std::hex << at(500, 300);
+    // The text the script drew with the renderer's GDI glyphs, yellow by its tag.
+    int yellow = 0;
+    for (int32_t y = 285; y < 315; ++y) {
+      for (int32_t x = 40; x < 160; ++x) yellow += Near(at(x, y), 0xFFFF00, 16) ? 1 : 0;
+    }
+    EXPECT_GT(yellow, 20);
     DestroyWindow(host.Window());
     host.PumpFor(50);
   }
