@@ -15,8 +15,7 @@ namespace {
 int32_t ReadPortField(const char* text)
 {
     const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
+    while (*p == ' ' || *p == '\t') ++p;
     bool negative = false;
     if (*p == '-' || *p == '+') {
         negative = *p == '-';
@@ -25,11 +24,9 @@ int32_t ReadPortField(const char* text)
     uint32_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10u + static_cast<uint32_t>(*p - '0');
-        if (value > 65535u)
-            return -1;
+        if (value > 65535u) return -1;
     }
-    if (negative && value != 0)
-        return -1;
+    if (negative && value != 0) return -1;
     return static_cast<int32_t>(value);
 }
 
@@ -37,21 +34,17 @@ int32_t ReadPortField(const char* text)
 
 int32_t ReadRecordNumber(const char* text)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
+    while (*p == ' ' || *p == '\t') ++p;
     bool negative = false;
     if (*p == '-' || *p == '+') {
         negative = *p == '-';
         ++p;
     }
     uint32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = value * 10u + static_cast<uint32_t>(*p - '0');
-    if (negative)
-        value = 0u - value;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+    if (negative) value = 0u - value;
     return static_cast<int32_t>(value);
 }
 
@@ -60,16 +53,14 @@ int ParseCommandLineRecord(const char* line, int defaultPort, GameCommandLine& r
     std::string text = line ? line : "";
     if (!text.empty() && text[0] == '"') {
         text.erase(0, 1);
-        if (!text.empty())
-            text.erase(text.size() - 1);
+        if (!text.empty()) text.erase(text.size() - 1);
     }
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
     char* fields[kCmdLineMaxFields] = {};
     char* rest = nullptr;
     int count = SplitByBar(buffer.data(), fields, kCmdLineMaxFields, &rest);
-    if (count < kCmdLineMinFields)
-        return count;
+    if (count < kCmdLineMinFields) return count;
 
     record.gameId = ReadRecordNumber(fields[0]);
     CopyGbkText(record.serverHost, sizeof record.serverHost, fields[1]);
@@ -80,10 +71,8 @@ int ParseCommandLineRecord(const char* line, int defaultPort, GameCommandLine& r
     record.tableNo = ReadRecordNumber(fields[6]);
     record.chairNo = ReadRecordNumber(fields[7]);
     record.looker = ReadRecordNumber(fields[8]);
-    if (count > 9)
-        record.restarted = ReadRecordNumber(fields[9]);
-    if (count > 10)
-        CopyGbkText(record.windowTitle, sizeof record.windowTitle, fields[10]);
+    if (count > 9) record.restarted = ReadRecordNumber(fields[9]);
+    if (count > 10) CopyGbkText(record.windowTitle, sizeof record.windowTitle, fields[10]);
     if (count > 11) {
         const int32_t port = ReadPortField(fields[11]);
         if (port < 0)
@@ -91,22 +80,18 @@ int ParseCommandLineRecord(const char* line, int defaultPort, GameCommandLine& r
                            fields[11], defaultPort);
         record.serverPort = port > 0 ? port : 0;
     }
-    if (record.serverPort == 0)
-        record.serverPort = defaultPort;
-    if (count > 12)
-        record.roomFlagsA = ReadRecordNumber(fields[12]);
-    if (count > 13)
-        record.roomFlagsB = ReadRecordNumber(fields[13]);
-    if (count > 14)
-        record.passThrough14 = ReadRecordNumber(fields[14]);
+    if (record.serverPort == 0) record.serverPort = defaultPort;
+    if (count > 12) record.roomFlagsA = ReadRecordNumber(fields[12]);
+    if (count > 13) record.roomFlagsB = ReadRecordNumber(fields[13]);
+    if (count > 14) record.passThrough14 = ReadRecordNumber(fields[14]);
     return count;
 }
 
 std::string FormatRelaunchRecord(const GameCommandLine& r, int portInUse)
 {
     char line[512];
-    snprintf(line, sizeof line, "\"%d|%s|%d|%d|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d|%d\"", r.gameId, r.serverHost,
-             r.roomId, r.hallWnd, r.passThrough4, r.userId, r.tableNo, r.chairNo, 0, 1, r.windowTitle, portInUse,
-             r.roomFlagsA, r.roomFlagsB, r.passThrough14);
+    snprintf(line, sizeof line, "\"%d|%s|%d|%d|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d|%d\"", r.gameId, r.serverHost, r.roomId,
+             r.hallWnd, r.passThrough4, r.userId, r.tableNo, r.chairNo, 0, 1, r.windowTitle, portInUse, r.roomFlagsA,
+             r.roomFlagsB, r.passThrough14);
     return line;
 }

@@ -35,8 +35,8 @@ int32_t ReadRecordNumber(const char* text);
 
 // Parses the whole process command line. Returns the number of fields found; with fewer than
 // kCmdLineMinFields the record is left as it was. A server port of 0 or none means the default
-// port; one outside 1..65535 is refused with a log line, and the default port is used. A quoted line loses exactly its first and its last
-// character. Text fields are cut to their field size, never inside a double-byte character.
+// port; one outside 1..65535 is refused with a log line, and the default port is used. A quoted line loses exactly its
+// first and its last character. Text fields are cut to their field size, never inside a double-byte character.
 int ParseCommandLineRecord(const char* line, int defaultPort, GameCommandLine& record);
 
 // The record as a relaunch writes it: quoted, all 15 fields, field 8 as 0, field 9 as 1 and field

@@ -51,8 +51,7 @@ void PutRequestHeader(uint8_t* p, const RequestHeader& h)
 static void PutMachineId(uint8_t* p, const char* machineId)
 {
     memset(p, 0, kMachineIdSize);
-    if (machineId)
-        memcpy(p, machineId, strnlen(machineId, kMachineIdSize - 1));
+    if (machineId) memcpy(p, machineId, strnlen(machineId, kMachineIdSize - 1));
 }
 
 void BuildEnterHeader(uint8_t* p, const GameUserInfo& own, const EnterValues& v)
@@ -109,15 +108,13 @@ void RequestStats::Add(uint32_t ms)
 {
     total += ms;
     ++count;
-    if (ms > longest)
-        longest = ms;
+    if (ms > longest) longest = ms;
 }
 
 void RequestStats::BuildReport(uint8_t* p, int32_t userId)
 {
     uint32_t average = count ? total / count : 0;
-    if (average > 60000)
-        average = 60000;
+    if (average > 60000) average = 60000;
     uint32_t top = longest > 60000 ? 60000 : longest;
     total = count = longest = 0;
     memset(p, 0, kNetStatsRecordSize);
@@ -136,18 +133,15 @@ bool InterpretVersionReply(bool requestOk, const void* data, int32_t length, int
     const uint8_t* p = static_cast<const uint8_t*>(data);
     int32_t major = ZelGetInt(p);
     int32_t minor = ZelGetInt(p + 4);
-    if (major == clientMajor && minor == clientMinor)
-        return true;
+    if (major == clientMajor && minor == clientMinor) return true;
     if (major > clientMajor) {
         text = "您的游戏程序太旧了,必须下载新的程序才能玩游戏。";
-        if (requiredMajor)
-            *requiredMajor = major;
+        if (requiredMajor) *requiredMajor = major;
     } else if (major < clientMajor) {
         text = "服务正在更新中，请稍候再试。";
     } else if (minor > clientMinor) {
         text = "您的游戏程序需要更新。";
-        if (requiredMinor)
-            *requiredMinor = minor;
+        if (requiredMinor) *requiredMinor = minor;
     } else {
         text = "服务正在更新中，请稍候再试。";
     }

@@ -49,8 +49,7 @@ void UserInfoToWire(uint8_t* w, const GameUserInfo& r)
     ZelPutInt(w + 88, r.level);
     ZelPutInt(w + 92, r.score);
     ZelPutInt(w + 96, r.carried112);
-    for (int i = 0; i < 4; ++i)
-        ZelPutInt(w + 100 + 4 * i, r.carried120[i]);
+    for (int i = 0; i < 4; ++i) ZelPutInt(w + 100 + 4 * i, r.carried120[i]);
     ZelPutInt(w + 116, r.seconds);
 }
 
@@ -80,8 +79,7 @@ void GameUserTables::UserInfoFromWire(GameUserInfo& r, const uint8_t* w) const
     CopyGbkText(r.levelText, sizeof r.levelText, GetLevelText(r.level).c_str());
     r.score = ZelGetInt(w + 92);
     r.carried112 = ZelGetInt(w + 96);
-    for (int i = 0; i < 4; ++i)
-        r.carried120[i] = ZelGetInt(w + 100 + 4 * i);
+    for (int i = 0; i < 4; ++i) r.carried120[i] = ZelGetInt(w + 100 + 4 * i);
     r.seconds = ZelGetInt(w + 116);
     r.minutes = r.seconds / 60;
 }
@@ -93,14 +91,11 @@ const GameUserInfo* GameUserTables::FindUser(int32_t userId) const
 
 GameUserInfo* GameUserTables::FindUser(int32_t userId)
 {
-    if (userId == 0)
-        return nullptr;
+    if (userId == 0) return nullptr;
     for (auto& p : m_players)
-        if (p.userId == userId)
-            return &p;
+        if (p.userId == userId) return &p;
     for (auto& l : m_lookers)
-        if (l.userId == userId)
-            return &l;
+        if (l.userId == userId) return &l;
     return nullptr;
 }
 
@@ -142,14 +137,11 @@ int32_t GameUserTables::IsKnownUser(int32_t userId) const
 
 bool GameUserTables::IsLookerUser(int32_t userId) const
 {
-    if (userId == 0)
-        return false;
+    if (userId == 0) return false;
     for (const auto& p : m_players)
-        if (p.userId == userId)
-            return false;
+        if (p.userId == userId) return false;
     for (const auto& l : m_lookers)
-        if (l.userId == userId)
-            return true;
+        if (l.userId == userId) return true;
     return false;
 }
 
@@ -163,8 +155,7 @@ std::string GameUserTables::DisplayNameOf(const GameUserInfo& r)
 {
     std::string name(r.name, strnlen(r.name, sizeof r.name));
     size_t second = strnlen(r.secondName, sizeof r.secondName);
-    if (second)
-        name += "[" + std::string(r.secondName, second) + "]";
+    if (second) name += "[" + std::string(r.secondName, second) + "]";
     return name;
 }
 
@@ -181,16 +172,14 @@ int32_t GameUserTables::GetChairUserId(int chair) const
 
 std::string GameUserTables::GetChairUserName(int chair) const
 {
-    if (chair < 0 || chair >= kMaxPlayers || m_players[chair].userId == 0)
-        return std::string();
+    if (chair < 0 || chair >= kMaxPlayers || m_players[chair].userId == 0) return std::string();
     const GameUserInfo& r = m_players[chair];
     return std::string(r.name, strnlen(r.name, sizeof r.name));
 }
 
 std::string GameUserTables::GetChairDisplayName(int chair) const
 {
-    if (chair < 0 || chair >= kMaxPlayers || m_players[chair].userId == 0)
-        return std::string();
+    if (chair < 0 || chair >= kMaxPlayers || m_players[chair].userId == 0) return std::string();
     return DisplayNameOf(m_players[chair]);
 }
 
@@ -202,15 +191,13 @@ std::string GameUserTables::GetLevelText(int32_t level) const
 
 int32_t GameUserTables::RoomInt(int offset) const
 {
-    if (offset < 0 || offset + 4 > kHallRoomBlockSize)
-        return 0;
+    if (offset < 0 || offset + 4 > kHallRoomBlockSize) return 0;
     return ZelGetInt(m_roomBlock + offset);
 }
 
 std::string GameUserTables::RoomText(int offset) const
 {
-    if (offset < 0 || offset + 64 > kHallRoomBlockSize)
-        return std::string();
+    if (offset < 0 || offset + 64 > kHallRoomBlockSize) return std::string();
     const char* p = reinterpret_cast<const char*>(m_roomBlock + offset);
     return std::string(p, strnlen(p, 64));
 }
@@ -218,23 +205,18 @@ std::string GameUserTables::RoomText(int offset) const
 bool GameUserTables::ApplyEnterData(const uint8_t* block, size_t length, int32_t ownUserId, int32_t ownLooker,
                                     int32_t ownChair, bool* loaded)
 {
-    if (loaded)
-        *loaded = false;
+    if (loaded) *loaded = false;
     const size_t head = kHallRoomBlockSize + kHallTableBlockSize;
-    if (!block || length < head)
-        return false;
+    if (!block || length < head) return false;
     int32_t players = ZelGetInt(block + kHallRoomBlockSize + 8);
     int32_t lookers = ZelGetInt(block + kHallRoomBlockSize + 12);
-    if (players < 0 || players > kMaxPlayers || lookers < 0 || lookers > kMaxLookers)
-        return false;
+    if (players < 0 || players > kMaxPlayers || lookers < 0 || lookers > kMaxLookers) return false;
     bool hasLevels = ZelGetInt(block + 320) != 0;
-    size_t need = head + static_cast<size_t>(players + lookers) * kUserRecordSize +
-                  (hasLevels ? kLevelTextBlockSize : 0);
-    if (length < need)
-        return false;
+    size_t need =
+        head + static_cast<size_t>(players + lookers) * kUserRecordSize + (hasLevels ? kLevelTextBlockSize : 0);
+    if (length < need) return false;
 
-    if (loaded)
-        *loaded = true;
+    if (loaded) *loaded = true;
     memcpy(m_roomBlock, block, kHallRoomBlockSize);
     memcpy(m_tableBlock, block + kHallRoomBlockSize, kHallTableBlockSize);
     const uint8_t* p = block + head;
@@ -256,8 +238,7 @@ bool GameUserTables::ApplyEnterData(const uint8_t* block, size_t length, int32_t
         char* fields[kMaxLevelTexts] = {};
         char* rest = nullptr;
         int n = SplitByBar(text, fields, kMaxLevelTexts, &rest);
-        for (int i = 0; i < n && fields[i][0]; ++i)
-            m_levelTexts[i] = fields[i];
+        for (int i = 0; i < n && fields[i][0]; ++i) m_levelTexts[i] = fields[i];
     }
     const GameUserInfo* own = FindUser(ownUserId);
     return own && own->looker == ownLooker && own->chair == ownChair;
@@ -265,8 +246,7 @@ bool GameUserTables::ApplyEnterData(const uint8_t* block, size_t length, int32_t
 
 GameUserInfo* GameUserTables::AddLooker(const uint8_t* block, size_t length)
 {
-    if (!block || length < static_cast<size_t>(kUserRecordSize))
-        return nullptr;
+    if (!block || length < static_cast<size_t>(kUserRecordSize)) return nullptr;
     for (auto& l : m_lookers) {
         if (l.userId == 0) {
             memcpy(&l, block, kUserRecordSize);
@@ -280,20 +260,16 @@ GameUserInfo* GameUserTables::AddLooker(const uint8_t* block, size_t length)
 bool GameUserTables::ApplyRandomTable(const uint8_t* block, size_t length, int32_t ownUserId, int32_t* ownChair,
                                       int32_t* ownTable)
 {
-    if (!block || length < 64)
-        return false;
+    if (!block || length < 64) return false;
     int32_t n = ZelGetInt(block + 8);
-    if (n < 0 || n > kMaxPlayers || length < 64 + static_cast<size_t>(n) * kUserWireSize)
-        return false;
+    if (n < 0 || n > kMaxPlayers || length < 64 + static_cast<size_t>(n) * kUserWireSize) return false;
     int32_t table = ZelGetInt(block + 4);
     for (int i = 0; i < n; ++i)
-        if (ZelGetInt(block + 12 + 4 * i) == ownUserId)
-            *ownChair = i;
+        if (ZelGetInt(block + 12 + 4 * i) == ownUserId) *ownChair = i;
     *ownTable = table;
     ZelPutInt(m_tableBlock + 0, table);
     ZelPutInt(m_tableBlock + 8, n);
     memset(m_players, 0, sizeof m_players);
-    for (int i = 0; i < n; ++i)
-        UserInfoFromWire(m_players[i], block + 64 + i * kUserWireSize);
+    for (int i = 0; i < n; ++i) UserInfoFromWire(m_players[i], block + 64 + i * kUserWireSize);
     return true;
 }

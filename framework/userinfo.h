@@ -13,32 +13,32 @@
 #endif
 
 struct GameUserInfo {
-    int32_t userId;          // 0; 0 marks a free record
-    int32_t status;          // 4; bit 12: highlighted user
-    int32_t carried8;        // 8
-    uint8_t hall12[8];       // 12
-    char name[32];           // 20
-    char secondName[16];     // 52
-    int32_t voiceFlag;       // 68
-    int32_t portraitId;      // 72
-    int32_t carried76;       // 76
-    int32_t silver;          // 80
-    int32_t level;           // 84
-    char levelText[16];      // 88
-    int32_t score;           // 104
-    int32_t minutes;         // 108
-    int32_t carried112;      // 112
-    int32_t carried116;      // 116
-    int32_t carried120[4];   // 120
-    int32_t seconds;         // 136
-    int32_t tableNo;         // 140
-    int32_t chair;           // 144
-    int32_t looker;          // 148
-    uint8_t hall152[8];      // 152
-    int32_t friendMark;      // 160
-    int32_t unwelcomeMark;   // 164
-    int32_t knownMark;       // 168
-    uint8_t hall172[148];    // 172
+    int32_t userId;         // 0; 0 marks a free record
+    int32_t status;         // 4; bit 12: highlighted user
+    int32_t carried8;       // 8
+    uint8_t hall12[8];      // 12
+    char name[32];          // 20
+    char secondName[16];    // 52
+    int32_t voiceFlag;      // 68
+    int32_t portraitId;     // 72
+    int32_t carried76;      // 76
+    int32_t silver;         // 80
+    int32_t level;          // 84
+    char levelText[16];     // 88
+    int32_t score;          // 104
+    int32_t minutes;        // 108
+    int32_t carried112;     // 112
+    int32_t carried116;     // 116
+    int32_t carried120[4];  // 120
+    int32_t seconds;        // 136
+    int32_t tableNo;        // 140
+    int32_t chair;          // 144
+    int32_t looker;         // 148
+    uint8_t hall152[8];     // 152
+    int32_t friendMark;     // 160
+    int32_t unwelcomeMark;  // 164
+    int32_t knownMark;      // 168
+    uint8_t hall172[148];   // 172
 };
 static_assert(sizeof(GameUserInfo) == 320, "GameUserInfo is the hall's 320-byte record");
 static_assert(offsetof(GameUserInfo, tableNo) == 140, "table number at 140");
@@ -98,8 +98,7 @@ public:
     GameUserInfo* AddLooker(const uint8_t* block, size_t length);
     // The server's random-table block: players replaced, own chair and table number updated.
     // False (nothing changed) when the block is shorter than its player records or n is not 0 to 8.
-    bool ApplyRandomTable(const uint8_t* block, size_t length, int32_t ownUserId, int32_t* ownChair,
-                          int32_t* ownTable);
+    bool ApplyRandomTable(const uint8_t* block, size_t length, int32_t ownUserId, int32_t* ownChair, int32_t* ownTable);
 
     GameUserInfo& Player(int chair) { return m_players[chair]; }
     const GameUserInfo& Player(int chair) const { return m_players[chair]; }

@@ -8,8 +8,7 @@ CAsyncSocket::CAsyncSocket() : m_hSocket(INVALID_SOCKET) {}
 
 CAsyncSocket::~CAsyncSocket()
 {
-    if (m_hSocket != INVALID_SOCKET)
-        CAsyncSocket::Close();
+    if (m_hSocket != INVALID_SOCKET) CAsyncSocket::Close();
 }
 
 BOOL CAsyncSocket::ResolveAddress(const char* host, UINT port, SOCKADDR_IN* address)
@@ -37,11 +36,9 @@ BOOL CAsyncSocket::ResolveAddress(const char* host, UINT port, SOCKADDR_IN* addr
 
 BOOL CAsyncSocket::Create(UINT port, int type, long events, const char* address)
 {
-    if (m_hSocket != INVALID_SOCKET)
-        return FALSE;
+    if (m_hSocket != INVALID_SOCKET) return FALSE;
     SOCKET s = socket(AF_INET, type, 0);
-    if (s == INVALID_SOCKET)
-        return FALSE;
+    if (s == INVALID_SOCKET) return FALSE;
     m_hSocket = s;
     winlib::AttachSocketObject(s, this);
     if (!AsyncSelect(events) || ((port != 0 || address != nullptr) && !Bind(port, address))) {
@@ -56,8 +53,7 @@ BOOL CAsyncSocket::Create(UINT port, int type, long events, const char* address)
 BOOL CAsyncSocket::Bind(UINT port, const char* address)
 {
     SOCKADDR_IN sa;
-    if (!ResolveAddress(address, port, &sa))
-        return FALSE;
+    if (!ResolveAddress(address, port, &sa)) return FALSE;
     return bind(m_hSocket, reinterpret_cast<SOCKADDR*>(&sa), sizeof(sa)) != SOCKET_ERROR;
 }
 
@@ -74,8 +70,7 @@ BOOL CAsyncSocket::AsyncSelect(long events)
 BOOL CAsyncSocket::Connect(const char* host, UINT port)
 {
     SOCKADDR_IN sa;
-    if (!ResolveAddress(host, port, &sa))
-        return FALSE;
+    if (!ResolveAddress(host, port, &sa)) return FALSE;
     return Connect(reinterpret_cast<SOCKADDR*>(&sa), sizeof(sa));
 }
 
@@ -84,13 +79,15 @@ BOOL CAsyncSocket::Connect(const SOCKADDR* address, int length)
     return connect(m_hSocket, address, length) != SOCKET_ERROR;
 }
 
-BOOL CAsyncSocket::Listen(int backlog) { return listen(m_hSocket, backlog) != SOCKET_ERROR; }
+BOOL CAsyncSocket::Listen(int backlog)
+{
+    return listen(m_hSocket, backlog) != SOCKET_ERROR;
+}
 
 BOOL CAsyncSocket::Accept(CAsyncSocket& connected, SOCKADDR* address, int* length)
 {
     SOCKET s = accept(m_hSocket, address, length);
-    if (s == INVALID_SOCKET)
-        return FALSE;
+    if (s == INVALID_SOCKET) return FALSE;
     return connected.Attach(s);
 }
 
@@ -106,8 +103,7 @@ int CAsyncSocket::Send(const void* bytes, int length, int flags)
 
 void CAsyncSocket::Close()
 {
-    if (m_hSocket == INVALID_SOCKET)
-        return;
+    if (m_hSocket == INVALID_SOCKET) return;
     winlib::DetachSocketObject(m_hSocket);
     closesocket(m_hSocket);
     m_hSocket = INVALID_SOCKET;
@@ -120,8 +116,7 @@ BOOL CAsyncSocket::GetPeerName(SOCKADDR* address, int* length)
 
 BOOL CAsyncSocket::Attach(SOCKET s, long events)
 {
-    if (m_hSocket != INVALID_SOCKET || s == INVALID_SOCKET)
-        return FALSE;
+    if (m_hSocket != INVALID_SOCKET || s == INVALID_SOCKET) return FALSE;
     m_hSocket = s;
     winlib::AttachSocketObject(s, this);
     if (!AsyncSelect(events)) {

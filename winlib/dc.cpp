@@ -27,7 +27,6 @@ CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr)
 
 CClientDC::~CClientDC()
 {
-    if (m_hDC)
-        ::ReleaseDC(m_hWnd, m_hDC);
+    if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC);
     Detach();
 }

@@ -13,10 +13,24 @@ public:
 
     HDC m_hDC;
     operator HDC() const { return m_hDC; }
-    BOOL Attach(HDC hdc) { m_hDC = hdc; return hdc != nullptr; }
-    HDC Detach() { HDC h = m_hDC; m_hDC = nullptr; return h; }
+    BOOL Attach(HDC hdc)
+    {
+        m_hDC = hdc;
+        return hdc != nullptr;
+    }
+    HDC Detach()
+    {
+        HDC h = m_hDC;
+        m_hDC = nullptr;
+        return h;
+    }
     BOOL CreateCompatibleDC(CDC* other) { return Attach(::CreateCompatibleDC(other ? other->m_hDC : nullptr)); }
-    BOOL DeleteDC() { BOOL r = m_hDC ? ::DeleteDC(m_hDC) : FALSE; m_hDC = nullptr; return r; }
+    BOOL DeleteDC()
+    {
+        BOOL r = m_hDC ? ::DeleteDC(m_hDC) : FALSE;
+        m_hDC = nullptr;
+        return r;
+    }
     BOOL IsPrinting() const { return GetDeviceCaps(m_hDC, TECHNOLOGY) == DT_RASPRINTER; }
 
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }

@@ -13,8 +13,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
 
 BOOL CDialog::Create(UINT templateId, HWND parent)
 {
-    if (m_hWnd)
-        return FALSE;
+    if (m_hWnd) return FALSE;
     HWND h = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId), parent, &WinlibDlgProc,
                                 reinterpret_cast<LPARAM>(this));
     return h != nullptr;
@@ -22,8 +21,7 @@ BOOL CDialog::Create(UINT templateId, HWND parent)
 
 INT_PTR CDialog::DoModal(UINT templateId, HWND parent)
 {
-    if (m_hWnd)
-        return -1;
+    if (m_hWnd) return -1;
     m_modal = true;
     m_ended = false;
     m_result = -1;
@@ -32,8 +30,7 @@ INT_PTR CDialog::DoModal(UINT templateId, HWND parent)
         return -1;
     }
     bool disabled = parent && ::IsWindowEnabled(parent);
-    if (disabled)
-        ::EnableWindow(parent, FALSE);
+    if (disabled) ::EnableWindow(parent, FALSE);
     ShowWindow(SW_SHOW);
     CWinThread* thread = AfxGetThread();
     MSG msg;
@@ -43,11 +40,9 @@ INT_PTR CDialog::DoModal(UINT templateId, HWND parent)
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (got == -1)
-            break;
+        if (got == -1) break;
         if (!msg.hwnd) {
-            if (thread && thread->OnThreadMessage(msg.message, msg.wParam, msg.lParam))
-                continue;
+            if (thread && thread->OnThreadMessage(msg.message, msg.wParam, msg.lParam)) continue;
         } else if (WalkPreTranslateTree(&msg)) {
             continue;
         }
@@ -67,14 +62,12 @@ void CDialog::EndDialog(INT_PTR result)
 {
     m_result = result;
     m_ended = true;
-    if (m_hWnd)
-        ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
+    if (m_hWnd) ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg)
 {
-    if (!m_hWnd || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST)
-        return FALSE;
+    if (!m_hWnd || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
     return ::IsDialogMessageA(m_hWnd, msg);
 }
 
@@ -89,14 +82,12 @@ INT_PTR CALLBACK WinlibDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     CDialog* dlg = nullptr;
     if (message == WM_INITDIALOG) {
         dlg = reinterpret_cast<CDialog*>(lParam);
-        if (!dlg)
-            return TRUE;
+        if (!dlg) return TRUE;
         dlg->AttachHandle(hwnd);
         return dlg->OnInitDialog();
     }
     dlg = static_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd));
-    if (!dlg)
-        return FALSE;
+    if (!dlg) return FALSE;
     bool saved = dlg->m_defaulted;
     dlg->m_defaulted = false;
     LRESULT r = dlg->Dispatch(message, wParam, lParam);
@@ -114,8 +105,7 @@ INT_PTR CALLBACK WinlibDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         dlg->NcDestroyDone();
         return FALSE;
     }
-    if (defaulted)
-        return FALSE;
+    if (defaulted) return FALSE;
     switch (message) {
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
@@ -127,10 +117,7 @@ INT_PTR CALLBACK WinlibDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMPAREITEM:
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
-    case WM_QUERYDRAGICON:
-        return static_cast<INT_PTR>(r);
-    default:
-        SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, r);
-        return TRUE;
+    case WM_QUERYDRAGICON: return static_cast<INT_PTR>(r);
+    default: SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, r); return TRUE;
     }
 }

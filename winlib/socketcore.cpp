@@ -13,8 +13,7 @@ struct ThreadSockets {
     std::map<SOCKET, CAsyncSocket*> objects;
     ~ThreadSockets()
     {
-        if (sink)
-            DestroyWindow(sink);
+        if (sink) DestroyWindow(sink);
     }
 };
 
@@ -22,11 +21,9 @@ thread_local ThreadSockets t_sockets;
 
 LRESULT CALLBACK SinkProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg != winlib::WM_SOCKET_NOTIFY)
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (msg != winlib::WM_SOCKET_NOTIFY) return DefWindowProcA(hwnd, msg, wParam, lParam);
     CAsyncSocket* socket = winlib::LookupSocketObject(static_cast<SOCKET>(wParam));
-    if (socket == nullptr)
-        return 0;  // an event of a socket that is already closed
+    if (socket == nullptr) return 0;  // an event of a socket that is already closed
     const int error = WSAGETSELECTERROR(lParam);
     switch (WSAGETSELECTEVENT(lParam)) {
     case FD_READ: socket->OnReceive(error); break;
@@ -73,14 +70,16 @@ HWND SocketSinkWindow()
     return t_sockets.sink;
 }
 
-void AttachSocketObject(SOCKET s, CAsyncSocket* object) { t_sockets.objects[s] = object; }
+void AttachSocketObject(SOCKET s, CAsyncSocket* object)
+{
+    t_sockets.objects[s] = object;
+}
 
 void DetachSocketObject(SOCKET s)
 {
     t_sockets.objects.erase(s);
     HWND sink = t_sockets.sink;
-    if (sink == nullptr)
-        return;
+    if (sink == nullptr) return;
     // Events of this socket that are still queued must not reach a later socket that the system
     // gives the same handle: stop them and take them out of the queue.
     WSAAsyncSelect(s, sink, 0, 0);
@@ -88,11 +87,9 @@ void DetachSocketObject(SOCKET s)
     int kept = 0;
     MSG msg;
     while (PeekMessageA(&msg, sink, WM_SOCKET_NOTIFY, WM_SOCKET_NOTIFY, PM_REMOVE)) {
-        if (static_cast<SOCKET>(msg.wParam) != s && kept < 64)
-            queued[kept++] = msg;
+        if (static_cast<SOCKET>(msg.wParam) != s && kept < 64) queued[kept++] = msg;
     }
-    for (int i = 0; i < kept; ++i)
-        PostMessageA(sink, queued[i].message, queued[i].wParam, queued[i].lParam);
+    for (int i = 0; i < kept; ++i) PostMessageA(sink, queued[i].message, queued[i].wParam, queued[i].lParam);
 }
 
 CAsyncSocket* LookupSocketObject(SOCKET s)

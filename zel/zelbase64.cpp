@@ -30,7 +30,8 @@ void EncodeGroups(const std::string& bytes, std::string& out, bool lineBreaks)
         out += kAlphabet[(v >> 12) & 63];
         out += "==";
     } else if (n - i == 2) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const unsigned v =
+            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
@@ -55,10 +56,8 @@ int CBase64Coder::Encode(const std::string& bytes, std::string& out)
 
 void CBase64Coder::BuildDecodeTable()
 {
-    for (int i = 0; i < 256; ++i)
-        m_decode[i] = kInvalid;
-    for (int i = 0; i < 64; ++i)
-        m_decode[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 256; ++i) m_decode[i] = kInvalid;
+    for (int i = 0; i < 64; ++i) m_decode[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
     m_decode[static_cast<unsigned char>('\t')] = kSkip;
     m_decode[static_cast<unsigned char>('\n')] = kSkip;
     m_decode[static_cast<unsigned char>('\r')] = kSkip;
@@ -68,8 +67,7 @@ void CBase64Coder::BuildDecodeTable()
 
 int CBase64Coder::Decode(const std::string& in, std::string& bytes)
 {
-    if (!m_tableBuilt)
-        BuildDecodeTable();
+    if (!m_tableBuilt) BuildDecodeTable();
     bytes.clear();
     unsigned char group[4];
     int filled = 0;
@@ -77,8 +75,7 @@ int CBase64Coder::Decode(const std::string& in, std::string& bytes)
     for (size_t i = 0; i < in.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(in[i]);
         if (c == '=' && (filled == 0 || filled == 2 || filled == 3)) {
-            if (filled == 2)
-                bytes += static_cast<char>((group[0] << 2) | (group[1] >> 4));
+            if (filled == 2) bytes += static_cast<char>((group[0] << 2) | (group[1] >> 4));
             else if (filled == 3) {
                 bytes += static_cast<char>((group[0] << 2) | (group[1] >> 4));
                 bytes += static_cast<char>(((group[1] & 15) << 4) | (group[2] >> 2));
@@ -104,9 +101,11 @@ int CBase64Coder::Decode(const std::string& in, std::string& bytes)
             inGroup = false;
         }
     }
-    if (inGroup)
-        bytes.clear();
+    if (inGroup) bytes.clear();
     return 0;
 }
 
-int CBase64Coder::DecodeText(const std::string& text, std::string& bytes) { return Decode(text, bytes); }
+int CBase64Coder::DecodeText(const std::string& text, std::string& bytes)
+{
+    return Decode(text, bytes);
+}

@@ -25,8 +25,7 @@ void ZelPutInt(uint8_t* p, int32_t v)
 
 int32_t ZelAppendGrowing(ZelBuffer& buffer, const void* bytes, int32_t n)
 {
-    if (n <= 0)
-        return 0;
+    if (n <= 0) return 0;
     const int32_t need = buffer.GetSize() + n;
     if (need > buffer.GetCapacity()) {
         const int32_t cap = buffer.GetCapacity();
@@ -39,8 +38,7 @@ int32_t ZelAppendGrowing(ZelBuffer& buffer, const void* bytes, int32_t n)
 void ZelLoadFrameHeader(const uint8_t* p, int32_t n, ZelFrameHeader& h)
 {
     int32_t words[13] = {};
-    for (int i = 0; i < 13 && (i + 1) * 4 <= n; ++i)
-        words[i] = ZelGetInt(p + 4 * i);
+    for (int i = 0; i < 13 && (i + 1) * 4 <= n; ++i) words[i] = ZelGetInt(p + 4 * i);
     h.type = words[0];
     h.serial = words[1];
     h.crcFlag = words[2];
@@ -58,25 +56,23 @@ void ZelLoadFrameHeader(const uint8_t* p, int32_t n, ZelFrameHeader& h)
 
 void ZelStoreFrameHeader(const ZelFrameHeader& h, uint8_t* p)
 {
-    const int32_t words[13] = {h.type,     h.serial,     h.crcFlag,   static_cast<int32_t>(h.crc), h.reserved1,
-                               h.reserved2, h.sequence,  h.chunkIndex, h.lastChunk, h.reserved3,
-                               h.context,  h.wantReply,  h.reserved4};
-    for (int i = 0; i < 13; ++i)
-        ZelPutInt(p + 4 * i, words[i]);
+    const int32_t words[13] = {h.type,      h.serial,    h.crcFlag,  static_cast<int32_t>(h.crc),
+                               h.reserved1, h.reserved2, h.sequence, h.chunkIndex,
+                               h.lastChunk, h.reserved3, h.context,  h.wantReply,
+                               h.reserved4};
+    for (int i = 0; i < 13; ++i) ZelPutInt(p + 4 * i, words[i]);
 }
 
 void FreeZelRequestData(ZelRequest* record)
 {
-    if (record == nullptr)
-        return;
+    if (record == nullptr) return;
     std::free(record->data);
     record->data = nullptr;
 }
 
 int32_t CopyZelRequest(ZelRequest* destination, const ZelRequest* source)
 {
-    if (destination == nullptr || source == nullptr)
-        return 0;
+    if (destination == nullptr || source == nullptr) return 0;
     *destination = *source;
     destination->data = nullptr;
     if (source->length > 0 && source->data != nullptr) {
@@ -101,24 +97,20 @@ void FreeZelDelivery(ZelConnHeader* header, ZelRequest* record)
 
 int SerializeZelRequest(const ZelRequest& record, ZelBuffer& out)
 {
-    if (record.length < 0 || (record.length > 0 && record.data == nullptr))
-        return 0;
+    if (record.length < 0 || (record.length > 0 && record.data == nullptr)) return 0;
     uint8_t prefix[ZEL_RECORD_PREFIX];
-    for (int i = 0; i < 6; ++i)
-        ZelPutInt(prefix + 4 * i, record.header[i]);
+    for (int i = 0; i < 6; ++i) ZelPutInt(prefix + 4 * i, record.header[i]);
     ZelPutInt(prefix + 24, record.length);
     out.Clear();
     out.Append(prefix, ZEL_RECORD_PREFIX);
-    if (record.length > 0 && out.Append(record.data, record.length) != record.length)
-        return 0;
+    if (record.length > 0 && out.Append(record.data, record.length) != record.length) return 0;
     return 1;
 }
 
 int ComposeMessage(ZelBuffer& message, ZelBuffer& chunks, int32_t maxChunk)
 {
     chunks.Clear();
-    if (maxChunk <= 0 || maxChunk > ZEL_MAX_CHUNK_LIMIT)
-        return -1;
+    if (maxChunk <= 0 || maxChunk > ZEL_MAX_CHUNK_LIMIT) return -1;
     // The pieces are copied straight from the message, which is emptied at the end.
     const int32_t size = message.GetSize();
     chunks.Reserve(size + 4 * (size / maxChunk + 1));
@@ -169,11 +161,9 @@ int DecomposeMessage(ZelBuffer& chunks, ZelBuffer& message, int32_t maxChunk)
 int ZelEncodeMessage(const ZelRequest& record, const ZelSecurity& security, int32_t maxChunk, ZelBuffer& chunks)
 {
     ZelBuffer message;
-    if (!SerializeZelRequest(record, message))
-        return -1;
+    if (!SerializeZelRequest(record, message)) return -1;
     ZelPacketCodec codec(security);
-    if (!codec.Process(message, ZEL_DIR_FORWARD))
-        return -1;
+    if (!codec.Process(message, ZEL_DIR_FORWARD)) return -1;
     return ComposeMessage(message, chunks, maxChunk);
 }
 
@@ -182,11 +172,9 @@ int DecodeMessage(const uint8_t* bytes, int32_t length, ZelConnHeader** header, 
 {
     *header = nullptr;
     *record = nullptr;
-    if (bytes == nullptr || length < ZEL_CONN_HEADER)
-        return 0;
+    if (bytes == nullptr || length < ZEL_CONN_HEADER) return 0;
     ZelConnHeader* conn = static_cast<ZelConnHeader*>(std::malloc(sizeof(ZelConnHeader)));
-    if (conn == nullptr)
-        return 0;
+    if (conn == nullptr) return 0;
     conn->socket = ZelGetInt(bytes);
     conn->sequence = ZelGetInt(bytes + 4);
     conn->context = ZelGetInt(bytes + 8);
@@ -216,8 +204,7 @@ int DecodeMessage(const uint8_t* bytes, int32_t length, ZelConnHeader** header, 
         std::free(conn);
         return 0;
     }
-    for (int i = 0; i < 6; ++i)
-        rec->header[i] = ZelGetInt(m + 4 * i);
+    for (int i = 0; i < 6; ++i) rec->header[i] = ZelGetInt(m + 4 * i);
     rec->length = dataLength;
     if (dataLength > 0) {
         rec->data = static_cast<char*>(std::malloc(static_cast<size_t>(dataLength)));
@@ -244,8 +231,7 @@ void ZelBuildFrame(const uint8_t* chunk, int32_t length, const ZelFrameHeader& h
     ZelPutInt(head + 4 + ZEL_FRAME_HEADER, length);
     const int32_t start = out.GetSize();
     out.Append(head, sizeof(head));
-    if (length > 0)
-        out.Append(chunk, length);
+    if (length > 0) out.Append(chunk, length);
     if (crc) {
         uint8_t* frame = out.GetAt(start);
         const uint32_t value = ComputeCrc32(frame, length + ZEL_FRAME_OVERHEAD + 4);
@@ -262,11 +248,9 @@ int ZelWalkChunks(ZelBuffer& chunks, ZelChunkSink& sink)
     int32_t index = 0;
     while (size - offset > 4) {
         const int32_t length = ZelGetInt(p + offset);
-        if (length < 0 || length > size - offset - 4)
-            return 0;
+        if (length < 0 || length > size - offset - 4) return 0;
         const int32_t next = offset + 4 + length;
-        if (!sink.SendChunk(p + offset + 4, length, ++index, size - next <= 4))
-            return 0;
+        if (!sink.SendChunk(p + offset + 4, length, ++index, size - next <= 4)) return 0;
         offset = next;
     }
     return 1;
@@ -276,7 +260,9 @@ namespace {
 class FrameCollector : public ZelChunkSink {
 public:
     FrameCollector(const ZelFrameHeader& h, int32_t& serial, bool crc, ZelBuffer& out)
-        : m_header(h), m_serial(serial), m_crc(crc), m_out(out) {}
+        : m_header(h), m_serial(serial), m_crc(crc), m_out(out)
+    {
+    }
     int SendChunk(const uint8_t* chunk, int32_t length, int32_t index, bool last) override
     {
         m_header.serial = ++m_serial;
@@ -294,8 +280,7 @@ private:
 };
 }  // namespace
 
-int ZelBuildMessageFrames(ZelBuffer& chunks, const ZelFrameHeader& header, int32_t& serial, bool crc,
-                          ZelBuffer& out)
+int ZelBuildMessageFrames(ZelBuffer& chunks, const ZelFrameHeader& header, int32_t& serial, bool crc, ZelBuffer& out)
 {
     FrameCollector collector(header, serial, crc, out);
     return ZelWalkChunks(chunks, collector);
@@ -306,8 +291,7 @@ void ZelBuildGreeting(const void* bytes, int32_t length, ZelBuffer& out)
     uint8_t word[4];
     ZelPutInt(word, length);
     out.Append(word, 4);
-    if (length > 0)
-        out.Append(bytes, length);
+    if (length > 0) out.Append(bytes, length);
 }
 
 int ZelValidateFrame(uint8_t* frame, int32_t n, int32_t maxChunk)
@@ -315,8 +299,7 @@ int ZelValidateFrame(uint8_t* frame, int32_t n, int32_t maxChunk)
     if (frame == nullptr || n < ZEL_FRAME_SHORT || (n > ZEL_FRAME_SHORT && n <= ZEL_FRAME_OVERHEAD) ||
         n > maxChunk + ZEL_FRAME_OVERHEAD)
         return 0;
-    if (ZelGetInt(frame + 8) == 0)
-        return 1;
+    if (ZelGetInt(frame + 8) == 0) return 1;
     const uint32_t stored = static_cast<uint32_t>(ZelGetInt(frame + 12));
     ZelPutInt(frame + 8, 0);
     ZelPutInt(frame + 12, 0);
@@ -361,21 +344,17 @@ struct AssemblyGuard {
 int ZelProcessFrame(const uint8_t* frame, int32_t n, ZelPeerAssembly& peer, ZelFrameHooks& hooks)
 {
     // A short frame carries no message fields: nothing to assemble.
-    if (n < ZEL_FRAME_OVERHEAD)
-        return 1;
+    if (n < ZEL_FRAME_OVERHEAD) return 1;
     ZelFrameHeader h;
     ZelLoadFrameHeader(frame, n, h);
-    if ((h.type != ZEL_FRAME_REQUEST && h.type != ZEL_FRAME_REPLY) || h.sequence <= 0 || h.chunkIndex <= 0)
-        return 0;
+    if ((h.type != ZEL_FRAME_REQUEST && h.type != ZEL_FRAME_REPLY) || h.sequence <= 0 || h.chunkIndex <= 0) return 0;
     // The chunk must fill the frame exactly; anything else is a broken stream.
-    if (ZelGetInt(frame + ZEL_FRAME_HEADER) != n - ZEL_FRAME_OVERHEAD)
-        return 0;
+    if (ZelGetInt(frame + ZEL_FRAME_HEADER) != n - ZEL_FRAME_OVERHEAD) return 0;
     const int32_t chunkLength = n - ZEL_FRAME_OVERHEAD;
 
     if (h.type == ZEL_FRAME_REQUEST) {
         if (peer.requestSeq == 0) {
-            if (h.chunkIndex != 1)
-                return 1;
+            if (h.chunkIndex != 1) return 1;
             peer.requestSeq = h.sequence;
             peer.requestChunk = 1;
         } else {
@@ -407,24 +386,20 @@ int ZelProcessFrame(const uint8_t* frame, int32_t n, ZelPeerAssembly& peer, ZelF
     int32_t awaited = 0;
     int32_t chunks = 0;
     hooks.GetReplyState(&awaited, &chunks);
-    if (awaited == 0)
-        return 0;
-    if (h.sequence < awaited)
-        return 1;
+    if (awaited == 0) return 0;
+    if (h.sequence < awaited) return 1;
     if (h.sequence > awaited) {
         hooks.ResetReply(0);
         return 0;
     }
-    if (h.chunkIndex < chunks + 1)
-        return 1;
+    if (h.chunkIndex < chunks + 1) return 1;
     if (h.chunkIndex > chunks + 1 || peer.reply.GetSize() + chunkLength + 4 > ZEL_MAX_ASSEMBLY) {
         hooks.ResetReply(0);
         return 0;
     }
     ++peer.replyChunks;
     hooks.AppendChunk(peer.reply, frame);
-    if (h.lastChunk)
-        hooks.DeliverReply(peer.reply.GetAt(0), peer.reply.GetSize());
+    if (h.lastChunk) hooks.DeliverReply(peer.reply.GetAt(0), peer.reply.GetSize());
     return 1;
 }
 
@@ -432,15 +407,12 @@ int ZelCutFrames(ZelBuffer& receive, ZelFrameSteps& steps, int32_t maxChunk)
 {
     while (receive.GetSize() > 4) {
         const int32_t n = ZelGetInt(receive.GetAt(0));
-        if (n <= 0 || n > maxChunk + ZEL_FRAME_OVERHEAD)
-            return 0;
-        if (receive.GetSize() < n + 4)
-            return 1;
+        if (n <= 0 || n > maxChunk + ZEL_FRAME_OVERHEAD) return 0;
+        if (receive.GetSize() < n + 4) return 1;
         uint8_t* frame = receive.GetAt(4);
         const int ok = steps.Validate(frame, n) && steps.Process(frame, n);
         receive.DropFront(n + 4);
-        if (!ok)
-            return 0;
+        if (!ok) return 0;
     }
     return 1;
 }

@@ -11,17 +11,17 @@
 struct ZelSecurity;
 
 enum : int32_t {
-    ZEL_REQUEST_HEADER = 24,        // header words of a ZelRequest
-    ZEL_RECORD_PREFIX = 28,         // serialised record before its data
-    ZEL_CONN_HEADER = 24,           // ZelConnHeader
-    ZEL_FRAME_HEADER = 52,          // frame header
-    ZEL_FRAME_OVERHEAD = 56,        // frame header + chunk length word
-    ZEL_FRAME_SHORT = 24,           // n of a frame that carries only the first six header words
-    ZEL_MAX_CHUNK_LIMIT = 4000,     // largest chunk the composer and decomposer handle
-    ZEL_FRAME_REQUEST = 1,          // type: request or notification
-    ZEL_FRAME_REPLY = 2,            // type: reply
-    ZEL_NOTICE_CLOSED = 1,          // code word of the closed notice
-    ZEL_NOTICE_ERROR = 2,           // code word of the error notice
+    ZEL_REQUEST_HEADER = 24,     // header words of a ZelRequest
+    ZEL_RECORD_PREFIX = 28,      // serialised record before its data
+    ZEL_CONN_HEADER = 24,        // ZelConnHeader
+    ZEL_FRAME_HEADER = 52,       // frame header
+    ZEL_FRAME_OVERHEAD = 56,     // frame header + chunk length word
+    ZEL_FRAME_SHORT = 24,        // n of a frame that carries only the first six header words
+    ZEL_MAX_CHUNK_LIMIT = 4000,  // largest chunk the composer and decomposer handle
+    ZEL_FRAME_REQUEST = 1,       // type: request or notification
+    ZEL_FRAME_REPLY = 2,         // type: reply
+    ZEL_NOTICE_CLOSED = 1,       // code word of the closed notice
+    ZEL_NOTICE_ERROR = 2,        // code word of the error notice
     // Largest assembled message accepted from a peer (chunk records included): a bound against a
     // stream that never sends its last chunk. Real messages are a few kilobytes.
     ZEL_MAX_ASSEMBLY = 2 * 1024 * 1024,
@@ -38,8 +38,8 @@ struct ZelRequest {
 // Travels with every delivered message and notice.
 struct ZelConnHeader {
     int32_t socket;
-    int32_t sequence;    // message sequence (0 in a notice)
-    int32_t context;     // context word of the first frame (0 in a notice)
+    int32_t sequence;  // message sequence (0 in a notice)
+    int32_t context;   // context word of the first frame (0 in a notice)
     int32_t connectionId;
     int32_t reserved[2];
 };
@@ -112,8 +112,7 @@ int ZelWalkChunks(ZelBuffer& chunks, ZelChunkSink& sink);
 
 // Frames of a whole message into `out`: every chunk gets the template header with its own frame
 // serial (++serial), chunk index and last-chunk flag. Returns 1, or 0 on a broken chunk record.
-int ZelBuildMessageFrames(ZelBuffer& chunks, const ZelFrameHeader& header, int32_t& serial, bool crc,
-                          ZelBuffer& out);
+int ZelBuildMessageFrames(ZelBuffer& chunks, const ZelFrameHeader& header, int32_t& serial, bool crc, ZelBuffer& out);
 
 // The greeting: int32 length and the bytes, no frame header.
 void ZelBuildGreeting(const void* bytes, int32_t length, ZelBuffer& out);

@@ -41,8 +41,7 @@ void WriteRecord(ZelBuffer& buffer, int32_t flags, int32_t dataLength, const uin
     PutWord(header + 16, payloadLength);
     buffer.Clear();
     buffer.Append(header, ZEL_LAYER_HEADER);
-    if (payloadLength > 0)
-        buffer.Append(payload, payloadLength);
+    if (payloadLength > 0) buffer.Append(payload, payloadLength);
 }
 
 // Wraps the bytes already held with an unflagged record.
@@ -68,8 +67,7 @@ struct LayerRecord {
 bool ReadRecord(ZelBuffer& buffer, LayerRecord& r)
 {
     const int32_t size = static_cast<int32_t>(buffer.GetSize());
-    if (size < ZEL_LAYER_HEADER)
-        return false;
+    if (size < ZEL_LAYER_HEADER) return false;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(buffer.GetAt(0));
     r.flags = GetWord(p);
     r.dataLength = GetWord(p + 4);
@@ -82,8 +80,7 @@ bool ReadRecord(ZelBuffer& buffer, LayerRecord& r)
 
 int32_t ZelSequentialStream::QueryInterface(const uint8_t iid[16], void** out)
 {
-    if (out == nullptr)
-        return ZEL_E_NOINTERFACE;
+    if (out == nullptr) return ZEL_E_NOINTERFACE;
     if (iid != nullptr && std::memcmp(iid, kSequentialStreamId, 16) == 0) {
         *out = this;
         AddRef();
@@ -97,30 +94,24 @@ int32_t ZelMemoryReadStream::Read(void* buffer, uint32_t count, uint32_t* done)
 {
     uint32_t remain = m_length - m_pos;
     uint32_t n = count < remain ? count : remain;
-    if (n > 0)
-        std::memcpy(buffer, m_bytes + m_pos, n);
+    if (n > 0) std::memcpy(buffer, m_bytes + m_pos, n);
     m_pos += n;
-    if (done == nullptr)
-        return ZEL_S_FALSE;
+    if (done == nullptr) return ZEL_S_FALSE;
     *done = n;
     return ZEL_S_OK;
 }
 
 int32_t ZelArrayWriteStream::Write(const void* bytes, uint32_t count, uint32_t* done)
 {
-    if (done)
-        *done = 0;
+    if (done) *done = 0;
     if (count > m_limit || m_pos > m_limit - count) {
         m_overflow = true;
         return ZEL_E_ACCESSDENIED;
     }
-    if (m_array.size() < m_pos + count)
-        m_array.resize(m_pos + count);
-    if (count > 0)
-        std::memcpy(m_array.data() + m_pos, bytes, count);
+    if (m_array.size() < m_pos + count) m_array.resize(m_pos + count);
+    if (count > 0) std::memcpy(m_array.data() + m_pos, bytes, count);
     m_pos += count;
-    if (done)
-        *done = count;
+    if (done) *done = count;
     return ZEL_S_OK;
 }
 
@@ -128,15 +119,13 @@ int DeflateStream(ZelSequentialStream* out, ZelSequentialStream* in)
 {
     z_stream zs;
     std::memset(&zs, 0, sizeof(zs));
-    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
-        return 0;
+    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
     std::unique_ptr<uint8_t[]> input(new uint8_t[32768]);
     uint8_t output[4096];
     int ok = 1;
     for (;;) {
         uint32_t got = 0;
-        if (in->Read(input.get(), 32768, &got) != ZEL_S_OK || got == 0)
-            break;
+        if (in->Read(input.get(), 32768, &got) != ZEL_S_OK || got == 0) break;
         zs.next_in = input.get();
         zs.avail_in = got;
         for (;;) {
@@ -146,17 +135,14 @@ int DeflateStream(ZelSequentialStream* out, ZelSequentialStream* in)
             uint32_t produced = static_cast<uint32_t>(sizeof(output) - zs.avail_out);
             uint32_t written = 0;
             int32_t wrc = produced ? out->Write(output, produced, &written) : ZEL_S_OK;
-            if (rc != Z_OK)
-                break;
+            if (rc != Z_OK) break;
             if (wrc != ZEL_S_OK || (produced && written == 0)) {
                 ok = 0;
                 break;
             }
-            if (zs.avail_out != 0)
-                break;
+            if (zs.avail_out != 0) break;
         }
-        if (!ok)
-            break;
+        if (!ok) break;
     }
     deflateEnd(&zs);
     return ok;
@@ -166,16 +152,14 @@ int InflateStream(ZelSequentialStream* out, ZelSequentialStream* in)
 {
     z_stream zs;
     std::memset(&zs, 0, sizeof(zs));
-    if (inflateInit(&zs) != Z_OK)
-        return 0;
+    if (inflateInit(&zs) != Z_OK) return 0;
     uint8_t input[4096];
     std::unique_ptr<uint8_t[]> output(new uint8_t[32768]);
     int ok = 1;
     bool ended = false;
     while (!ended) {
         uint32_t got = 0;
-        if (in->Read(input, sizeof(input), &got) != ZEL_S_OK || got == 0)
-            break;
+        if (in->Read(input, sizeof(input), &got) != ZEL_S_OK || got == 0) break;
         zs.next_in = input;
         zs.avail_in = got;
         for (;;) {
@@ -194,15 +178,12 @@ int InflateStream(ZelSequentialStream* out, ZelSequentialStream* in)
                 break;
             }
             if (rc != Z_OK || wrc != ZEL_S_OK || (produced && written == 0)) {
-                if (wrc != ZEL_S_OK)
-                    ok = 0;
+                if (wrc != ZEL_S_OK) ok = 0;
                 break;
             }
-            if (zs.avail_out != 0)
-                break;
+            if (zs.avail_out != 0) break;
         }
-        if (!ok)
-            break;
+        if (!ok) break;
     }
     inflateEnd(&zs);
     return ok;
@@ -211,8 +192,7 @@ int InflateStream(ZelSequentialStream* out, ZelSequentialStream* in)
 int DeflateToArray(const uint8_t* in, int32_t length, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (length < 0)
-        return 0;
+    if (length < 0) return 0;
     ZelMemoryReadStream reader(in, static_cast<uint32_t>(length));
     ZelArrayWriteStream writer(out);
     return DeflateStream(&writer, &reader) && !out.empty();
@@ -221,8 +201,7 @@ int DeflateToArray(const uint8_t* in, int32_t length, std::vector<uint8_t>& out)
 int InflateToArray(const uint8_t* in, int32_t length, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (length < 0)
-        return 0;
+    if (length < 0) return 0;
     ZelMemoryReadStream reader(in, static_cast<uint32_t>(length));
     ZelArrayWriteStream writer(out);
     return InflateStream(&writer, &reader) && !out.empty();
@@ -233,8 +212,7 @@ int ArrayToBlock(const std::vector<uint8_t>& array, uint8_t** out, int32_t* outL
 {
     *out = nullptr;
     *outLength = 0;
-    if (array.empty())
-        return 0;
+    if (array.empty()) return 0;
     *out = new uint8_t[array.size()];
     std::memcpy(*out, array.data(), array.size());
     *outLength = static_cast<int32_t>(array.size());
@@ -268,33 +246,28 @@ int ZelCompressor::Process(const uint8_t* in, int32_t length, uint8_t** out, int
 {
     *out = nullptr;
     *outLength = 0;
-    if (!(flags & ZEL_COMPRESS_ZLIB))
-        return 0;
-    if (flags & ZEL_DIR_FORWARD)
-        return DeflateBuffer(in, length, out, outLength);
-    if (flags & ZEL_DIR_BACKWARD)
-        return InflateBuffer(in, length, out, outLength);
+    if (!(flags & ZEL_COMPRESS_ZLIB)) return 0;
+    if (flags & ZEL_DIR_FORWARD) return DeflateBuffer(in, length, out, outLength);
+    if (flags & ZEL_DIR_BACKWARD) return InflateBuffer(in, length, out, outLength);
     return 0;
 }
 
 int ZelCipher::Process(const uint8_t* key, int32_t keyBits, const uint8_t* in, int32_t length, uint8_t* out,
                        int32_t* outLength, int32_t flags)
 {
-    if (outLength)
-        *outLength = 0;
-    if (!(flags & ZEL_ENCRYPT_AES))
-        return 0;
+    if (outLength) *outLength = 0;
+    if (!(flags & ZEL_ENCRYPT_AES)) return 0;
     ZelAes aes;
-    if (!aes.SetKey(key, keyBits))
-        return 0;
-    if (flags & ZEL_DIR_FORWARD)
-        return aes.EncryptEcb(in, length, out, outLength);
-    if (flags & ZEL_DIR_BACKWARD)
-        return aes.DecryptEcb(in, length, out, outLength);
+    if (!aes.SetKey(key, keyBits)) return 0;
+    if (flags & ZEL_DIR_FORWARD) return aes.EncryptEcb(in, length, out, outLength);
+    if (flags & ZEL_DIR_BACKWARD) return aes.DecryptEcb(in, length, out, outLength);
     return 0;
 }
 
-ZelPacketCodec::ZelPacketCodec(const ZelSecurity& security) { Init(security); }
+ZelPacketCodec::ZelPacketCodec(const ZelSecurity& security)
+{
+    Init(security);
+}
 
 int ZelPacketCodec::Init(const ZelSecurity& security)
 {
@@ -304,10 +277,8 @@ int ZelPacketCodec::Init(const ZelSecurity& security)
 
 int ZelPacketCodec::Process(ZelBuffer& buffer, int32_t direction)
 {
-    if (direction == ZEL_DIR_FORWARD)
-        return CompressLayer(buffer, 1) && EncryptLayer(buffer, 1);
-    if (direction == ZEL_DIR_BACKWARD)
-        return EncryptLayer(buffer, 2) && CompressLayer(buffer, 2);
+    if (direction == ZEL_DIR_FORWARD) return CompressLayer(buffer, 1) && EncryptLayer(buffer, 1);
+    if (direction == ZEL_DIR_BACKWARD) return EncryptLayer(buffer, 2) && CompressLayer(buffer, 2);
     return 0;
 }
 
@@ -319,7 +290,8 @@ int ZelPacketCodec::CompressLayer(ZelBuffer& buffer, int32_t direction)
             uint8_t* packed = nullptr;
             int32_t packedLength = 0;
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buffer.GetAt(0));
-            if (n > 0 && m_compressor.Process(bytes, n, &packed, &packedLength, m_security.compressFlags | ZEL_DIR_FORWARD)) {
+            if (n > 0 &&
+                m_compressor.Process(bytes, n, &packed, &packedLength, m_security.compressFlags | ZEL_DIR_FORWARD)) {
                 WriteRecord(buffer, m_security.compressFlags, n, packed, packedLength);
                 delete[] packed;
                 return 1;
@@ -329,17 +301,14 @@ int ZelPacketCodec::CompressLayer(ZelBuffer& buffer, int32_t direction)
         PrependPlainRecord(buffer);
         return 1;
     }
-    if (direction != ZEL_DIR_BACKWARD)
-        return 0;
+    if (direction != ZEL_DIR_BACKWARD) return 0;
     LayerRecord r;
-    if (!ReadRecord(buffer, r))
-        return 0;
+    if (!ReadRecord(buffer, r)) return 0;
     if (r.flags == 0) {
         buffer.DropFront(ZEL_LAYER_HEADER);
         return 1;
     }
-    if (r.present != r.payloadLength)
-        return 0;
+    if (r.present != r.payloadLength) return 0;
     uint8_t* plain = nullptr;
     int32_t plainLength = 0;
     const uint8_t* payload = reinterpret_cast<const uint8_t*>(buffer.GetAt(ZEL_LAYER_HEADER));
@@ -363,25 +332,20 @@ int ZelPacketCodec::EncryptLayer(ZelBuffer& buffer, int32_t direction)
         const uint8_t* bytes = n > 0 ? reinterpret_cast<const uint8_t*>(buffer.GetAt(0)) : nullptr;
         int32_t m = 0;
         const int32_t flags = m_security.encryptFlags | ZEL_DIR_FORWARD;
-        if (!m_cipher.Process(m_security.key, m_security.keyBits, bytes, n, nullptr, &m, flags) || m <= 0)
-            return 0;
+        if (!m_cipher.Process(m_security.key, m_security.keyBits, bytes, n, nullptr, &m, flags) || m <= 0) return 0;
         std::unique_ptr<uint8_t[]> sealed(new uint8_t[m]);
-        if (!m_cipher.Process(m_security.key, m_security.keyBits, bytes, n, sealed.get(), &m, flags))
-            return 0;
+        if (!m_cipher.Process(m_security.key, m_security.keyBits, bytes, n, sealed.get(), &m, flags)) return 0;
         WriteRecord(buffer, m_security.encryptFlags, n, sealed.get(), m);
         return 1;
     }
-    if (direction != ZEL_DIR_BACKWARD)
-        return 0;
+    if (direction != ZEL_DIR_BACKWARD) return 0;
     LayerRecord r;
-    if (!ReadRecord(buffer, r))
-        return 0;
+    if (!ReadRecord(buffer, r)) return 0;
     if (r.flags == 0) {
         buffer.DropFront(ZEL_LAYER_HEADER);
         return 1;
     }
-    if (r.present != r.payloadLength || r.dataLength < 0 || r.dataLength > r.payloadLength)
-        return 0;
+    if (r.present != r.payloadLength || r.dataLength < 0 || r.dataLength > r.payloadLength) return 0;
     const uint8_t* payload = reinterpret_cast<const uint8_t*>(buffer.GetAt(ZEL_LAYER_HEADER));
     const int32_t flags = (r.flags & ~(ZEL_DIR_FORWARD | ZEL_DIR_BACKWARD)) | ZEL_DIR_BACKWARD;
     int32_t m = 0;
@@ -401,8 +365,7 @@ int ZelPacketCodec::TransformFile(const char* source, const char* target, int32_
         (direction != ZEL_DIR_FORWARD && direction != ZEL_DIR_BACKWARD))
         return 0;
     FILE* in = std::fopen(source, "rb");
-    if (!in)
-        return 0;
+    if (!in) return 0;
     FILE* out = std::fopen(target, "wb");
     if (!out) {
         std::fclose(in);
@@ -416,8 +379,7 @@ int ZelPacketCodec::TransformFile(const char* source, const char* target, int32_
         if (direction == ZEL_DIR_BACKWARD) {
             uint8_t word[4];
             size_t got = std::fread(word, 1, 4, in);
-            if (got == 0)
-                break;
+            if (got == 0) break;
             want = got == 4 ? GetWord(word) : -1;
             if (want < ZEL_LAYER_HEADER || want > ZEL_MAX_LAYER_OUTPUT) {
                 ok = 0;
@@ -426,8 +388,7 @@ int ZelPacketCodec::TransformFile(const char* source, const char* target, int32_
         }
         block.resize(static_cast<size_t>(want));
         size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got == 0)
-            break;
+        if (got == 0) break;
         if (direction == ZEL_DIR_BACKWARD && got != block.size()) {
             ok = 0;
             break;
@@ -453,7 +414,6 @@ int ZelPacketCodec::TransformFile(const char* source, const char* target, int32_
         }
     }
     std::fclose(in);
-    if (std::fclose(out) != 0)
-        ok = 0;
+    if (std::fclose(out) != 0) ok = 0;
     return ok;
 }

@@ -49,7 +49,9 @@ private:
 class ZelArrayWriteStream : public ZelSequentialStream {
 public:
     explicit ZelArrayWriteStream(std::vector<uint8_t>& array, uint32_t limit = ZEL_MAX_LAYER_OUTPUT)
-        : m_array(array), m_pos(0), m_limit(limit) {}
+        : m_array(array), m_pos(0), m_limit(limit)
+    {
+    }
     int32_t Read(void*, uint32_t, uint32_t*) override { return ZEL_E_ACCESSDENIED; }
     int32_t Write(const void* bytes, uint32_t count, uint32_t* done) override;
     bool Overflowed() const { return m_overflow; }

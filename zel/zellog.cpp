@@ -67,8 +67,7 @@ bool WriteLineLocked(const char* text)
     FILE* file = std::fopen(name, "ab");
     bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (file && std::fclose(file) != 0) ok = false;
-    if (!ok && !g_failureReported && g_failedName[0] == '\0')
-        CopyCut(g_failedName, sizeof g_failedName, name);
+    if (!ok && !g_failureReported && g_failedName[0] == '\0') CopyCut(g_failedName, sizeof g_failedName, name);
     return ok;
 }
 
@@ -149,9 +148,8 @@ void ZelLog::SetFailureReport(FailureReport report)
 
 size_t ZelLog::BuildLine(const char* text, const struct tm& when, char* line)
 {
-    int stamp = std::snprintf(line, kZelLogBufferSize, "%04d/%02d/%02d  %02d:%02d:%02d  ",
-                              when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour,
-                              when.tm_min, when.tm_sec);
+    int stamp = std::snprintf(line, kZelLogBufferSize, "%04d/%02d/%02d  %02d:%02d:%02d  ", when.tm_year + 1900,
+                              when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
     if (stamp < 0) stamp = 0;
     size_t used = static_cast<size_t>(stamp);
     bool lineEnd = (g_flags & kZelLogLineEnd) != 0;
@@ -172,13 +170,10 @@ void ZelLog::BuildFileName(const struct tm& when, char* name, size_t nameSize)
 {
     if (!name || nameSize == 0) return;
     char folder[kZelMaxPath];
-    if (g_folder[0])
-        CopyCut(folder, sizeof folder, g_folder);
-    else
-        GetModuleDir(folder, sizeof folder);
+    if (g_folder[0]) CopyCut(folder, sizeof folder, g_folder);
+    else GetModuleDir(folder, sizeof folder);
     char date[48];  // room for any three int values
-    std::snprintf(date, sizeof date, "%04d%02d%02d.log", when.tm_year + 1900, when.tm_mon + 1,
-                  when.tm_mday);
+    std::snprintf(date, sizeof date, "%04d%02d%02d.log", when.tm_year + 1900, when.tm_mon + 1, when.tm_mday);
     const size_t folderLength = std::strlen(folder);
     const size_t prefixLength = std::strlen(g_prefix);
     const size_t dateLength = std::strlen(date);

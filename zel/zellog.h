@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <ctime>
 
-constexpr uint32_t kZelLogLineEnd = 0x8;        // append "\r\n" to each line
-constexpr uint32_t kZelLogToFile = 0x80000;     // write lines to the daily file
+constexpr uint32_t kZelLogLineEnd = 0x8;     // append "\r\n" to each line
+constexpr uint32_t kZelLogToFile = 0x80000;  // write lines to the daily file
 constexpr uint32_t kZelLogDefaultFlags = 0x80008;
-constexpr size_t kZelLogBufferSize = 4096;      // message buffer and line buffer, with the zero
+constexpr size_t kZelLogBufferSize = 4096;  // message buffer and line buffer, with the zero
 
 class ZelLog {
 public:

@@ -20,8 +20,7 @@ Registry& TheRegistry()
 
 void RegisterPostedBlock(const void* block)
 {
-    if (!block)
-        return;
+    if (!block) return;
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.blocks.insert(block);
@@ -29,8 +28,7 @@ void RegisterPostedBlock(const void* block)
 
 bool TakePostedBlock(const void* block)
 {
-    if (!block)
-        return false;
+    if (!block) return false;
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     return r.blocks.erase(block) != 0;

@@ -52,8 +52,8 @@ std::string DottedAddress(uint32_t addressNet)
 }  // namespace
 
 ZelProxyHandshake::ZelProxyHandshake()
-    : m_type(ZEL_PROXY_NONE), m_useCredentials(false), m_operation(ZEL_PROXYOP_NONE), m_stage(0),
-      m_targetAddress(0), m_targetPort(0), m_lastError(0), m_expected(0), m_listenAddress(0), m_listenPort(0)
+    : m_type(ZEL_PROXY_NONE), m_useCredentials(false), m_operation(ZEL_PROXYOP_NONE), m_stage(0), m_targetAddress(0),
+      m_targetPort(0), m_lastError(0), m_expected(0), m_listenAddress(0), m_listenPort(0)
 {
 }
 
@@ -99,10 +99,8 @@ void ZelProxyHandshake::ExpectReply(int32_t bytes)
 
 int32_t ZelProxyHandshake::Want() const
 {
-    if (!Pending() || m_stage == 0)
-        return 0;
-    if (m_type == ZEL_PROXY_HTTP)
-        return 1;  // one byte at a time: nothing after the response head is consumed
+    if (!Pending() || m_stage == 0) return 0;
+    if (m_type == ZEL_PROXY_HTTP) return 1;  // one byte at a time: nothing after the response head is consumed
     const int32_t missing = m_expected - static_cast<int32_t>(m_reply.size());
     return missing > 0 ? missing : 0;
 }
@@ -114,10 +112,8 @@ std::string ZelProxyHandshake::BuildSocks4Request() const
     s += static_cast<char>(m_operation == ZEL_PROXYOP_LISTEN ? 2 : 1);
     AppendPort(s, m_targetPort);
     const bool byName = m_targetAddress == 0 && m_type == ZEL_PROXY_SOCKS4A;
-    if (byName)
-        s.append("\x00\x00\x00\x01", 4);
-    else
-        AppendAddress(s, m_targetAddress);
+    if (byName) s.append("\x00\x00\x00\x01", 4);
+    else AppendAddress(s, m_targetAddress);
     s += '\0';  // empty user id
     if (byName) {
         s += m_targetName;
@@ -147,8 +143,7 @@ std::string ZelProxyHandshake::BuildSocks5Request() const
 bool ZelProxyHandshake::FirstMessage(std::string& out)
 {
     out.clear();
-    if (!Pending() || m_stage != 0)
-        return false;
+    if (!Pending() || m_stage != 0) return false;
     switch (m_type) {
     case ZEL_PROXY_SOCKS4:
     case ZEL_PROXY_SOCKS4A:
@@ -171,8 +166,8 @@ bool ZelProxyHandshake::FirstMessage(std::string& out)
         const std::string host = m_targetName.empty() ? DottedAddress(m_targetAddress) : m_targetName;
         char line[600];
         const unsigned port = HostPort(m_targetPort);
-        std::snprintf(line, sizeof(line), "CONNECT %s:%u HTTP/1.1\r\nHost: %s:%u\r\n", host.c_str(), port,
-                      host.c_str(), port);
+        std::snprintf(line, sizeof(line), "CONNECT %s:%u HTTP/1.1\r\nHost: %s:%u\r\n", host.c_str(), port, host.c_str(),
+                      port);
         out = line;
         if (m_useCredentials) {
             // One line each: a line break inside the credentials would end the header.
@@ -187,9 +182,7 @@ bool ZelProxyHandshake::FirstMessage(std::string& out)
         m_response.clear();
         break;
     }
-    default:
-        Fail(ZEL_PROXYERR_REQUEST);
-        return false;
+    default: Fail(ZEL_PROXYERR_REQUEST); return false;
     }
     m_stage = 1;
     return true;
@@ -211,34 +204,26 @@ ZelProxyStep ZelProxyHandshake::FailReceive()
 ZelProxyStep ZelProxyHandshake::Feed(const uint8_t* bytes, int32_t length, std::string& send)
 {
     send.clear();
-    if (!Pending())
-        return ZEL_PROXYSTEP_WAIT;
-    if (m_stage == 0)
-        return Fail(ZEL_PROXYERR_REQUEST);  // data before the first request
+    if (!Pending()) return ZEL_PROXYSTEP_WAIT;
+    if (m_stage == 0) return Fail(ZEL_PROXYERR_REQUEST);  // data before the first request
     if (m_type == ZEL_PROXY_HTTP) {
         for (int32_t i = 0; i < length; ++i) {
             const ZelProxyStep step = FeedHttp(bytes[i]);
-            if (step != ZEL_PROXYSTEP_WAIT)
-                return step;
+            if (step != ZEL_PROXYSTEP_WAIT) return step;
         }
         return ZEL_PROXYSTEP_WAIT;
     }
     const int32_t take = length < Want() ? length : Want();
-    if (take > 0)
-        m_reply.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(take));
-    if (static_cast<int32_t>(m_reply.size()) < m_expected)
-        return ZEL_PROXYSTEP_WAIT;
-    if (m_type == ZEL_PROXY_SOCKS4 || m_type == ZEL_PROXY_SOCKS4A)
-        return FeedSocks4(send);
-    if (m_type == ZEL_PROXY_SOCKS5)
-        return FeedSocks5(send);
+    if (take > 0) m_reply.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(take));
+    if (static_cast<int32_t>(m_reply.size()) < m_expected) return ZEL_PROXYSTEP_WAIT;
+    if (m_type == ZEL_PROXY_SOCKS4 || m_type == ZEL_PROXY_SOCKS4A) return FeedSocks4(send);
+    if (m_type == ZEL_PROXY_SOCKS5) return FeedSocks5(send);
     return Fail(ZEL_PROXYERR_REQUEST);
 }
 
 ZelProxyStep ZelProxyHandshake::FeedSocks4(std::string& send)
 {
-    if (m_reply[0] != 0 || static_cast<uint8_t>(m_reply[1]) != 90)
-        return Fail(ZEL_PROXYERR_REQUEST);
+    if (m_reply[0] != 0 || static_cast<uint8_t>(m_reply[1]) != 90) return Fail(ZEL_PROXYERR_REQUEST);
     if (m_operation == ZEL_PROXYOP_CONNECT) {
         End();
         return ZEL_PROXYSTEP_CONNECTED;
@@ -259,8 +244,7 @@ ZelProxyStep ZelProxyHandshake::FeedSocks5(std::string& send)
     const uint8_t* r = reinterpret_cast<const uint8_t*>(m_reply.data());
     switch (m_stage) {
     case 1:
-        if (r[0] != 5)
-            return Fail(ZEL_PROXYERR_VERSION);
+        if (r[0] != 5) return Fail(ZEL_PROXYERR_VERSION);
         if (r[1] == 0) {
             send = BuildSocks5Request();
             m_stage = 3;
@@ -268,8 +252,7 @@ ZelProxyStep ZelProxyHandshake::FeedSocks5(std::string& send)
             return ZEL_PROXYSTEP_WAIT;
         }
         if (r[1] == 2) {
-            if (!m_useCredentials)
-                return Fail(ZEL_PROXYERR_NEED_AUTH);
+            if (!m_useCredentials) return Fail(ZEL_PROXYERR_NEED_AUTH);
             const size_t userLength = m_user.size() > 255 ? 255 : m_user.size();
             const size_t passLength = m_password.size() > 255 ? 255 : m_password.size();
             send = '\x01';
@@ -283,15 +266,13 @@ ZelProxyStep ZelProxyHandshake::FeedSocks5(std::string& send)
         }
         return Fail(ZEL_PROXYERR_METHOD);
     case 2:
-        if (r[1] != 0)
-            return Fail(ZEL_PROXYERR_AUTH);
+        if (r[1] != 0) return Fail(ZEL_PROXYERR_AUTH);
         send = BuildSocks5Request();
         m_stage = 3;
         ExpectReply(5);
         return ZEL_PROXYSTEP_WAIT;
     case 3: {
-        if (r[0] != 5 || r[1] != 0)
-            return Fail(ZEL_PROXYERR_REQUEST);
+        if (r[0] != 5 || r[1] != 0) return Fail(ZEL_PROXYERR_REQUEST);
         // Address type 1: IPv4 (10 bytes); 4: IPv6 (22 bytes); otherwise a name of r[4] bytes.
         const int32_t full = r[3] == 1 ? 10 : r[3] == 4 ? 22 : 7 + r[4];
         if (m_expected < full) {
@@ -311,12 +292,10 @@ ZelProxyStep ZelProxyHandshake::FeedSocks5(std::string& send)
         return ZEL_PROXYSTEP_LISTENING;
     }
     case 4:
-        if (r[1] != 0)
-            return Fail(ZEL_PROXYERR_REQUEST);
+        if (r[1] != 0) return Fail(ZEL_PROXYERR_REQUEST);
         End();
         return ZEL_PROXYSTEP_ACCEPTED;
-    default:
-        return Fail(ZEL_PROXYERR_REQUEST);
+    default: return Fail(ZEL_PROXYERR_REQUEST);
     }
 }
 

@@ -16,13 +16,13 @@ enum ZelProxyType : int32_t {
 // Proxy error codes (0 = none).
 enum ZelProxyError : int32_t {
     ZEL_PROXYERR_NONE = 0,
-    ZEL_PROXYERR_CONNECT = 1,      // the connection to the proxy failed to start
-    ZEL_PROXYERR_REQUEST = 2,      // a send or receive failed, or the reply was malformed or negative
-    ZEL_PROXYERR_VERSION = 3,      // SOCKS5 greeting answered with another version
-    ZEL_PROXYERR_METHOD = 4,       // SOCKS5 method other than none and user name/password
-    ZEL_PROXYERR_AUTH = 5,         // SOCKS5 user name and password refused or unanswered
-    ZEL_PROXYERR_NEED_AUTH = 6,    // SOCKS5 asks for credentials, none set
-    ZEL_PROXYERR_UNRESOLVED = 7,   // SOCKS4 with a target name that does not resolve locally
+    ZEL_PROXYERR_CONNECT = 1,     // the connection to the proxy failed to start
+    ZEL_PROXYERR_REQUEST = 2,     // a send or receive failed, or the reply was malformed or negative
+    ZEL_PROXYERR_VERSION = 3,     // SOCKS5 greeting answered with another version
+    ZEL_PROXYERR_METHOD = 4,      // SOCKS5 method other than none and user name/password
+    ZEL_PROXYERR_AUTH = 5,        // SOCKS5 user name and password refused or unanswered
+    ZEL_PROXYERR_NEED_AUTH = 6,   // SOCKS5 asks for credentials, none set
+    ZEL_PROXYERR_UNRESOLVED = 7,  // SOCKS4 with a target name that does not resolve locally
 };
 
 enum ZelProxyOperation : int32_t { ZEL_PROXYOP_NONE = 0, ZEL_PROXYOP_CONNECT = 1, ZEL_PROXYOP_LISTEN = 2 };
@@ -41,7 +41,11 @@ public:
     ZelProxyHandshake();
     ~ZelProxyHandshake();
 
-    void SetProxy(int32_t type) { m_type = type; m_useCredentials = false; }
+    void SetProxy(int32_t type)
+    {
+        m_type = type;
+        m_useCredentials = false;
+    }
     void SetCredentials(const std::string& user, const std::string& password);
     int32_t Type() const { return m_type; }
     bool UsesCredentials() const { return m_useCredentials; }
@@ -91,9 +95,9 @@ private:
     std::string m_targetName;
     int32_t m_lastError;
 
-    std::string m_reply;       // handshake buffer: the reply being received
-    int32_t m_expected;        // bytes of the current reply
-    std::string m_response;    // HTTP response so far
+    std::string m_reply;     // handshake buffer: the reply being received
+    int32_t m_expected;      // bytes of the current reply
+    std::string m_response;  // HTTP response so far
     uint32_t m_listenAddress;
     uint16_t m_listenPort;
 };

@@ -122,7 +122,10 @@ bool EqualNoCase(const char* a, const char* b)
         if (x == 0) return true;
     }
 }
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // Appends [part, part + n) to the output, cut safely at outputSize - 1 characters.
 void AppendPart(char* output, int outputSize, size_t& used, const char* part, size_t n)
@@ -156,8 +159,7 @@ void GetPathParts(const char* path, int flags, char* output, int outputSize)
     size_t length = std::strlen(path);
 
     size_t dirStart = 0;
-    if (length >= 2 && path[1] == ':' && !IsGbkLead(static_cast<unsigned char>(path[0])))
-        dirStart = 2;
+    if (length >= 2 && path[1] == ':' && !IsGbkLead(static_cast<unsigned char>(path[0]))) dirStart = 2;
     // Find the end of the folder (after the last separator) and the last dot after it.
     size_t nameStart = dirStart;
     size_t lastDot = SIZE_MAX;
@@ -245,48 +247,32 @@ uint32_t PowerOfTwo(int exponent)
 
 // ---- system information ----------------------------------------------------------------------------
 
-uint32_t ComputeWindowsVersionFlags(uint32_t platformId, uint32_t major, uint32_t minor,
-                                    bool hasExtended, uint8_t productType,
-                                    const char* registryProductType)
+uint32_t ComputeWindowsVersionFlags(uint32_t platformId, uint32_t major, uint32_t minor, bool hasExtended,
+                                    uint8_t productType, const char* registryProductType)
 {
     uint32_t flags = 0;
     if (platformId == 0) {
         flags |= kWinVer32s;
     } else if (platformId == 1) {
-        if (major < 4 || (major == 4 && minor == 0))
-            flags |= kWinVer95;
-        else if (minor == 10)
-            flags |= kWinVer98;
-        else if (minor == 90)
-            flags |= kWinVerMe;
+        if (major < 4 || (major == 4 && minor == 0)) flags |= kWinVer95;
+        else if (minor == 10) flags |= kWinVer98;
+        else if (minor == 90) flags |= kWinVerMe;
     } else if (platformId == 2) {
-        if (major <= 4)
-            flags |= kWinVerNT4;
-        else if (major == 5 && minor == 0)
-            flags |= kWinVer2000;
-        else if (major == 5 && minor == 1)
-            flags |= kWinVerXP;
-        else if (major == 6 && minor == 0)
-            flags |= kWinVerVista;
-        else if (major == 6 && minor == 1)
-            flags |= kWinVer7;
-        else if (major == 6 && minor == 2)
-            flags |= kWinVer8;
-        else if (major > 6)
-            flags |= kWinVerAbove6;
+        if (major <= 4) flags |= kWinVerNT4;
+        else if (major == 5 && minor == 0) flags |= kWinVer2000;
+        else if (major == 5 && minor == 1) flags |= kWinVerXP;
+        else if (major == 6 && minor == 0) flags |= kWinVerVista;
+        else if (major == 6 && minor == 1) flags |= kWinVer7;
+        else if (major == 6 && minor == 2) flags |= kWinVer8;
+        else if (major > 6) flags |= kWinVerAbove6;
 
         if (hasExtended) {
-            if (productType == 1)
-                flags |= kWinProductWorkstation;
-            else if (productType == 3)
-                flags |= kWinProductServer;
-            else if (productType == 2)
-                flags |= kWinProductDomainController;
+            if (productType == 1) flags |= kWinProductWorkstation;
+            else if (productType == 3) flags |= kWinProductServer;
+            else if (productType == 2) flags |= kWinProductDomainController;
         } else if (registryProductType) {
-            if (EqualNoCase(registryProductType, "WINNT"))
-                flags |= kWinProductWinNT;
-            else if (EqualNoCase(registryProductType, "SERVERNT"))
-                flags |= kWinProductServer;
+            if (EqualNoCase(registryProductType, "WINNT")) flags |= kWinProductWinNT;
+            else if (EqualNoCase(registryProductType, "SERVERNT")) flags |= kWinProductServer;
         }
     }
     return flags;
@@ -309,8 +295,7 @@ int MakeUniqueIdIfEmpty(char* text)
     return MakeUniqueIdFrom(text, &FillRandomBytes);
 }
 
-int CollectEthernetAddresses(const ZelAdapterEntry* adapters, int count, uint8_t* buffer,
-                             int bufferSize)
+int CollectEthernetAddresses(const ZelAdapterEntry* adapters, int count, uint8_t* buffer, int bufferSize)
 {
     if (!adapters || !buffer || count <= 0 || bufferSize <= 0) return 0;
     int found = 0;

@@ -57,9 +57,9 @@ private:
 // ---- paths and files (ANSI paths of at most 259 characters; GBK double-byte aware) ----------------
 enum {
     kPathDrive = 0x1,
-    kPathDir = 0x2,   // with its trailing backslash
+    kPathDir = 0x2,  // with its trailing backslash
     kPathName = 0x4,
-    kPathExt = 0x8,   // with its dot
+    kPathExt = 0x8,  // with its dot
 };
 // Splits `path` into drive, folder, file name and extension and writes into `output` (emptied
 // first) the selected parts joined in that order. Both '\' and '/' separate folders. The output is
@@ -86,7 +86,10 @@ int IntLog2(int value);
 uint32_t PowerOfTwo(int exponent);
 // True for the first byte of a GBK double-byte character (0x81 to 0xFE); the byte after it is
 // its second byte whatever its value (a backslash, '|' or a letter among them).
-inline bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool IsGbkLead(unsigned char c)
+{
+    return c >= 0x81 && c <= 0xFE;
+}
 // Where to cut a text of `length` bytes so that at most maxLength bytes remain and no GBK
 // double-byte character is split: `length` when it fits, else the longest prefix of at most
 // maxLength bytes that ends on a character boundary. Reads only the first maxLength bytes, so a
@@ -114,9 +117,8 @@ enum : uint32_t {
 // The flag word from the version numbers. productType is the extended record's product type (used
 // when hasExtended), registryProductType the registry's "ProductType" text (used for NT without the
 // extended record; may be null).
-uint32_t ComputeWindowsVersionFlags(uint32_t platformId, uint32_t major, uint32_t minor,
-                                    bool hasExtended, uint8_t productType,
-                                    const char* registryProductType);
+uint32_t ComputeWindowsVersionFlags(uint32_t platformId, uint32_t major, uint32_t minor, bool hasExtended,
+                                    uint8_t productType, const char* registryProductType);
 // Reads the running system's version: returns 1, or 0 with flags 0 when it cannot be read.
 int GetWindowsVersionFlags(uint32_t* flags);
 // Fills the buffer with random bytes (16 bytes per newly created UUID); 1 when filled, 0 when the
@@ -131,16 +133,15 @@ int MakeUniqueIdFrom(char* text, int (*fill)(void* buffer, int count));
 
 // One adapter of the system's adapter list.
 struct ZelAdapterEntry {
-    uint32_t type;          // 6 = Ethernet
-    uint32_t addressLength; // bytes of the hardware address
+    uint32_t type;           // 6 = Ethernet
+    uint32_t addressLength;  // bytes of the hardware address
     uint8_t address[8];
 };
 constexpr uint32_t kZelAdapterEthernet = 6;
 // Appends the hardware address of every Ethernet adapter of the list, in order, to the buffer (not
 // terminated). An address that no longer fits the buffer is left out. Returns the number of
 // addresses written.
-int CollectEthernetAddresses(const ZelAdapterEntry* adapters, int count, uint8_t* buffer,
-                             int bufferSize);
+int CollectEthernetAddresses(const ZelAdapterEntry* adapters, int count, uint8_t* buffer, int bufferSize);
 // The Ethernet adapters' hardware addresses one after another (6 bytes each) in the buffer;
 // returns their number, or -1 when the adapter list cannot be read. The framework passes 128
 // bytes, which hold 21 addresses; further adapters are left out.

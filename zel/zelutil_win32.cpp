@@ -52,21 +52,20 @@ int GetWindowsVersionFlags(uint32_t* flags)
     char productType[80] = "";
     if (info.dwPlatformId == VER_PLATFORM_WIN32_NT && !extended) {
         HKEY key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions",
-                          0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0, KEY_QUERY_VALUE,
+                          &key) == ERROR_SUCCESS) {
             DWORD size = sizeof productType - 1;
             DWORD type = 0;
-            if (RegQueryValueExA(key, "ProductType", nullptr, &type,
-                                 reinterpret_cast<BYTE*>(productType), &size) != ERROR_SUCCESS ||
+            if (RegQueryValueExA(key, "ProductType", nullptr, &type, reinterpret_cast<BYTE*>(productType), &size) !=
+                    ERROR_SUCCESS ||
                 type != REG_SZ)
                 size = 0;
             productType[size < sizeof productType ? size : sizeof productType - 1] = '\0';
             RegCloseKey(key);
         }
     }
-    *flags = ComputeWindowsVersionFlags(info.dwPlatformId, info.dwMajorVersion,
-                                        info.dwMinorVersion, extended, info.wProductType,
-                                        productType[0] ? productType : nullptr);
+    *flags = ComputeWindowsVersionFlags(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion, extended,
+                                        info.wProductType, productType[0] ? productType : nullptr);
     return 1;
 }
 
@@ -102,8 +101,7 @@ int GetEthernetMacAddresses(uint8_t* buffer, int bufferSize)
     if (rc != ERROR_SUCCESS) return -1;
 
     std::vector<ZelAdapterEntry> list;
-    for (const IP_ADAPTER_INFO* a = reinterpret_cast<const IP_ADAPTER_INFO*>(block.data()); a;
-         a = a->Next) {
+    for (const IP_ADAPTER_INFO* a = reinterpret_cast<const IP_ADAPTER_INFO*>(block.data()); a; a = a->Next) {
         ZelAdapterEntry e;
         std::memset(&e, 0, sizeof e);
         e.type = a->Type;

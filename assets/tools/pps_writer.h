@@ -36,29 +36,29 @@ inline uint32_t BytesPerPixel(Layout layout) {
 }
 
 struct Frame {
-    Bytes pixels;           // width x height pixels in the image's layout
+    Bytes pixels;             // width x height pixels in the image's layout
     uint32_t duration = 100;  // milliseconds (written always, kept by the reader with durations)
-    int zlibPart1 = -1;     // codec 6: 1 zlib, 0 run-length for this frame; -1 the image's choice
+    int zlibPart1 = -1;       // codec 6: 1 zlib, 0 run-length for this frame; -1 the image's choice
 };
 
 struct Image {
     uint16_t width = 0;
     uint16_t height = 0;
     Layout layout = Layout::ColourAlpha;
-    uint8_t codec = 6;            // 1 raw, 2 not coded, 3 run-length, 4 run-length + zlib alpha,
-                                  // 5 zlib, 6 run-length or zlib part 1 + zlib alpha
-    bool zlibPart1 = true;        // codec 6: part 1 zlib (frame flag 0x20) or run-length
-    std::string globalPalette;    // non-empty: image flag 2 with this name (up to 32 bytes)
-    Bytes localPalette;           // indexed without a global name: red, green, blue per entry
-    uint16_t paletteCount = 0;    // 0: taken from the local palette (or 256 for a global one)
-    bool transparent = false;     // image flag 1
+    uint8_t codec = 6;          // 1 raw, 2 not coded, 3 run-length, 4 run-length + zlib alpha,
+                                // 5 zlib, 6 run-length or zlib part 1 + zlib alpha
+    bool zlibPart1 = true;      // codec 6: part 1 zlib (frame flag 0x20) or run-length
+    std::string globalPalette;  // non-empty: image flag 2 with this name (up to 32 bytes)
+    Bytes localPalette;         // indexed without a global name: red, green, blue per entry
+    uint16_t paletteCount = 0;  // 0: taken from the local palette (or 256 for a global one)
+    bool transparent = false;   // image flag 1
     uint32_t transparentIndex = 0;
-    bool durations = false;       // image flag 0x10
-    bool trailer = false;         // image flag 0x20
+    bool durations = false;  // image flag 0x10
+    bool trailer = false;    // image flag 0x20
     uint16_t trailerHigh = 0;
     uint16_t trailerLow = 0;
-    uint32_t extraFlags = 0;      // or'ed into the header's image flags as they stand (e.g. 4
-                                  // next to 2); the rest of the file follows the fields above
+    uint32_t extraFlags = 0;  // or'ed into the header's image flags as they stand (e.g. 4
+                              // next to 2); the rest of the file follows the fields above
     std::vector<Frame> frames;
 };
 
@@ -93,7 +93,9 @@ inline Bytes EncodeRle(const uint8_t* data, size_t units, size_t unit) {
     const size_t kMax = 16383;
     Bytes out;
     size_t i = 0, literalStart = 0;
-    auto same = [&](size_t a, size_t b) { return std::memcmp(data + a * unit, data + b * unit, unit) == 0; };
+    auto same = [&](size_t a, size_t b) {
+        return std::memcmp(data + a * unit, data + b * unit, unit) == 0;
+    };
     auto flushLiteral = [&](size_t end) {
         while (literalStart < end) {
             size_t n = end - literalStart;
@@ -120,15 +122,20 @@ inline Bytes EncodeRle(const uint8_t* data, size_t units, size_t unit) {
     return out;
 }
 
-inline Bytes EncodeRleBytes(const uint8_t* data, size_t count) { return EncodeRle(data, count, 1); }
-inline Bytes EncodeRlePixels(const uint8_t* data, size_t pixels) { return EncodeRle(data, pixels, 3); }
+inline Bytes EncodeRleBytes(const uint8_t* data, size_t count) {
+    return EncodeRle(data, count, 1);
+}
+inline Bytes EncodeRlePixels(const uint8_t* data, size_t pixels) {
+    return EncodeRle(data, pixels, 3);
+}
 
 inline Bytes Deflate(const uint8_t* data, size_t size, int level = 6) {
     uLongf bound = compressBound(uLong(size));
     Bytes out(bound ? bound : 1);
     uLongf length = bound;
     uint8_t dummy = 0;
-    if (compress2(out.data(), &length, size ? data : &dummy, uLong(size), level) != Z_OK) return Bytes();
+    if (compress2(out.data(), &length, size ? data : &dummy, uLong(size), level) != Z_OK)
+        return Bytes();
     out.resize(length);
     return out;
 }
@@ -237,7 +244,8 @@ inline Bytes EncodePps(const Image& img) {
     Put16(out, 0);
     if (flags & 2) {
         char name[32] = {0};
-        std::memcpy(name, img.globalPalette.data(), img.globalPalette.size() < 32 ? img.globalPalette.size() : 32);
+        std::memcpy(name, img.globalPalette.data(),
+                    img.globalPalette.size() < 32 ? img.globalPalette.size() : 32);
         out.insert(out.end(), name, name + 32);
     } else if (flags & 4) {
         Bytes pal(img.localPalette);

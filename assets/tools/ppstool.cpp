@@ -97,7 +97,9 @@ bool LoadPicture(const std::string& path, Picture* pic) {
     return true;
 }
 
-uint32_t ColourOf(const uint8_t* bgra) { return uint32_t(bgra[2]) | (uint32_t(bgra[1]) << 8) | (uint32_t(bgra[0]) << 16); }
+uint32_t ColourOf(const uint8_t* bgra) {
+    return uint32_t(bgra[2]) | (uint32_t(bgra[1]) << 8) | (uint32_t(bgra[0]) << 16);
+}
 
 // Palette (red, green, blue) of the picture's colours, with the pixel -> index map.
 bool BuildPalette(const Picture& pic, Bytes* palette, std::vector<uint8_t>* indices) {
@@ -138,10 +140,17 @@ int CmdPps(int argc, char** argv) {
         else if (a == "--indexed") indexed = true;
         else if (a == "--global") global = next();
         else if (a == "--alpha") forceAlpha = true;
-        else if (a == "--key") { haveKey = true; uint32_t rgb = uint32_t(std::strtoul(next(), nullptr, 16));
-                                 key = ((rgb >> 16) & 0xff) | (rgb & 0xff00) | ((rgb & 0xff) << 16); }
-        else if (a == "--trailer") { trailer = true; std::sscanf(next(), "%u,%u", &trailerHigh, &trailerLow); }
-        else { std::fprintf(stderr, "unknown option %s\n", a.c_str()); return 2; }
+        else if (a == "--key") {
+            haveKey = true;
+            uint32_t rgb = uint32_t(std::strtoul(next(), nullptr, 16));
+            key = ((rgb >> 16) & 0xff) | (rgb & 0xff00) | ((rgb & 0xff) << 16);
+        } else if (a == "--trailer") {
+            trailer = true;
+            std::sscanf(next(), "%u,%u", &trailerHigh, &trailerLow);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
     }
     Picture pic;
     if (!LoadPicture(in, &pic)) return 1;
@@ -171,7 +180,10 @@ int CmdPps(int argc, char** argv) {
         img.paletteCount = uint16_t(pal.Count());
         for (size_t i = 0; i + 3 < pic.bgra.size(); i += 4)
             indices.push_back(uint8_t(pal.NearestOfColour(ColourOf(&pic.bgra[i]))));
-        if (haveKey) { img.transparent = true; img.transparentIndex = uint32_t(pal.NearestOfColour(key)); }
+        if (haveKey) {
+            img.transparent = true;
+            img.transparentIndex = uint32_t(pal.NearestOfColour(key));
+        }
     } else if (indexed) {
         if (!BuildPalette(pic, &img.localPalette, &indices)) return 1;
         if (haveKey) {
@@ -287,7 +299,10 @@ int CmdSamples(int argc, char** argv) {
                     img.paletteCount = 8;
                 }
                 if (indexed && variant != 1)
-                    for (int i = 0; i < 8; ++i) img.localPalette.insert(img.localPalette.end(), {uint8_t(i * 30), uint8_t(255 - i * 30), uint8_t(i)});
+                    for (int i = 0; i < 8; ++i)
+                        img.localPalette.insert(
+                            img.localPalette.end(),
+                            {uint8_t(i * 30), uint8_t(255 - i * 30), uint8_t(i)});
                 uint32_t bpp = ppswriter::BytesPerPixel(layout);
                 for (int f = 0; f < (variant == 1 ? 2 : 1); ++f) {
                     ppswriter::Frame fr;
@@ -298,7 +313,8 @@ int CmdSamples(int argc, char** argv) {
                     img.frames.push_back(fr);
                 }
                 char name[64];
-                std::snprintf(name, sizeof(name), "/%s_c%d_v%d.pps", layoutNames[l], codec, variant);
+                std::snprintf(name, sizeof(name), "/%s_c%d_v%d.pps", layoutNames[l], codec,
+                              variant);
                 if (!ppswriter::WriteFile(dir + name, ppswriter::EncodePps(img))) {
                     std::fprintf(stderr, "cannot write %s%s\n", dir.c_str(), name);
                     return 1;
@@ -321,7 +337,9 @@ int CmdSamples(int argc, char** argv) {
         for (int f = 0; f < 3; ++f) {
             ppswriter::Frame fr;
             fr.zlibPart1 = f == 1 ? 1 : 0;
-            for (uint32_t p = 0; p < 15; ++p) fr.pixels.insert(fr.pixels.end(), {uint8_t(p % 3 + f), uint8_t(p < 8 ? 255 : p * 16)});
+            for (uint32_t p = 0; p < 15; ++p)
+                fr.pixels.insert(fr.pixels.end(),
+                                 {uint8_t(p % 3 + f), uint8_t(p < 8 ? 255 : p * 16)});
             img.frames.push_back(fr);
         }
         if (!ppswriter::WriteFile(dir + "/idxa_c6_mixed.pps", ppswriter::EncodePps(img))) {
@@ -331,7 +349,8 @@ int CmdSamples(int argc, char** argv) {
         ++written;
     }
     Bytes colours;
-    for (int i = 0; i < 16; ++i) colours.insert(colours.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
+    for (int i = 0; i < 16; ++i)
+        colours.insert(colours.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
     ppswriter::WriteFile(dir + "/sample.quad", ppswriter::EncodeQuad("sample", colours));
     ppswriter::WriteFile(dir + "/empty.quad", ppswriter::EncodeQuad("empty", Bytes()));
     Bytes full(256 * 3);
@@ -351,12 +370,13 @@ int main(int argc, char** argv) {
     else if (cmd == "info") rc = CmdInfo(argc, argv);
     else if (cmd == "samples") rc = CmdSamples(argc, argv);
     if (rc == 2)
-        std::fprintf(stderr,
-                     "usage: ppstool pps <picture> <out.pps> [--codec N] [--frames N] [--duration MS]\n"
-                     "                   [--indexed] [--global <palette.quad>] [--alpha] [--key RRGGBB]\n"
-                     "                   [--trailer HI,LO]\n"
-                     "       ppstool quad <picture> <out.quad> <name>\n"
-                     "       ppstool info <file>\n"
-                     "       ppstool samples <folder>\n");
+        std::fprintf(
+            stderr,
+            "usage: ppstool pps <picture> <out.pps> [--codec N] [--frames N] [--duration MS]\n"
+            "                   [--indexed] [--global <palette.quad>] [--alpha] [--key RRGGBB]\n"
+            "                   [--trailer HI,LO]\n"
+            "       ppstool quad <picture> <out.quad> <name>\n"
+            "       ppstool info <file>\n"
+            "       ppstool samples <folder>\n");
     return rc;
 }

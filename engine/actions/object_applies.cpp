@@ -36,25 +36,24 @@ int32_t EngineObject::ApplyMove(GraphicItem* item, int32_t eventId, int32_t x, i
   return QueueApply(item->id, record, MoveStep, eventId, 0, 0, kObjectApplyLevel);
 }
 
-int32_t EngineObject::ApplyShow(GraphicItem* item, int32_t show, int32_t eventId,
-                                int32_t interval, int32_t message, void* data,
-                                int32_t deleteAfter) {
+int32_t EngineObject::ApplyShow(GraphicItem* item, int32_t show, int32_t eventId, int32_t interval,
+                                int32_t message, void* data, int32_t deleteAfter) {
   if (!item) return 0;
   ApplyRecord record = MakeApplyRecord(IntervalOrStep(interval), message, data, 0);
   record.p[1] = show;
-  return QueueApply(item->id, record, ShowStep, eventId, deleteAfter ? uint32_t{kApplyDeleteItem} : 0u, 0,
-                    kObjectApplyLevel);
+  return QueueApply(item->id, record, ShowStep, eventId,
+                    deleteAfter ? uint32_t{kApplyDeleteItem} : 0u, 0, kObjectApplyLevel);
 }
 
-int32_t EngineObject::ApplyFade(GraphicItem* item, double step, double targetAlpha,
-                                int32_t eventId, int32_t interval, int32_t message, void* data,
-                                int32_t deleteAfter, int32_t target) {
+int32_t EngineObject::ApplyFade(GraphicItem* item, double step, double targetAlpha, int32_t eventId,
+                                int32_t interval, int32_t message, void* data, int32_t deleteAfter,
+                                int32_t target) {
   if (!item) return 0;
   ApplyRecord record = MakeApplyRecord(IntervalOrStep(interval), message, data, target);
   record.p[1] = Hundredths(step);
   record.p[2] = Hundredths(targetAlpha);
-  return QueueApply(item->id, record, FadeStep, eventId, deleteAfter ? uint32_t{kApplyDeleteItem} : 0u, 0,
-                    kObjectApplyLevel);
+  return QueueApply(item->id, record, FadeStep, eventId,
+                    deleteAfter ? uint32_t{kApplyDeleteItem} : 0u, 0, kObjectApplyLevel);
 }
 
 int32_t EngineObject::ApplyResize(GraphicItem* item, int32_t startWidth, int32_t startHeight,
@@ -97,7 +96,8 @@ int32_t EngineObject::ApplyPlayFrames(GraphicItem* item, int32_t mode, int32_t c
   if (mode == 0 && count != -1) {
     const int64_t limit = static_cast<int64_t>(count) * count * picture->GetCycleTime() -
                           picture->GetTimeBefore(0, picture->GetFrame());
-    record.duration = limit > 0 ? static_cast<uint32_t>(limit > UINT32_MAX ? UINT32_MAX : limit) : 0;
+    record.duration =
+        limit > 0 ? static_cast<uint32_t>(limit > UINT32_MAX ? UINT32_MAX : limit) : 0;
   }
   return QueueApply(item->id, record, FramesStep, eventId, 0, 0, kObjectApplyLevel);
 }
@@ -112,7 +112,8 @@ GraphicItem* EngineObject::CreateAnimation(int32_t layer, int32_t x, int32_t y, 
   const ImageRecord copy = *image;
   const int32_t frames = copy.frameCount > 0 ? copy.frameCount : 1;
 
-  auto* sequence = static_cast<FrameSequence*>(resources->NewMemRes(sizeof(FrameSequence), nullptr));
+  auto* sequence =
+      static_cast<FrameSequence*>(resources->NewMemRes(sizeof(FrameSequence), nullptr));
   auto* table = static_cast<FrameRecord*>(
       resources->NewMemRes(static_cast<uint32_t>(sizeof(FrameRecord) * frames), nullptr));
   if (!sequence || !table) {
@@ -123,15 +124,14 @@ GraphicItem* EngineObject::CreateAnimation(int32_t layer, int32_t x, int32_t y, 
   const bool durations = (copy.flags & kImageDurations) && copy.frameDurations;
   const int32_t step = m_core->GetActionStep();
   for (int32_t i = 0; i < frames; ++i) {
-    table[i] = FrameRecord{static_cast<int32_t>(imageId), 0, i * copy.height,
-                           durations && i < copy.frameCount
-                               ? static_cast<int32_t>(copy.frameDurations[i])
-                               : step};
+    table[i] = FrameRecord{
+        static_cast<int32_t>(imageId), 0, i * copy.height,
+        durations && i < copy.frameCount ? static_cast<int32_t>(copy.frameDurations[i]) : step};
   }
   *sequence = FrameSequence{copy.width, copy.height, table, frames, 0, 0, nullptr};
 
-  GraphicItem* item = m_core->CreateItem(kItemAnimation, name, x, y, copy.width, copy.height, 0.0,
-                                         1, 0, 1.0);
+  GraphicItem* item =
+      m_core->CreateItem(kItemAnimation, name, x, y, copy.width, copy.height, 0.0, 1, 0, 1.0);
   if (!item || item->kind != kItemAnimation) {
     resources->FreeMemRes(table);
     resources->FreeMemRes(sequence);
@@ -141,7 +141,7 @@ GraphicItem* EngineObject::CreateAnimation(int32_t layer, int32_t x, int32_t y, 
   if (m_core->GetScreen()) item->AddToLayer(m_core->GetScreen(), layer);
 
   ApplyRecord record = MakeApplyRecord(IntervalOrStep(0), 0, nullptr, 0);
-  QueueApply(item->id, record, FrameAdvanceStep, eventId, deleteAfter ? uint32_t{kApplyDeleteItem} : 0u,
-             holdId, kAnimationLevel);
+  QueueApply(item->id, record, FrameAdvanceStep, eventId,
+             deleteAfter ? uint32_t{kApplyDeleteItem} : 0u, holdId, kAnimationLevel);
   return item;
 }

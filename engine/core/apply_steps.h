@@ -5,8 +5,9 @@
 
 #include "engine/core/timed_action.h"
 
-// 0 while less than interval ms have passed since lastStep (unsigned, wrap-safe); otherwise the action is due, lastStep becomes
-// now (clock mode 1) or advances by one interval (any other mode), and the result is 1.
+// 0 while less than interval ms have passed since lastStep (unsigned, wrap-safe); otherwise the
+// action is due, lastStep becomes now (clock mode 1) or advances by one interval (any other mode),
+// and the result is 1.
 int32_t TimerStep(ApplyRecord* record, uint32_t now);
 
 // Finished at its first due step.

@@ -86,9 +86,7 @@ class EngineCore {
   int32_t GetItemCount() const { return static_cast<int32_t>(m_items.size()); }
   int32_t GetControlCount() const { return static_cast<int32_t>(m_controls.size()); }
   int32_t GetObjectCount() const { return static_cast<int32_t>(m_objects.size()); }
-  int32_t GetActionCount() const {
-    return static_cast<int32_t>(m_active.size() + m_events.size());
-  }
+  int32_t GetActionCount() const { return static_cast<int32_t>(m_active.size() + m_events.size()); }
   int32_t GetMessageCount() const { return static_cast<int32_t>(m_messages.size()); }
   int32_t GetPendingCount() const { return static_cast<int32_t>(m_pending.size()); }
 

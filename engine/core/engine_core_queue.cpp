@@ -99,8 +99,7 @@ void EngineCore::AddCommand(const TimedAction& command) {
 }
 
 int32_t EngineCore::AddApply(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
-                             int32_t explicitEvent, uint32_t flags, int32_t holdId,
-                             int32_t level) {
+                             int32_t explicitEvent, uint32_t flags, int32_t holdId, int32_t level) {
   if (static_cast<uint32_t>(explicitEvent) > static_cast<uint32_t>(m_eventCounter)) return 0;
   return AddApplyFields(itemId, record, proc, explicitEvent, flags, holdId, level);
 }
@@ -249,8 +248,7 @@ int32_t EngineCore::Tick() {
       // waits for its Event, its predecessor or a resume
     } else if (!TimerStep(&action.record, m_currentTime)) {
       // not due
-    } else if (!action.proc ||
-               action.proc(action.item, &action.record, this, m_currentTime) != 0) {
+    } else if (!action.proc || action.proc(action.item, &action.record, this, m_currentTime) != 0) {
       finished = true;
     }
     if (finished) {

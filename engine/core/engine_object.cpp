@@ -30,7 +30,8 @@ void EngineObject::Destroy() {
 // Both go to the input manager (which overrides them); without one there is no cursor.
 namespace {
 EngineObject* CursorOwner(EngineCore* core, EngineObject* self) {
-  EngineObject* manager = core ? dynamic_cast<EngineObject*>(core->GetInputManagerObject()) : nullptr;
+  EngineObject* manager =
+      core ? dynamic_cast<EngineObject*>(core->GetInputManagerObject()) : nullptr;
   return manager == self ? nullptr : manager;
 }
 }  // namespace
@@ -170,11 +171,10 @@ int32_t EngineObject::AddApply(int32_t itemId, const ApplyRecord& record, ApplyS
   return m_core ? m_core->AddApply(itemId, record, proc, eventId, flags, holdId, level) : 0;
 }
 
-int32_t EngineObject::AddApplyFields(int32_t itemId, const ApplyRecord& record,
-                                     ApplyStepProc proc, int32_t eventId, uint32_t flags,
-                                     int32_t holdId, int32_t level) {
-  return m_core ? m_core->AddApplyFields(itemId, record, proc, eventId, flags, holdId, level)
-                : 0;
+int32_t EngineObject::AddApplyFields(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
+                                     int32_t eventId, uint32_t flags, int32_t holdId,
+                                     int32_t level) {
+  return m_core ? m_core->AddApplyFields(itemId, record, proc, eventId, flags, holdId, level) : 0;
 }
 
 // ---- Items ----

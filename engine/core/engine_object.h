@@ -127,17 +127,17 @@ class EngineObject : public EngineRoot {
   GraphicItem* CreateAnimation(int32_t layer, int32_t x, int32_t y, uint32_t imageId,
                                int32_t eventId, int32_t deleteAfter, int32_t holdId,
                                const char* name);
-  int32_t AddApply(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
-                   int32_t eventId, uint32_t flags, int32_t holdId, int32_t level);
+  int32_t AddApply(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc, int32_t eventId,
+                   uint32_t flags, int32_t holdId, int32_t level);
   int32_t AddApplyFields(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
                          int32_t eventId, uint32_t flags, int32_t holdId, int32_t level);
 
   // Items, each made hidden on the layer (alpha 1.0).
   GraphicItem* CreateEmptyItem(int32_t layer, const char* name);
   // Part of an image (z 1); with an image, a width or height of 0 or less is the frame's own.
-  PictureItem* CreatePicture(int32_t layer, int32_t x, int32_t y, uint32_t imageId,
-                             int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
-                             int32_t spare, const char* name, uint32_t backColour);
+  PictureItem* CreatePicture(int32_t layer, int32_t x, int32_t y, uint32_t imageId, int32_t sourceX,
+                             int32_t sourceY, int32_t width, int32_t height, int32_t spare,
+                             const char* name, uint32_t backColour);
   // A canvas of its own pixels filled with the base colour, drawing texts through the shared
   // renderer (z 1).
   CanvasItem* CreateCanvas(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -180,8 +180,8 @@ class EngineObject : public EngineRoot {
   // The step interval for an interval argument of 0 or less.
   uint32_t IntervalOrStep(int32_t interval) const;
   // Queues through AddApply with an explicit Event, else through AddApplyFields.
-  int32_t QueueApply(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc,
-                     int32_t eventId, uint32_t flags, int32_t holdId, int32_t level);
+  int32_t QueueApply(int32_t itemId, const ApplyRecord& record, ApplyStepProc proc, int32_t eventId,
+                     uint32_t flags, int32_t holdId, int32_t level);
 };
 
 // Grows a tracked block of `capacity` elements by `step` (0: doubles it); see ResourceManager.

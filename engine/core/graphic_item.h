@@ -9,12 +9,12 @@ class ScreenLink;
 
 // The block an item shares with its layer entry.
 struct ItemPlacement {
-  double angle;        // degrees, 0 not rotated
-  int32_t screenX;     // centre in screen coordinates, written by the layer
+  double angle;     // degrees, 0 not rotated
+  int32_t screenX;  // centre in screen coordinates, written by the layer
   int32_t screenY;
-  int32_t x;           // centre in layer coordinates
+  int32_t x;  // centre in layer coordinates
   int32_t y;
-  int32_t z;           // larger is nearer
+  int32_t z;  // larger is nearer
   int32_t width;
   int32_t height;
   int32_t radius;      // half the diagonal, for culling rotated items
@@ -42,14 +42,14 @@ struct ChildLink {
 };
 
 enum : uint32_t {
-  kChildLinkDelete = 0x1,      // deleting the parent deletes the child
+  kChildLinkDelete = 0x1,  // deleting the parent deletes the child
   kChildLinkRotation = 0x2,
   kChildLinkVisibility = 0x4,
   kChildLinkAlpha = 0x8,
   kChildLinkInput = 0x10,
   kChildLinkRefresh = 0x20,
   kChildLinkSize = 0x40,
-  kChildLinkCheck = 0x100,     // skip the link when the layer holds another id at childHandle
+  kChildLinkCheck = 0x100,  // skip the link when the layer holds another id at childHandle
   kChildLinkRememberVisible = 0x1000,
   kChildLinkHiddenMark = 0x2000,
   kChildLinkClip = 0x4000,

@@ -56,8 +56,7 @@ PictureItem* EngineObject::CreatePicture(int32_t layer, int32_t x, int32_t y, ui
       if (height <= 0) height = image->height;
     }
   }
-  GraphicItem* item =
-      m_core->CreateItem(kItemPicture, name, x, y, width, height, 0.0, 1, 0, 1.0);
+  GraphicItem* item = m_core->CreateItem(kItemPicture, name, x, y, width, height, 0.0, 1, 0, 1.0);
   if (!item) return nullptr;
   auto* picture = static_cast<PictureItem*>(item);
   picture->SetImage(static_cast<int32_t>(imageId), sourceX, sourceY, width, height, backColour);

@@ -29,7 +29,7 @@ using ApplyStepProc = int32_t (*)(GraphicItem* item, ApplyRecord* record, Engine
 
 // Flags of a timed action.
 enum : uint32_t {
-  kApplyDeleteItem = 0x1,    // delete the item when the action ends
+  kApplyDeleteItem = 0x1,  // delete the item when the action ends
   kApplyHeadsSequence = 0x10,
 };
 

@@ -10,7 +10,7 @@
 enum : uint32_t {
   kInputLeftDown = 0x10,
   kInputRightDown = 0x20,
-  kInputMoved = 0x1000,      // the pointer moved and the move has not reached the hovered control
+  kInputMoved = 0x1000,  // the pointer moved and the move has not reached the hovered control
   kInputHintShown = 0x10000,
   kInputMiddleDown = 0x80000,
 };
@@ -50,13 +50,13 @@ struct InputEvent {
   uint32_t state;          // kInput* bits
   int32_t x;               // pointer, logical coordinates
   int32_t y;
-  int32_t dx;              // movement of the last move
+  int32_t dx;  // movement of the last move
   int32_t dy;
   ItemPlacement itemPlacement;  // the hovered item's placement when it became hovered
   uint32_t keyFlags;
-  int32_t keyDown;         // key last pressed and still down, 0 none
-  int32_t keyUp;           // key last released
-  int32_t repeatCount;     // repeat count of the last key-down message
+  int32_t keyDown;      // key last pressed and still down, 0 none
+  int32_t keyUp;        // key last released
+  int32_t repeatCount;  // repeat count of the last key-down message
 };
 
 #if defined(_WIN32) && !defined(_WIN64)

@@ -44,7 +44,9 @@ void SetBlitSimdAllowed(bool allowed) { g_simdAllowed.store(allowed, std::memory
 
 namespace {
 
-BLIT_SIMD_INLINE __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+BLIT_SIMD_INLINE __m128i Load(const void* p) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
 BLIT_SIMD_INLINE void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 BLIT_SIMD_INLINE __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
@@ -59,10 +61,12 @@ BLIT_SIMD_INLINE __m128i MixLanes(__m128i s, __m128i d, __m128i k32) {
   const __m128i k16 = _mm_or_si128(k32, _mm_slli_epi32(k32, 16));
   const __m128i klo = _mm_unpacklo_epi32(k16, k16), khi = _mm_unpackhi_epi32(k16, k16);
   const __m128i ff = _mm_set1_epi16(255);
-  const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), klo),
-                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, klo)));
-  const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), khi),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, khi)));
+  const __m128i lo =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), klo),
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, klo)));
+  const __m128i hi =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), khi),
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, khi)));
   return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
 }
 
@@ -76,7 +80,8 @@ BLIT_SIMD_INLINE __m128i AlphaStep(__m128i s, __m128i d) {
   const __m128i dz = _mm_cmpeq_epi32(_mm_and_si128(d, amask), zero);
   const __m128i full = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
   __m128i r;
-  if ((_mm_movemask_epi8(full) | skipped) == 0xFFFF && _mm_movemask_epi8(_mm_andnot_si128(skip, dz)) == 0) {
+  if ((_mm_movemask_epi8(full) | skipped) == 0xFFFF &&
+      _mm_movemask_epi8(_mm_andnot_si128(skip, dz)) == 0) {
     // Opaque over opaque (and skipped pixels): (S x 255) >> 8 is S - 1 for every channel above
     // 0, alpha 255.
     r = _mm_or_si128(_mm_subs_epu8(s, _mm_set1_epi32(0x00010101)), amask);
@@ -96,7 +101,8 @@ BLIT_SIMD_INLINE __m128i AlphaPartialStep(__m128i s, __m128i d, __m128i a8) {
   const __m128i ae = _mm_srli_epi32(_mm_mullo_epi16(a32, a8), 8);
   const __m128i aeTop = _mm_slli_epi32(ae, 24);
   const __m128i mix = MixLanes(s, d, ae);
-  __m128i r = _mm_or_si128(_mm_andnot_si128(amask, mix), _mm_and_si128(_mm_max_epu8(aeTop, d), amask));
+  __m128i r =
+      _mm_or_si128(_mm_andnot_si128(amask, mix), _mm_and_si128(_mm_max_epu8(aeTop, d), amask));
   r = Select(dz, _mm_or_si128(_mm_andnot_si128(amask, s), aeTop), r);
   return Select(skip, d, r);
 }
@@ -121,7 +127,8 @@ BLIT_SIMD_INLINE void Tail(uint32_t* dst, const uint8_t* src, int32_t n, Step st
 }
 
 // Engine pixels of up to four index, alpha pairs; the transparent index gets alpha 0.
-BLIT_SIMD_INLINE __m128i ExpandIndexed(const uint8_t* src, int32_t n, const uint32_t* palette, uint32_t key) {
+BLIT_SIMD_INLINE __m128i ExpandIndexed(const uint8_t* src, int32_t n, const uint32_t* palette,
+                                       uint32_t key) {
   uint32_t px[4] = {0, 0, 0, 0};
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t index = src[2 * i], a = src[2 * i + 1];
@@ -140,7 +147,9 @@ struct AlphaFn {
 };
 struct AlphaPartialFn {
   __m128i k;
-  BLIT_SIMD_INLINE __m128i operator()(__m128i s, __m128i d) const { return AlphaPartialStep(s, d, k); }
+  BLIT_SIMD_INLINE __m128i operator()(__m128i s, __m128i d) const {
+    return AlphaPartialStep(s, d, k);
+  }
 };
 struct KeyedFn {
   BLIT_SIMD_INLINE __m128i operator()(__m128i s, __m128i d) const {
@@ -149,7 +158,9 @@ struct KeyedFn {
 };
 struct KeyedPartialFn {
   __m128i k;
-  BLIT_SIMD_INLINE __m128i operator()(__m128i s, __m128i d) const { return KeyedPartialStep(s, d, k); }
+  BLIT_SIMD_INLINE __m128i operator()(__m128i s, __m128i d) const {
+    return KeyedPartialStep(s, d, k);
+  }
 };
 
 template <class Step>
@@ -160,20 +171,24 @@ BLIT_SIMD_INLINE void Rows(uint32_t* dst, const uint8_t* src, int32_t n, Step st
 }
 }  // namespace
 
-BLIT_SIMD void RowRgbAlpha(uint32_t* dst, const uint8_t* src, int32_t n) { Rows(dst, src, n, AlphaFn{}); }
+BLIT_SIMD void RowRgbAlpha(uint32_t* dst, const uint8_t* src, int32_t n) {
+  Rows(dst, src, n, AlphaFn{});
+}
 
 BLIT_SIMD void RowRgbAlphaPartial(uint32_t* dst, const uint8_t* src, int32_t n, uint32_t a8) {
   Rows(dst, src, n, AlphaPartialFn{_mm_set1_epi32(int32_t(a8))});
 }
 
-BLIT_SIMD void RowRgbKeyed(uint32_t* dst, const uint8_t* src, int32_t n) { Rows(dst, src, n, KeyedFn{}); }
+BLIT_SIMD void RowRgbKeyed(uint32_t* dst, const uint8_t* src, int32_t n) {
+  Rows(dst, src, n, KeyedFn{});
+}
 
 BLIT_SIMD void RowRgbKeyedPartial(uint32_t* dst, const uint8_t* src, int32_t n, uint32_t a8) {
   Rows(dst, src, n, KeyedPartialFn{_mm_set1_epi32(int32_t(a8))});
 }
 
-BLIT_SIMD void RowIndexedAlpha(uint32_t* dst, const uint8_t* src, int32_t n, const uint32_t* palette,
-                               const uint32_t* opaque, uint32_t key) {
+BLIT_SIMD void RowIndexedAlpha(uint32_t* dst, const uint8_t* src, int32_t n,
+                               const uint32_t* palette, const uint32_t* opaque, uint32_t key) {
   const __m128i amask = AlphaMask(), zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi16(255), keys = _mm_set1_epi16(int16_t(key & 0xFF));
   const bool keyIsIndex = key < 256;
@@ -187,7 +202,8 @@ BLIT_SIMD void RowIndexedAlpha(uint32_t* dst, const uint8_t* src, int32_t n, con
     const __m128i dz = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(d0, amask), zero),
                                     _mm_cmpeq_epi32(_mm_and_si128(d1, amask), zero));
     const bool keyed = keyIsIndex && _mm_movemask_epi8(_mm_cmpeq_epi16(index, keys)) != 0;
-    if (!keyed && _mm_movemask_epi8(_mm_cmpeq_epi16(alpha, full)) == 0xFFFF && _mm_movemask_epi8(dz) == 0) {
+    if (!keyed && _mm_movemask_epi8(_mm_cmpeq_epi16(alpha, full)) == 0xFFFF &&
+        _mm_movemask_epi8(dz) == 0) {
       // Eight opaque pixels over an opaque destination: the result depends on the index only.
       for (int j = 0; j < 8; ++j) dst[i + j] = opaque[s[2 * j]];
       continue;
@@ -221,6 +237,7 @@ void RowRgbAlpha(uint32_t*, const uint8_t*, int32_t) {}
 void RowRgbAlphaPartial(uint32_t*, const uint8_t*, int32_t, uint32_t) {}
 void RowRgbKeyed(uint32_t*, const uint8_t*, int32_t) {}
 void RowRgbKeyedPartial(uint32_t*, const uint8_t*, int32_t, uint32_t) {}
-void RowIndexedAlpha(uint32_t*, const uint8_t*, int32_t, const uint32_t*, const uint32_t*, uint32_t) {}
+void RowIndexedAlpha(uint32_t*, const uint8_t*, int32_t, const uint32_t*, const uint32_t*,
+                     uint32_t) {}
 
 #endif

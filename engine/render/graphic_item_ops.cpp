@@ -56,7 +56,9 @@ void GraphicItem::MoveBy(int32_t dx, int32_t dy) {
   ForLinked(this, kChildLinkPosition, [&](ChildLink& l) { l.child->MoveBy(dx, dy); });
 }
 
-void GraphicItem::MoveTo(int32_t nx, int32_t ny) { MoveBy(WrapSub(nx, placement.x), WrapSub(ny, placement.y)); }
+void GraphicItem::MoveTo(int32_t nx, int32_t ny) {
+  MoveBy(WrapSub(nx, placement.x), WrapSub(ny, placement.y));
+}
 
 void GraphicItem::RotateBy(double degrees) {
   placement.angle += degrees;
@@ -213,9 +215,7 @@ ItemPlacement* GraphicItem::GetPlacement(ItemPlacement* buffer) const {
   return buffer;
 }
 
-bool GraphicItem::IsOnScreen() const {
-  return (placement.drawFlags & 0x10000010u) == 0x10000010u;
-}
+bool GraphicItem::IsOnScreen() const { return (placement.drawFlags & 0x10000010u) == 0x10000010u; }
 
 int32_t* GraphicItem::ScreenToLayer(int32_t point[2], int32_t sx, int32_t sy) const {
   if (screen && layerIndex != -1) {

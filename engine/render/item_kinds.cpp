@@ -36,7 +36,8 @@ void FreeKindRecord(void* record, int32_t size) {
   ::operator delete(record);
 }
 
-// ---- picture -------------------------------------------------------------------------------------
+// ---- picture
+// -------------------------------------------------------------------------------------
 
 PictureItem::PictureItem() : GraphicItem(kItemPicture, FreeKindRecord) {}
 
@@ -60,8 +61,8 @@ void PictureItem::SetImage(int32_t imageId, int32_t sx, int32_t sy, int32_t widt
     rec = static_cast<PictureRecord*>(::operator new(sizeof(PictureRecord)));
     c->record = rec;
   }
-  *rec = PictureRecord{imageId, sx, sy, width, height, backColour, 0,
-                       LookupRenderImage(static_cast<uint32_t>(imageId))};
+  *rec = PictureRecord{imageId, sx,         sy, width,
+                       height,  backColour, 0,  LookupRenderImage(static_cast<uint32_t>(imageId))};
   *content = ItemContent{static_cast<int32_t>(kItemPicture), imageId, 32, width, height, rec,
                          static_cast<int32_t>(backColour)};
   ownsContent = 1;
@@ -161,7 +162,8 @@ int32_t PictureItem::SelectFrameAt(uint32_t elapsed) {
   return SetFrame(frame);
 }
 
-// ---- canvas --------------------------------------------------------------------------------------
+// ---- canvas
+// --------------------------------------------------------------------------------------
 
 void FreeCanvas(void* record, int32_t size) {
   if (size == 0 || !record) return;
@@ -280,7 +282,8 @@ uint32_t CanvasItem::ReplaceColour(uint32_t oldColour, uint32_t newColour) {
   if (!rec) return 0;
   const uint32_t from = ColourToPixel(oldColour, rec->colourKey);
   const uint32_t to = ColourToPixel(newColour, rec->colourKey);
-  if (rec->pixels) std::replace(rec->pixels, rec->pixels + size_t(rec->width) * rec->height, from, to);
+  if (rec->pixels)
+    std::replace(rec->pixels, rec->pixels + size_t(rec->width) * rec->height, from, to);
   return to;
 }
 
@@ -375,7 +378,8 @@ void CanvasItem::KeyOutColour() {
   Refresh();
 }
 
-// ---- animation -----------------------------------------------------------------------------------
+// ---- animation
+// -----------------------------------------------------------------------------------
 
 void SumFrameTimes(FrameSequence* seq) {
   if (!seq) return;
@@ -491,8 +495,13 @@ int32_t AnimationItem::SetSequence(FrameSequence* seq, double speed, uint32_t fl
   }
   ItemContent* c = RenewContent(this);
   const bool hasFrames = seq && seq->frames && seq->frameCount > 0;
-  *c = ItemContent{static_cast<int32_t>(kItemAnimation), hasFrames ? seq->frames[0].imageId : 0, 64,
-                   seq ? seq->frameWidth : 0, seq ? seq->frameHeight : 0, new FramePlayer{}, 0};
+  *c = ItemContent{static_cast<int32_t>(kItemAnimation),
+                   hasFrames ? seq->frames[0].imageId : 0,
+                   64,
+                   seq ? seq->frameWidth : 0,
+                   seq ? seq->frameHeight : 0,
+                   new FramePlayer{},
+                   0};
   StartSequence(seq, speed, flags);
   ownsContent = 1;
   return 999999;
@@ -523,7 +532,8 @@ void AnimationItem::Play() { AddFlags(kPlayerPlaying); }
 
 int32_t AnimationItem::Step(uint32_t now) { return FrameSequenceStep(Player(), now); }
 
-// ---- mirror --------------------------------------------------------------------------------------
+// ---- mirror
+// --------------------------------------------------------------------------------------
 
 MirrorItem::MirrorItem() : GraphicItem(kItemMirror, FreeKindRecord) {}
 
@@ -546,7 +556,8 @@ void MirrorItem::SetSource(GraphicItem* source, int32_t copyLook) {
   }
 }
 
-// ---- particles -----------------------------------------------------------------------------------
+// ---- particles
+// -----------------------------------------------------------------------------------
 
 Particle* NewParticle() {
   auto* p = new Particle{};
@@ -581,8 +592,9 @@ void FreeParticles(void* system, int32_t /*size*/) {
 
 namespace {
 // The particle picture is always 32-bit. An indexed image is turned into engine pixels through
-// its palette: the transparent index and a zero alpha byte give alpha 0, every other pixel the palette colour with the alpha plane's value (or 255), so that
-// both the keyed and the alpha blitter draw it as the image would be drawn.
+// its palette: the transparent index and a zero alpha byte give alpha 0, every other pixel the
+// palette colour with the alpha plane's value (or 255), so that both the keyed and the alpha
+// blitter draw it as the image would be drawn.
 void CopyParticlePicture(const ImageRecord* img, int32_t x, int32_t y, int32_t width,
                          int32_t height, uint32_t* out) {
   const uint32_t bpp = ImageBytesPerPixel(img->flags);
@@ -646,7 +658,8 @@ void ParticleItem::SetSource(int32_t imageId, int32_t x, int32_t y, int32_t widt
   *c = ItemContent{static_cast<int32_t>(kItemParticles), imageId, 4, width, height, sys, 2};
 }
 
-// ---- point set -----------------------------------------------------------------------------------
+// ---- point set
+// -----------------------------------------------------------------------------------
 
 void FreePointSet(void* record, int32_t size) {
   if (size == 0 || !record) return;
@@ -688,7 +701,8 @@ void PointSetItem::ClearPoints() {
   if (PointSetRecord* rec = Record()) rec->count = 0;
 }
 
-// ---- record list ---------------------------------------------------------------------------------
+// ---- record list
+// ---------------------------------------------------------------------------------
 
 void FreeRecordList(void* vector, int32_t size) {
   auto* vec = static_cast<RecordVector*>(vector);
@@ -715,18 +729,28 @@ void RecordListItem::SetRecords(ListRecord* records, int32_t count, int32_t dele
   *c = ItemContent{static_cast<int32_t>(kind), 0, 4, 0, 0, vec, 2};
 }
 
-// ---- the item factory ------------------------------------------------------------------------------
+// ---- the item factory
+// ------------------------------------------------------------------------------
 
 GraphicItem* NewItemOfKind(uint32_t kind) {
   switch (kind) {
-    case kItemPlain: return new GraphicItem(kItemPlain, nullptr);
-    case kItemPicture: return new PictureItem();
-    case kItemAnimation: return new AnimationItem();
-    case kItemPointSet: return new PointSetItem();
-    case kItemRecordList: return new RecordListItem();
-    case kItemMirror: return new MirrorItem();
-    case kItemCanvas: return new CanvasItem();
-    case kItemParticles: return new ParticleItem();
-    default: return nullptr;
+    case kItemPlain:
+      return new GraphicItem(kItemPlain, nullptr);
+    case kItemPicture:
+      return new PictureItem();
+    case kItemAnimation:
+      return new AnimationItem();
+    case kItemPointSet:
+      return new PointSetItem();
+    case kItemRecordList:
+      return new RecordListItem();
+    case kItemMirror:
+      return new MirrorItem();
+    case kItemCanvas:
+      return new CanvasItem();
+    case kItemParticles:
+      return new ParticleItem();
+    default:
+      return nullptr;
   }
 }

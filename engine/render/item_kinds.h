@@ -22,7 +22,8 @@ GraphicItem* NewItemOfKind(uint32_t kind);
 // Frees a kind record made with new (when the size is not 0).
 void FreeKindRecord(void* record, int32_t size);
 
-// ---- picture (kind 1) ----------------------------------------------------------------------------
+// ---- picture (kind 1)
+// ----------------------------------------------------------------------------
 
 struct PictureRecord {
   int32_t imageId;
@@ -57,16 +58,17 @@ class PictureItem : public GraphicItem {
   const ImageRecord* Image() const;
 };
 
-// ---- canvas (kind 4096) --------------------------------------------------------------------------
+// ---- canvas (kind 4096)
+// --------------------------------------------------------------------------
 
 struct CanvasRecord {
   int32_t width;
   int32_t height;
-  uint32_t* pixels;     // width x height engine pixels
-  int32_t byteSize;     // width x height x 4 while the canvas owns its pixels
-  uint32_t baseColour;  // COLORREF the canvas is cleared to
-  uint32_t colourKey;   // kNoColour: pixels of this colour are transparent
-  uint32_t backColour;  // kNoColour or the matte a semi-transparent canvas is drawn against
+  uint32_t* pixels;       // width x height engine pixels
+  int32_t byteSize;       // width x height x 4 while the canvas owns its pixels
+  uint32_t baseColour;    // COLORREF the canvas is cleared to
+  uint32_t colourKey;     // kNoColour: pixels of this colour are transparent
+  uint32_t backColour;    // kNoColour or the matte a semi-transparent canvas is drawn against
   FontManager* renderer;  // null: a temporary renderer draws each text
   TextStyle style;        // what the canvas's texts are drawn with
 };
@@ -112,7 +114,8 @@ class CanvasItem : public GraphicItem {
   CanvasRecord* Record() const;
 };
 
-// ---- animation (kind 16) -------------------------------------------------------------------------
+// ---- animation (kind 16)
+// -------------------------------------------------------------------------
 
 struct FrameRecord {
   int32_t imageId;
@@ -175,7 +178,8 @@ class AnimationItem : public GraphicItem {
   FramePlayer* Player() const;
 };
 
-// ---- mirror (kind 1024) --------------------------------------------------------------------------
+// ---- mirror (kind 1024)
+// --------------------------------------------------------------------------
 
 struct MirrorRecord {
   uint32_t sourceHandle;
@@ -188,7 +192,8 @@ class MirrorItem : public GraphicItem {
   void SetSource(GraphicItem* source, int32_t copyLook);
 };
 
-// ---- particles (kind 0x10000) --------------------------------------------------------------------
+// ---- particles (kind 0x10000)
+// --------------------------------------------------------------------
 
 struct Particle {
   int32_t x, y;  // offset from the origin
@@ -209,17 +214,17 @@ struct ParticleSystem {
   int32_t reserved0;
   int32_t width, height;  // the particle picture's size
   int32_t reserved1;
-  uint32_t* pixels;       // copy of the particle picture
-  Particle* particles;    // list, null when empty
+  uint32_t* pixels;     // copy of the particle picture
+  Particle* particles;  // list, null when empty
   int32_t reserved2;
-  void* owned;            // freed with the system
+  void* owned;  // freed with the system
   Particle* (*spawn)();
   int32_t (*step)(Particle*);
   int32_t reserved3[3];
-  int32_t capacity;       // 10000
-  uint32_t created;       // engine clock when the source was set
+  int32_t capacity;  // 10000
+  uint32_t created;  // engine clock when the source was set
   int32_t reserved4;
-  uint32_t imageFlags;    // 0x8: the picture has an alpha channel
+  uint32_t imageFlags;  // 0x8: the picture has an alpha channel
 };
 
 Particle* NewParticle();
@@ -233,7 +238,8 @@ class ParticleItem : public GraphicItem {
   ParticleSystem* System() const;
 };
 
-// ---- point set (kind 256) ------------------------------------------------------------------------
+// ---- point set (kind 256)
+// ------------------------------------------------------------------------
 
 struct PointSetRecord {
   MemoryPool pool;
@@ -253,7 +259,8 @@ class PointSetItem : public GraphicItem {
   PointSetRecord* Record() const;
 };
 
-// ---- record list (kind 512) ----------------------------------------------------------------------
+// ---- record list (kind 512)
+// ----------------------------------------------------------------------
 
 struct ListRecord {
   int32_t word0;

@@ -59,8 +59,8 @@ void RotatePoint(double x, double y, double cx, double cy, double degrees, int32
   *outY = RoundHalfAway(cy - v2);
 }
 
-void RotatePointInt(int32_t x, int32_t y, int32_t cx, int32_t cy, double degrees,
-                    int32_t direction, int32_t* outX, int32_t* outY) {
+void RotatePointInt(int32_t x, int32_t y, int32_t cx, int32_t cy, double degrees, int32_t direction,
+                    int32_t* outX, int32_t* outY) {
   double dx, dy;
   RotatePoint(x, y, cx, cy, degrees, direction, &dx, &dy);
   *outX = static_cast<int32_t>(dx);
@@ -117,7 +117,8 @@ bool RectOverlapsRotated(const RectI& r, double degrees, int32_t cx, int32_t cy,
   for (int i = 0; i < 4; ++i)
     RotatePoint(corners[i][0], corners[i][1], cx, cy, degrees, 1, &rot[i][0], &rot[i][1]);
   const double cl = c.left, ct = c.top, cr = c.right, cb = c.bottom;
-  const double edges[4][4] = {{cl, ct, cr, ct}, {cr, ct, cr, cb}, {cr, cb, cl, cb}, {cl, cb, cl, ct}};
+  const double edges[4][4] = {
+      {cl, ct, cr, ct}, {cr, ct, cr, cb}, {cr, cb, cl, cb}, {cl, cb, cl, ct}};
   for (int i = 0; i < 4; ++i) {
     const double* a = rot[i];
     const double* b = rot[(i + 1) % 4];
@@ -141,4 +142,3 @@ RectI ItemScreenBounds(ItemPlacement* p) {
   const int32_t r = p->radius;
   return RectI{p->screenX - r, p->screenY - r, p->screenX + r, p->screenY + r};
 }
-

@@ -47,8 +47,8 @@ int32_t BoundingRadius(int32_t w, int32_t h);
 // counter-clockwise on the screen, direction 0 the other way. Results rounded, halves away.
 void RotatePoint(double x, double y, double cx, double cy, double degrees, int32_t direction,
                  double* outX, double* outY);
-void RotatePointInt(int32_t x, int32_t y, int32_t cx, int32_t cy, double degrees,
-                    int32_t direction, int32_t* outX, int32_t* outY);
+void RotatePointInt(int32_t x, int32_t y, int32_t cx, int32_t cy, double degrees, int32_t direction,
+                    int32_t* outX, int32_t* outY);
 
 // 1 crossing (point written when asked), 2 touching, 0 apart.
 int32_t SegmentsIntersect(double a1x, double a1y, double a2x, double a2y, double b1x, double b1y,
@@ -60,4 +60,3 @@ bool RectOverlapsRotated(const RectI& r, double degrees, int32_t cx, int32_t cy,
 // The item's box on the screen: the w x h box for angle 0, else the bounding square (the
 // radius is computed and stored when not positive).
 RectI ItemScreenBounds(ItemPlacement* placement);
-

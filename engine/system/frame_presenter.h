@@ -50,8 +50,8 @@ class FramePresenter {
 
 // The half-tone stretch in software: each destination pixel is the rounded average of the 32-bit
 // source pixels it covers (at least one). Strides are in pixels.
-void StretchAverage32(const uint32_t* src, int32_t sw, int32_t sh, int32_t srcStride,
-                      uint32_t* dst, int32_t dw, int32_t dh, int32_t dstStride);
+void StretchAverage32(const uint32_t* src, int32_t sw, int32_t sh, int32_t srcStride, uint32_t* dst,
+                      int32_t dw, int32_t dh, int32_t dstStride);
 
 // The build's own presenter; a new instance, owned by the caller.
 FramePresenter* NewDefaultFramePresenter();

@@ -80,8 +80,8 @@ class HeadlessFramePresenter : public FramePresenter {
   void DrawText(void* dc, int32_t x, int32_t y, const char* text) override {
     // One 4 x 6 block per character in the text colour.
     const uint32_t colour = State(dc).textColour;
-    const uint32_t pixel = 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) |
-                           ((colour >> 16) & 0xFF);
+    const uint32_t pixel =
+        0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     const size_t n = text ? std::strlen(text) : 0;
     for (size_t i = 0; i < n; ++i) {
       Fill(T(dc), x + static_cast<int32_t>(i) * 5, y, 4, 6, pixel);
@@ -123,8 +123,8 @@ class HeadlessFramePresenter : public FramePresenter {
 
 }  // namespace
 
-void StretchAverage32(const uint32_t* src, int32_t sw, int32_t sh, int32_t srcStride,
-                      uint32_t* dst, int32_t dw, int32_t dh, int32_t dstStride) {
+void StretchAverage32(const uint32_t* src, int32_t sw, int32_t sh, int32_t srcStride, uint32_t* dst,
+                      int32_t dw, int32_t dh, int32_t dstStride) {
   if (!src || !dst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   std::vector<int32_t> xs(static_cast<size_t>(dw) + 1);
   for (int32_t x = 0; x <= dw; ++x) xs[x] = static_cast<int32_t>(int64_t(x) * sw / dw);

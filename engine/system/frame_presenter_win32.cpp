@@ -49,10 +49,10 @@ class GdiFramePresenter : public FramePresenter {
     HBITMAP db = static_cast<HBITMAP>(::GetCurrentObject(d, OBJ_BITMAP));
     HBITMAP sb = static_cast<HBITMAP>(::GetCurrentObject(s, OBJ_BITMAP));
     BITMAP dinfo{}, sinfo{};
-    if (db && sb && ::GetObjectA(db, sizeof dinfo, &dinfo) && ::GetObjectA(sb, sizeof sinfo, &sinfo) &&
-        dinfo.bmBitsPixel == 32 && sinfo.bmBitsPixel == 32 && dw <= dinfo.bmWidth &&
-        dh <= dinfo.bmHeight && sw <= sinfo.bmWidth && sh <= sinfo.bmHeight && dw > 0 && dh > 0 &&
-        sw > 0 && sh > 0) {
+    if (db && sb && ::GetObjectA(db, sizeof dinfo, &dinfo) &&
+        ::GetObjectA(sb, sizeof sinfo, &sinfo) && dinfo.bmBitsPixel == 32 &&
+        sinfo.bmBitsPixel == 32 && dw <= dinfo.bmWidth && dh <= dinfo.bmHeight &&
+        sw <= sinfo.bmWidth && sh <= sinfo.bmHeight && dw > 0 && dh > 0 && sw > 0 && sh > 0) {
       const size_t sCount = static_cast<size_t>(sinfo.bmWidth) * sinfo.bmHeight;
       const size_t dCount = static_cast<size_t>(dinfo.bmWidth) * dinfo.bmHeight;
       m_source.resize(sCount);

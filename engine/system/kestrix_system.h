@@ -46,12 +46,12 @@ struct GameSet {
 
 // The record a popup box is built from; it lives only while the box is built.
 struct PopupRecord {
-  int32_t flags;     // kPopupButtons: buttons close it; with kPopupCancel also "取消"
-  char text[1024];   // zero-terminated
-  int32_t okType;    // click messages of the two buttons
+  int32_t flags;    // kPopupButtons: buttons close it; with kPopupCancel also "取消"
+  char text[1024];  // zero-terminated
+  int32_t okType;   // click messages of the two buttons
   int32_t cancelType;
   int32_t buttonTarget;
-  int32_t width;     // the size asked for
+  int32_t width;  // the size asked for
   int32_t height;
   int32_t canvasId;  // the box
   int32_t time;      // the fade-out control value

@@ -173,8 +173,8 @@ void KestrixSystem::EdgeScroll(const InputEvent* event) {
 int32_t KestrixSystem::DrawOverlay() {
   if (!m_ShowFps && !m_ShowDirty) return 0;
   if (m_OverlayDC.Empty() || m_LogicDC.Empty()) return 0;
-  m_Presenter->Copy(m_OverlayDC.dc, m_GameSet.m_ScreenLogicalWidth,
-                    m_GameSet.m_ScreenLogicalHeight, m_LogicDC.dc);
+  m_Presenter->Copy(m_OverlayDC.dc, m_GameSet.m_ScreenLogicalWidth, m_GameSet.m_ScreenLogicalHeight,
+                    m_LogicDC.dc);
   OnDrawOverlay();
   if (m_ShowFps) {
     char text[32];
@@ -372,13 +372,14 @@ void KestrixSystem::ShowStatistics() {
       loadedScripts,
       runningScripts,
   };
-  static const char* const kNames[] = {"实体", "控件", "动画申请", "资源", "调色板", "核心类",
-                                       "系统内存", "消息", "音效", "加载脚本", "运行脚本"};
+  static const char* const kNames[] = {"实体",   "控件",     "动画申请", "资源",
+                                       "调色板", "核心类",   "系统内存", "消息",
+                                       "音效",   "加载脚本", "运行脚本"};
   std::string text = "<rightmargin=20;leftmargin=20>";
   char line[128];
   for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {
-    std::snprintf(line, sizeof line, " %s：<color=%d>%d<color=%d;break>", kNames[i], 255,
-                  values[i], 0xFFFFFF);
+    std::snprintf(line, sizeof line, " %s：<color=%d>%d<color=%d;break>", kNames[i], 255, values[i],
+                  0xFFFFFF);
     text += line;
   }
   ShowPopup(text.c_str(), kPopupButtons, 1000, kPopupCentre, kPopupCentre, 100, 80, 0, 0, 0);

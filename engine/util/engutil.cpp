@@ -7,7 +7,8 @@
 
 #include "engine/util/util_platform.h"
 
-// ---- system ---------------------------------------------------------------------------------------
+// ---- system
+// ---------------------------------------------------------------------------------------
 
 namespace {
 std::atomic<ErrorBoxHook> g_errorBoxHook{nullptr};
@@ -27,10 +28,8 @@ void ShowSystemError(const char* what)
     char system[512];
     UtilLastErrorText(system, sizeof system);  // first, before anything resets the error
     std::string text = SystemErrorBoxText(what, system);
-    if (ErrorBoxHook hook = g_errorBoxHook.load())
-        hook(text.c_str(), "错误");
-    else
-        UtilErrorBox(text.c_str(), "错误");
+    if (ErrorBoxHook hook = g_errorBoxHook.load()) hook(text.c_str(), "错误");
+    else UtilErrorBox(text.c_str(), "错误");
 }
 
 void SetErrorBoxHook(ErrorBoxHook hook) { g_errorBoxHook.store(hook); }
@@ -43,7 +42,8 @@ bool IsMainWindowVisible()
 
 void SetMainWindowVisibleQuery(MainWindowVisibleQuery query) { g_mainWindowQuery.store(query); }
 
-// ---- text -----------------------------------------------------------------------------------------
+// ---- text
+// -----------------------------------------------------------------------------------------
 
 int32_t TextToInt(const char* text)
 {
@@ -55,7 +55,8 @@ int32_t TextToInt(const char* text)
     int64_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10 + (*p - '0');
-        if (value > static_cast<int64_t>(INT32_MAX) + 1) value = static_cast<int64_t>(INT32_MAX) + 1;
+        if (value > static_cast<int64_t>(INT32_MAX) + 1)
+            value = static_cast<int64_t>(INT32_MAX) + 1;
     }
     if (negative) value = -value;
     if (value > INT32_MAX) value = INT32_MAX;
@@ -85,15 +86,17 @@ int SplitByComma(const char* text, std::vector<std::string>& list)
     return static_cast<int>(list.size());
 }
 
-// ---- memory ---------------------------------------------------------------------------------------
+// ---- memory
+// ---------------------------------------------------------------------------------------
 
 void* GrowArray(void* old, size_t elementSize, int32_t* capacity, int32_t step)
 {
     if (!capacity || *capacity < 0 || step < 0 || elementSize == 0) return nullptr;
-    int64_t wanted = step == 0 ? static_cast<int64_t>(*capacity) * 2
-                               : static_cast<int64_t>(*capacity) + step;
+    int64_t wanted =
+        step == 0 ? static_cast<int64_t>(*capacity) * 2 : static_cast<int64_t>(*capacity) + step;
     if (wanted == 0) wanted = 1;  // an empty array with step 0 still grows
-    if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / elementSize) return nullptr;
+    if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / elementSize)
+        return nullptr;
     void* block = std::calloc(static_cast<size_t>(wanted), elementSize);
     if (!block) return nullptr;
     if (*capacity > 0 && old) std::memcpy(block, old, static_cast<size_t>(*capacity) * elementSize);

@@ -53,7 +53,7 @@ struct PoolChunk {
     PoolChunk* next;
 };
 struct PoolBlock {
-    uint32_t dataSize;     // bytes of data after this header
+    uint32_t dataSize;  // bytes of data after this header
     PoolChunk* firstFree;
     PoolBlock* next;
 };

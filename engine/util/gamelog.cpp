@@ -13,7 +13,7 @@ namespace {
 
 std::mutex g_gameLogLock;  // constant-initialised: usable from any static constructor
 GameLogClock g_clock = nullptr;
-char g_folder[260] = "";   // empty: the executable's folder
+char g_folder[260] = "";  // empty: the executable's folder
 
 void LocalNow(struct tm* out)
 {
@@ -51,8 +51,9 @@ size_t BuildGameLogLine(const char* text, const struct tm& when, char* line)
 void BuildGameLogFileName(const struct tm& when, char* name, size_t nameSize)
 {
     if (!name || nameSize == 0) return;
-    std::snprintf(name, nameSize, "%sGame%d%02d%02d.log", g_folder[0] ? g_folder : GetModuleFolder(),
-                  when.tm_year + 1900, when.tm_mon + 1, when.tm_mday);
+    std::snprintf(name, nameSize, "%sGame%d%02d%02d.log",
+                  g_folder[0] ? g_folder : GetModuleFolder(), when.tm_year + 1900, when.tm_mon + 1,
+                  when.tm_mday);
 }
 
 bool WriteGameLog(const char* format, ...)
@@ -64,8 +65,7 @@ bool WriteGameLog(const char* format, ...)
         va_start(args, format);
         int n = std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
-        if (n < 0)
-            text[0] = '\0';
+        if (n < 0) text[0] = '\0';
         else if (static_cast<size_t>(n) >= sizeof text)
             text[GbkSafeLength(text, static_cast<size_t>(n), sizeof text - 1)] = '\0';
     }

@@ -1,9 +1,9 @@
 // The engine's log writer: one line per call, appended to the daily log file beside the executable
 // (Game<yyyymmdd>.log), which the connection library's log also writes in its own line format.
 //
-// Line: "yyyy/mm/dd     hh:mm:ss      <text>\r\n" (five blanks between date and time, six before the
-// text), written in binary mode so that the file holds exactly CR LF in both builds. The file is
-// opened and closed for every line.
+// Line: "yyyy/mm/dd     hh:mm:ss      <text>\r\n" (five blanks between date and time, six before
+// the text), written in binary mode so that the file holds exactly CR LF in both builds. The file
+// is opened and closed for every line.
 //
 // A caller that logs a text it has already built passes it as the argument of "%s", so that its
 // characters are never read as format directives.

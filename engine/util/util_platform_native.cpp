@@ -21,10 +21,8 @@ std::string SlashPath(const char* path)
     std::string out(path);
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (IsGbkFirstByte(c) && i + 1 < out.size())
-            ++i;
-        else if (c == '\\')
-            out[i] = '/';
+        if (IsGbkFirstByte(c) && i + 1 < out.size()) ++i;
+        else if (c == '\\') out[i] = '/';
     }
     return out;
 }

@@ -42,7 +42,8 @@ void UtilLastErrorText(char* out, size_t size)
         return;
     }
     // The system's text ends in a line end; the box needs none.
-    while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n' || out[n - 1] == ' ')) out[--n] = '\0';
+    while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n' || out[n - 1] == ' '))
+        out[--n] = '\0';
 }
 
 void UtilErrorBox(const char* text, const char* caption)
@@ -66,7 +67,8 @@ BOOL CALLBACK FindVisibleMainWindow(HWND window, LPARAM found)
 bool UtilMainWindowVisibleDefault()
 {
     bool found = false;
-    EnumThreadWindows(GetCurrentThreadId(), FindVisibleMainWindow, reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), FindVisibleMainWindow,
+                      reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

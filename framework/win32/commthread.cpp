@@ -13,7 +13,6 @@
 #include "zel/zellog.h"
 #include "zel/zelutil.h"
 
-
 namespace {
 const UINT_PTR kHideTimer = 100;
 const char kHiddenClass[] = "DoviCommThreadWnd";
@@ -25,8 +24,7 @@ CCommWaitDlg::CCommWaitDlg() : m_hideTimer(0), m_background(nullptr) {}
 
 CCommWaitDlg::~CCommWaitDlg()
 {
-    if (m_background)
-        DeleteObject(m_background);
+    if (m_background) DeleteObject(m_background);
 }
 
 BOOL CCommWaitDlg::OnInitDialog()
@@ -51,8 +49,7 @@ void CCommWaitDlg::ShowText(const char* text, int seconds)
     SetForegroundWindow(m_hWnd);
     ShowWindow(SW_SHOWNORMAL);
     if (seconds) {
-        if (m_hideTimer)
-            KillTimer(m_hideTimer);
+        if (m_hideTimer) KillTimer(m_hideTimer);
         m_hideTimer = SetTimer(kHideTimer, static_cast<UINT>(seconds) * 1000u);
     }
 }
@@ -102,10 +99,8 @@ LRESULT CCommWaitDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SHOWWINDOW:
-        if (wParam)
-            m_bar.StartAnimation(200);
-        else
-            m_bar.StopAnimation();
+        if (wParam) m_bar.StartAnimation(200);
+        else m_bar.StopAnimation();
         return Default();
     case WM_ERASEBKGND:
         if (m_background) {
@@ -155,8 +150,7 @@ LRESULT CCommWaitDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COPYDATA: {
         const COPYDATASTRUCT* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         CGameApp* app = GetGameApp();
-        if (!cds || cds->dwData != kHallDataSignAnswer || !app)
-            return Default();
+        if (!cds || cds->dwData != kHallDataSignAnswer || !app) return Default();
         std::vector<uint8_t> plain;
         if (app->DecryptHallCopyData(reinterpret_cast<HWND>(wParam), cds, plain))
             app->OnHallSignAnswer(plain.data(), plain.size());
@@ -186,8 +180,7 @@ void CGameCommThread::ForwardDelivery(WPARAM wParam, LPARAM lParam)
     ZelRequest* record = reinterpret_cast<ZelRequest*>(lParam);
     if (m_frame && IsWindow(m_frame)) {
         RegisterPostedBlock(header);
-        if (PostMessageA(m_frame, ZEL_WM_DELIVERY, wParam, lParam))
-            return;
+        if (PostMessageA(m_frame, ZEL_WM_DELIVERY, wParam, lParam)) return;
         TakePostedBlock(header);
     }
     FreeZelDelivery(header, record);
@@ -204,8 +197,7 @@ BOOL CGameCommThread::InitInstance()
                            nullptr))
         return FALSE;
     m_pMainWnd = &m_hidden;
-    if (!m_dialog.Create(IDD_COMM_WAIT, &m_hidden))
-        ZelLog::Printf("wait dialog could not be created");
+    if (!m_dialog.Create(IDD_COMM_WAIT, &m_hidden)) ZelLog::Printf("wait dialog could not be created");
     return TRUE;
 }
 
@@ -224,8 +216,7 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
         m_frame = frame;
         std::vector<std::pair<WPARAM, LPARAM>> early;
         early.swap(m_early);
-        for (auto& d : early)
-            ForwardDelivery(d.first, d.second);
+        for (auto& d : early) ForwardDelivery(d.first, d.second);
         return TRUE;
     }
     case WM_COMM_STOP:
@@ -249,7 +240,8 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
                 m_early.emplace_back(wParam, lParam);
                 return TRUE;
             }
-            ZelLog::Printf("notification %d before the frame dropped: too many waiting", record ? record->header[1] : 0);
+            ZelLog::Printf("notification %d before the frame dropped: too many waiting",
+                           record ? record->header[1] : 0);
             FreeZelDelivery(header, record);
             return TRUE;
         }
@@ -259,8 +251,7 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_COMM_WAIT_TEXT: {
         char* text = reinterpret_cast<char*>(wParam);
         if (!text) {
-            if (m_dialog.m_hWnd)
-                m_dialog.ShowWindow(SW_HIDE);
+            if (m_dialog.m_hWnd) m_dialog.ShowWindow(SW_HIDE);
             return TRUE;
         }
         if (!TakePostedBlock(text)) {
@@ -269,8 +260,7 @@ BOOL CGameCommThread::OnThreadMessage(UINT message, WPARAM wParam, LPARAM lParam
         }
         std::string copy(text);
         free(text);
-        if (m_dialog.m_hWnd)
-            m_dialog.ShowText(copy.c_str(), static_cast<int>(lParam));
+        if (m_dialog.m_hWnd) m_dialog.ShowText(copy.c_str(), static_cast<int>(lParam));
         return TRUE;
     }
     }

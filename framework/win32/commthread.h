@@ -61,4 +61,3 @@ private:
     std::vector<std::pair<WPARAM, LPARAM>> m_early;
     CCommWaitDlg m_dialog;
 };
-

@@ -14,8 +14,7 @@ const char kChannelSection[] = "SYSTEM";
 std::string ReadChannelKey(const char* key)
 {
     char value[kZelMaxPath] = "";
-    GetPrivateProfileStringA(kChannelSection, key, "", value, sizeof value,
-                             GetChannelFilePath().c_str());
+    GetPrivateProfileStringA(kChannelSection, key, "", value, sizeof value, GetChannelFilePath().c_str());
     return value;
 }
 
@@ -70,8 +69,7 @@ std::string SystemMachineIdSource::ReadStoredId()
 
 bool SystemMachineIdSource::StoreId(const char* id)
 {
-    return WritePrivateProfileStringA(kChannelSection, "UniqueID", id,
-                                      GetChannelFilePath().c_str()) != FALSE;
+    return WritePrivateProfileStringA(kChannelSection, "UniqueID", id, GetChannelFilePath().c_str()) != FALSE;
 }
 
 void GetMachineUniqueId(char* id)
@@ -161,6 +159,6 @@ int DpiScaleY(int value)
 BOOL MoveWindowDpi(HWND window, int x, int y, int width, int height, BOOL repaint)
 {
     int dx = ScreenDpi(LOGPIXELSX), dy = ScreenDpi(LOGPIXELSY);
-    return MoveWindow(window, ScaleForDpi(x, dx), ScaleForDpi(y, dy), ScaleForDpi(width, dx),
-                      ScaleForDpi(height, dy), repaint);
+    return MoveWindow(window, ScaleForDpi(x, dx), ScaleForDpi(y, dy), ScaleForDpi(width, dx), ScaleForDpi(height, dy),
+                      repaint);
 }

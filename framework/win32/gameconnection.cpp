@@ -12,11 +12,11 @@
 namespace {
 
 // The connect steps of the server connection.
-constexpr int kConnectSeconds = 10;        // a direct connect
-constexpr int kProxyIdleSeconds = 10;      // the proxy handshake, counted from the last message
-constexpr int kProxyUnusedArgument = 1;    // the blocking connect's ninth argument has no effect
-constexpr int kTunnelConnectSeconds = 5;   // the tunnel is connected already; given for Attach
-constexpr int kGreetingWaitMs = 10000;     // only used when the peer's greeting is awaited
+constexpr int kConnectSeconds = 10;       // a direct connect
+constexpr int kProxyIdleSeconds = 10;     // the proxy handshake, counted from the last message
+constexpr int kProxyUnusedArgument = 1;   // the blocking connect's ninth argument has no effect
+constexpr int kTunnelConnectSeconds = 5;  // the tunnel is connected already; given for Attach
+constexpr int kGreetingWaitMs = 10000;    // only used when the peer's greeting is awaited
 
 // Shows the wait cursor for its scope.
 class WaitCursor {
@@ -31,17 +31,8 @@ private:
 }  // namespace
 
 CGameConnection::CGameConnection(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags)
-    : CZelConnection(key, keyBits, encryptFlags, compressFlags, 1, 4000),
-      m_port(0),
-      m_name(),
-      m_host(),
-      m_proxyNeed(0),
-      m_proxyPort(0),
-      m_proxyKind(0),
-      m_proxyHost(),
-      m_proxyUser(),
-      m_proxyPassword(),
-      m_notifyThreadId(0)
+    : CZelConnection(key, keyBits, encryptFlags, compressFlags, 1, 4000), m_port(0), m_name(), m_host(), m_proxyNeed(0),
+      m_proxyPort(0), m_proxyKind(0), m_proxyHost(), m_proxyUser(), m_proxyPassword(), m_notifyThreadId(0)
 {
 }
 
@@ -96,8 +87,7 @@ bool CGameConnection::ConnectServer(const char* name, const char* host, int port
                        m_proxyPort);
         if (!m_proxySocket.ConnectBlocking(host, port, m_proxyKind, m_proxyHost, m_proxyPort, m_proxyUser,
                                            m_proxyPassword, kProxyIdleSeconds, kProxyUnusedArgument)) {
-            if (proxyFailed)
-                *proxyFailed = 1;
+            if (proxyFailed) *proxyFailed = 1;
             return false;
         }
         ok = Attach(m_proxySocket.Detach(), nullptr, m_notifyThreadId, kZelSendGreeting, kServerGreeting,
@@ -134,8 +124,7 @@ bool CGameConnection::Request(std::string& text, int32_t code, int32_t* length, 
                               void** replyData, int wantReply)
 {
     WaitCursor cursor;
-    if (replyData)
-        *replyData = nullptr;
+    if (replyData) *replyData = nullptr;
     if (!IsConnected()) {
         *result = kResultNotConnected;
         text = "与服务器连接断开。";
@@ -164,15 +153,12 @@ bool CGameConnection::Request(std::string& text, int32_t code, int32_t* length, 
         }
         return false;
     }
-    if (wantReply == kWaitReply)
-        m_stats.Add(GetTickCount() - start);
+    if (wantReply == kWaitReply) m_stats.Add(GetTickCount() - start);
     if (wantReply) {
         *length = reply.length;
         *result = reply.header[1];
-        if (replyData)
-            *replyData = reply.data;
-        else
-            FreeZelRequestData(&reply);
+        if (replyData) *replyData = reply.data;
+        else FreeZelRequestData(&reply);
     } else {
         *length = 0;
         *result = 0;
@@ -194,8 +180,7 @@ bool CGameConnection::SendHeaderRecord(int32_t code, int wantReply, std::string&
     PutRequestHeader(record, MakeHeader());
     int32_t length = kHeaderRecordSize;
     bool ok = Request(text, code, &length, record, result, reply, wantReply);
-    if (replyLength)
-        *replyLength = length;
+    if (replyLength) *replyLength = length;
     return ok;
 }
 
@@ -204,8 +189,7 @@ bool CGameConnection::CheckVersion(std::string& text, int* requiredMajor, int* r
     int32_t length = 0, result = 0;
     void* data = nullptr;
     bool ok = Request(text, kReqCheckVersion, &length, nullptr, &result, &data, kWaitReply);
-    if (!ok && result == kResultNotConnected)
-        return false;  // the server is gone, not busy: Request's text says so
+    if (!ok && result == kResultNotConnected) return false;  // the server is gone, not busy: Request's text says so
     CGameApp* app = GetApp();
     bool match = InterpretVersionReply(ok, data, ok ? length : 0, app->GetVersionMajor(), app->GetVersionMinor(), text,
                                        requiredMajor, requiredMinor);
@@ -217,9 +201,8 @@ bool CGameConnection::FillEnterHeader(uint8_t* header)
 {
     CGameApp* app = GetApp();
     const GameUserInfo* own = app->FindUser(app->GetUserId());
-    if (!own)
-        return false;
-    EnterValues v = {app->GetGameId(), app->GetRoomId(), app->GetTableNo(),      app->GetChairNo(),
+    if (!own) return false;
+    EnterValues v = {app->GetGameId(), app->GetRoomId(),     app->GetTableNo(),        app->GetChairNo(),
                      app->IsLooker(),  app->GetEnterParam(), app->GetHallEnterValue(), app->GetMachineId()};
     BuildEnterHeader(header, *own, v);
     return true;
@@ -229,8 +212,7 @@ bool CGameConnection::FillOwnUserRecord(uint8_t* wire)
 {
     CGameApp* app = GetApp();
     const GameUserInfo* own = app->FindUser(app->GetUserId());
-    if (!own)
-        return false;
+    if (!own) return false;
     UserInfoToWire(wire, *own);
     return true;
 }
@@ -239,8 +221,7 @@ void CGameConnection::StoreGameData(const void* data, int32_t length)
 {
     int32_t size = 0;
     void* buffer = GetApp()->GetGameDataBuffer(&size);
-    if (!buffer || !data || length <= 0 || size <= 0)
-        return;
+    if (!buffer || !data || length <= 0 || size <= 0) return;
     memcpy(buffer, data, static_cast<size_t>(length < size ? length : size));
 }
 
@@ -257,8 +238,7 @@ bool CGameConnection::EnterGame(std::string& text)
     int32_t length = app->IsRandomSeatRoom() ? kEnterRecordRandomSize : kEnterHeaderSize;
     int32_t result = 0;
     void* data = nullptr;
-    if (!Request(text, kReqEnterGame, &length, record, &result, &data, kWaitReply))
-        return false;
+    if (!Request(text, kReqEnterGame, &length, record, &result, &data, kWaitReply)) return false;
     if (result != kResultEntered) {
         free(data);
         return false;
@@ -278,10 +258,8 @@ bool CGameConnection::IsGameRunning()
     std::string text;
     int32_t result = 0, length = 0;
     void* data = nullptr;
-    if (!SendHeaderRecord(kReqIsGameRunning, kWaitReply, text, &result, &data, &length))
-        return false;
-    if (data && length >= 4)
-        GetApp()->SetRoomFlagsA(ZelGetInt(static_cast<uint8_t*>(data)));
+    if (!SendHeaderRecord(kReqIsGameRunning, kWaitReply, text, &result, &data, &length)) return false;
+    if (data && length >= 4) GetApp()->SetRoomFlagsA(ZelGetInt(static_cast<uint8_t*>(data)));
     free(data);
     return result == kResultGameRunning;
 }
@@ -293,8 +271,7 @@ bool CGameConnection::FetchGameData()
     void* data = nullptr;
     bool ok = SendHeaderRecord(kReqFetchGameData, kWaitReply, text, &result, &data, &length);
     bool done = ok && data && result == kResultOk;
-    if (done)
-        StoreGameData(data, length);
+    if (done) StoreGameData(data, length);
     free(data);
     return done;
 }

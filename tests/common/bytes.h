@@ -39,8 +39,8 @@ inline Bytes Bmp24(int32_t width, int32_t height, uint8_t value)
     Put32(b, 40);       // BITMAPINFOHEADER
     Put32(b, static_cast<uint32_t>(width));
     Put32(b, static_cast<uint32_t>(height));
-    Put16(b, 1);   // planes
-    Put16(b, 24);  // bits per pixel
+    Put16(b, 1);                              // planes
+    Put16(b, 24);                             // bits per pixel
     for (int i = 0; i < 6; ++i) Put32(b, 0);  // no compression, sizes and palette left to the reader
     for (uint32_t y = 0; y < static_cast<uint32_t>(height); ++y) {
         b.insert(b.end(), static_cast<size_t>(width) * 3, value);

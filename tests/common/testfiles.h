@@ -28,7 +28,10 @@ inline struct tm& FakeNow()
     static struct tm now;
     return now;
 }
-inline void FakeClock(struct tm* now) { *now = FakeNow(); }
+inline void FakeClock(struct tm* now)
+{
+    *now = FakeNow();
+}
 inline void SetNow(int y, int mo, int d, int h, int mi, int s)
 {
     struct tm& now = FakeNow();

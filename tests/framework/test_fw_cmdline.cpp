@@ -75,9 +75,14 @@ TEST_F(FwCmdLinePort, PortsOutsideTheRangeAreRefusedWithALogLine)
         bool logged;
     };
     const Case cases[] = {
-        {"1", 1, false},         {"65535", 65535, false},     {"0", 21422, false},
-        {"", 21422, false},      {"65536", 21422, true},      {"70000", 21422, true},
-        {"-1", 21422, true},     {"4294967297", 21422, true},  // would read as 1 modulo 2^32
+        {"1", 1, false},
+        {"65535", 65535, false},
+        {"0", 21422, false},
+        {"", 21422, false},
+        {"65536", 21422, true},
+        {"70000", 21422, true},
+        {"-1", 21422, true},
+        {"4294967297", 21422, true},  // would read as 1 modulo 2^32
         {"99999999999999999999", 21422, true},
     };
     for (const Case& c : cases) {
@@ -91,8 +96,7 @@ TEST_F(FwCmdLinePort, PortsOutsideTheRangeAreRefusedWithALogLine)
         if (c.logged)
             EXPECT_NE(log.find(std::string("server port \"") + c.port + "\" is outside 1..65535"), std::string::npos)
                 << log;
-        else
-            EXPECT_EQ(log, "<missing>");
+        else EXPECT_EQ(log, "<missing>");
     }
 }
 
@@ -113,8 +117,7 @@ TEST(FwCmdLine, OverlongTextsAreCutOnCharacterBoundaries)
     std::string host(100, 'h');
     std::string title;
     title += 'x';
-    for (int i = 0; i < 100; ++i)
-        title += "\xb0\xa1";  // 啊
+    for (int i = 0; i < 100; ++i) title += "\xb0\xa1";  // 啊
     std::string line = "1|" + host + "|2|3|4|5|6|7|0|0|" + title;
     GameCommandLine r;
     ASSERT_EQ(ParseCommandLineRecord(line.c_str(), 21422, r), 11);
@@ -123,8 +126,7 @@ TEST(FwCmdLine, OverlongTextsAreCutOnCharacterBoundaries)
     EXPECT_EQ(std::string(r.windowTitle), title.substr(0, 127));
     // Many fields: the first 30 are taken, nothing overflows.
     std::string many = "1|h|2|3|4|5|6|7|0";
-    for (int i = 0; i < 100; ++i)
-        many += "|9";
+    for (int i = 0; i < 100; ++i) many += "|9";
     EXPECT_EQ(ParseCommandLineRecord(many.c_str(), 21422, r), 30);
 }
 

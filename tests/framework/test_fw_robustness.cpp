@@ -17,8 +17,7 @@ namespace {
 std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n)
 {
     std::vector<uint8_t> b(n);
-    for (auto& c : b)
-        c = static_cast<uint8_t>(rng());
+    for (auto& c : b) c = static_cast<uint8_t>(rng());
     return b;
 }
 
@@ -31,8 +30,7 @@ TEST(FwRobustness, CommandLines)
     for (int i = 0; i < 3000; ++i) {
         std::string line;
         size_t n = rng() % 400;
-        for (size_t k = 0; k < n; ++k)
-            line += alphabet[rng() % (sizeof alphabet - 1)];
+        for (size_t k = 0; k < n; ++k) line += alphabet[rng() % (sizeof alphabet - 1)];
         GameCommandLine r;
         int fields = ParseCommandLineRecord(line.c_str(), 21422, r);
         ASSERT_GE(fields, 1);
@@ -61,8 +59,7 @@ TEST(FwRobustness, HallAndServerBlocks)
         GameUserTables t;
         t.ApplyEnterData(b.data(), b.size(), 1, 0, 0);
         t.AddLooker(b.data(), b.size());
-        if (n >= 12 && rng() % 2)
-            ZelPutInt(b.data() + 8, static_cast<int32_t>(rng() % 10));
+        if (n >= 12 && rng() % 2) ZelPutInt(b.data() + 8, static_cast<int32_t>(rng() % 10));
         int32_t chair = 0, table = 0;
         t.ApplyRandomTable(b.data(), b.size(), 1, &chair, &table);
         for (int c = 0; c < kMaxPlayers; ++c) {

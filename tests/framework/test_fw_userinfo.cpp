@@ -52,7 +52,7 @@ TEST(FwUserTables, EnterDataLoadsTablesAndLevels)
     EXPECT_TRUE(t.ApplyEnterData(data.data(), data.size(), 12, 0, 2));
     EXPECT_EQ(t.GetChairUserId(2), 12);  // the later record of chair 2 wins
     EXPECT_EQ(t.GetUserDisplayName(12), "bob[B2]");
-    EXPECT_EQ(t.GetUserChair(13), -1);   // chair 9 skipped
+    EXPECT_EQ(t.GetUserChair(13), -1);  // chair 9 skipped
     EXPECT_TRUE(t.IsLookerUser(20));
     EXPECT_FALSE(t.IsLookerUser(12));
     EXPECT_EQ(t.GetLevelText(0), "新手");
@@ -133,8 +133,7 @@ TEST(FwUserTables, WireRoundTrip)
     UserInfoToWire(wire, u);
     EXPECT_EQ(ZelGetInt(wire + 16), 3);
     EXPECT_EQ(ZelGetInt(wire + 116), 125);
-    for (int i = 120; i < 136; ++i)
-        EXPECT_EQ(wire[i] == 0 || i < 120, true);
+    for (int i = 120; i < 136; ++i) EXPECT_EQ(wire[i] == 0 || i < 120, true);
     GameUserInfo back;
     memset(&back, 0, sizeof back);
     t.UserInfoFromWire(back, wire);
@@ -170,8 +169,7 @@ TEST(FwUserTables, RandomTableAndLookers)
     EXPECT_FALSE(t.ApplyRandomTable(block.data(), block.size() - 1, 41, &chair, &table));
 
     GameUserInfo l = MakeUser(70, 0, 1, "l");
-    for (int i = 0; i < 64; ++i)
-        ASSERT_NE(t.AddLooker(reinterpret_cast<uint8_t*>(&l), 320), nullptr);
+    for (int i = 0; i < 64; ++i) ASSERT_NE(t.AddLooker(reinterpret_cast<uint8_t*>(&l), 320), nullptr);
     EXPECT_EQ(t.AddLooker(reinterpret_cast<uint8_t*>(&l), 320), nullptr);
     EXPECT_EQ(t.AddLooker(reinterpret_cast<uint8_t*>(&l), 319), nullptr);
 }

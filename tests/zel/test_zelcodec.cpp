@@ -46,7 +46,8 @@ void Fill(ZelBuffer& b, const std::vector<uint8_t>& bytes)
     b.Append(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-const uint8_t kTestKey[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+const uint8_t kTestKey[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
+                              0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 
 }  // namespace
 
@@ -92,10 +93,17 @@ TEST(ZelCrc, FastPathsAgreeWithTheReference)
 
 TEST(ZelAes, Fips197Vectors)
 {
-    struct Case { const char* key; const char* plain; const char* cipher; int bits; };
+    struct Case {
+        const char* key;
+        const char* plain;
+        const char* cipher;
+        int bits;
+    };
     const Case cases[] = {
-        {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32", 128},
-        {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a", 128},
+        {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32",
+         128},
+        {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a",
+         128},
         {"000102030405060708090a0b0c0d0e0f1011121314151617", "00112233445566778899aabbccddeeff",
          "dda97ca4864cdfe06eaf70a0ec0d7191", 192},
         {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "00112233445566778899aabbccddeeff",
@@ -143,7 +151,7 @@ TEST(ZelAes, InstructionsAgreeWithTheTables)
 {
     std::vector<uint8_t> data(4000 + 7);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31 + (i >> 5));
-    const uint8_t key[32] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 22, 33, 44, 55, 66,
+    const uint8_t key[32] = {9,  8,  7,  6,   5,   4,   3,   2,   1,   0,   11,  22,  33,  44,  55,  66,
                              77, 88, 99, 111, 122, 133, 144, 155, 166, 177, 188, 199, 210, 221, 232, 243};
     for (int bits : {128, 192, 256})
         for (int32_t length : {0, 15, 16, 17, 8 * 16 + 5, 4000, 4007}) {
@@ -170,7 +178,9 @@ TEST(ZelAes, EcbZeroPaddingAndLengths)
 {
     ZelAes aes;
     ASSERT_EQ(aes.SetKey(kTestKey, 128), 1);
-    const struct { int32_t in, out; } lengths[] = {{0, 16}, {1, 16}, {15, 16}, {16, 32}, {28, 32}, {32, 48}};
+    const struct {
+        int32_t in, out;
+    } lengths[] = {{0, 16}, {1, 16}, {15, 16}, {16, 32}, {28, 32}, {32, 48}};
     for (auto l : lengths) {
         std::vector<uint8_t> data(l.in, 0xA5);
         int32_t reported = 0;
@@ -346,7 +356,8 @@ TEST(ZelLayers, StreamsRefuseTheWrongDirection)
     EXPECT_EQ(writer.Read(got, 1, &done), ZEL_E_ACCESSDENIED);
     EXPECT_EQ(writer.Write(bytes, 3, &done), ZEL_S_OK);
     EXPECT_NE(writer.Write(bytes, 3, &done), ZEL_S_OK);  // beyond its limit
-    const uint8_t iid[16] = {0x30, 0x3a, 0x73, 0x0c, 0x1c, 0x2a, 0xce, 0x11, 0xad, 0xe5, 0x00, 0xaa, 0x00, 0x44, 0x77, 0x3d};
+    const uint8_t iid[16] = {0x30, 0x3a, 0x73, 0x0c, 0x1c, 0x2a, 0xce, 0x11,
+                             0xad, 0xe5, 0x00, 0xaa, 0x00, 0x44, 0x77, 0x3d};
     void* out = nullptr;
     EXPECT_EQ(reader.QueryInterface(iid, &out), ZEL_S_OK);
     EXPECT_EQ(out, static_cast<ZelSequentialStream*>(&reader));

@@ -20,7 +20,10 @@ using testbytes::Bytes;
 using testbytes::Put32;
 using testbytes::Set32;
 
-Bytes Of(const ZelBuffer& b) { return Bytes(b.GetAt(0), b.GetAt(0) + b.GetSize()); }
+Bytes Of(const ZelBuffer& b)
+{
+    return Bytes(b.GetAt(0), b.GetAt(0) + b.GetSize());
+}
 
 // The serialised, unlayered-but-wrapped message of a request {0, code, 0, 0, 0, 0}, data `d`:
 // encryption record {0, n+20, 0, 0, n+20}, compression record {0, n, 0, 0, n}, record.
@@ -97,8 +100,7 @@ public:
         ZelRequest* r;
         int ok = DecodeMessage(bytes, length, &h, &r, ZelSecurity{key, 128, 0, 0}, m_maxChunk);
         ResetReply(0);
-        if (!ok)
-            return 0;
+        if (!ok) return 0;
         replies.push_back({h, r});
         return 1;
     }
@@ -121,7 +123,10 @@ private:
     int32_t m_maxChunk;
 };
 
-std::string DataOf(const ZelRequest* r) { return r->data ? std::string(r->data, r->length) : std::string(); }
+std::string DataOf(const ZelRequest* r)
+{
+    return r->data ? std::string(r->data, r->length) : std::string();
+}
 
 }  // namespace
 
@@ -170,7 +175,8 @@ TEST(ZelFrame, ClientSettingsFixture)
     // As the client sends: AES-128 with the key, no compression, CRC. The encryption record is
     // {0x100, 52, 0, 0, 64} and 64 bytes of ECB blocks of the 52-byte compression record padded
     // with zero bytes; the blocks come from the cipher checked against the FIPS-197 vectors.
-    const uint8_t key[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+    const uint8_t key[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                             0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
     const std::string data = "ABCD";
     ZelBuffer chunks;
     ASSERT_EQ(ZelEncodeMessage(MakeRequest(201001, data), ZelSecurity{key, 128, 0x100, 0}, 4000, chunks), 1);
@@ -232,8 +238,10 @@ TEST(ZelFrame, ThreeChunkMessageFixture)
 
 TEST(ZelFrame, ComposeBoundaries)
 {
-    const struct { int32_t size; std::vector<int32_t> chunks; } cases[] = {
-        {0, {}}, {1, {1}}, {4000, {4000}}, {4001, {4000, 1}}, {8000, {4000, 4000}}, {8001, {4000, 4000, 1}}};
+    const struct {
+        int32_t size;
+        std::vector<int32_t> chunks;
+    } cases[] = {{0, {}}, {1, {1}}, {4000, {4000}}, {4001, {4000, 1}}, {8000, {4000, 4000}}, {8001, {4000, 4000, 1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         ZelBuffer message, chunks;
@@ -264,11 +272,14 @@ TEST(ZelFrame, DecomposeErrorsAreLogged)
 {
     ZelLog::ResetForTest();
     ZelLog::Init(nullptr, 0x8);  // no file
-    const struct { Bytes bytes; int result; } cases[] = {
-        {{0xA1, 0x0F, 0, 0, 1}, 0},          // 4001 > maximum
-        {{10, 0, 0, 0, 1, 2}, 0},            // longer than what remains
-        {{0xFF, 0xFF, 0xFF, 0xFF, 1}, 0},    // negative
-        {{1, 0, 0, 0, 7, 1, 0, 0}, 1},       // one chunk, 3 trailing bytes ignored
+    const struct {
+        Bytes bytes;
+        int result;
+    } cases[] = {
+        {{0xA1, 0x0F, 0, 0, 1}, 0},        // 4001 > maximum
+        {{10, 0, 0, 0, 1, 2}, 0},          // longer than what remains
+        {{0xFF, 0xFF, 0xFF, 0xFF, 1}, 0},  // negative
+        {{1, 0, 0, 0, 7, 1, 0, 0}, 1},     // one chunk, 3 trailing bytes ignored
     };
     for (const auto& c : cases) {
         ZelBuffer chunks, message;
@@ -280,7 +291,10 @@ TEST(ZelFrame, DecomposeErrorsAreLogged)
 
 TEST(ZelFrame, ValidationLengthsAndCrc)
 {
-    const struct { int32_t n; int ok; } cases[] = {{23, 0}, {24, 1}, {25, 0}, {56, 0}, {57, 1}, {4056, 1}, {4057, 0}};
+    const struct {
+        int32_t n;
+        int ok;
+    } cases[] = {{23, 0}, {24, 1}, {25, 0}, {56, 0}, {57, 1}, {4056, 1}, {4057, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         Bytes f(4 + c.n, 0);
@@ -494,7 +508,8 @@ TEST(ZelFrame, EncryptedRoundTripAndDecodeErrors)
         assembled.insert(assembled.end(), layered.begin(), layered.end());
         ZelConnHeader* ch = nullptr;
         ZelRequest* rec = nullptr;
-        EXPECT_EQ(DecodeMessage(assembled.data(), static_cast<int32_t>(assembled.size()), &ch, &rec, ZelSecurity{}, 4000), 0);
+        EXPECT_EQ(
+            DecodeMessage(assembled.data(), static_cast<int32_t>(assembled.size()), &ch, &rec, ZelSecurity{}, 4000), 0);
         EXPECT_EQ(ch, nullptr);
         EXPECT_EQ(rec, nullptr);
     }

@@ -27,9 +27,8 @@ TEST_F(ZelLogTest, LineFormatIsByteExact)
     ZelLog::Printf("seq %d %s", 42, "abc");
     ZelLog::Printf("second");
     ZelLog::Exit();
-    EXPECT_EQ(ReadAll(folder_ + "Game20261217.log"),
-              "2026/12/17  09:05:03  seq 42 abc\r\r\n"
-              "2026/12/17  09:05:03  second\r\r\n");
+    EXPECT_EQ(ReadAll(folder_ + "Game20261217.log"), "2026/12/17  09:05:03  seq 42 abc\r\r\n"
+                                                     "2026/12/17  09:05:03  second\r\r\n");
 }
 
 TEST_F(ZelLogTest, DefaultsBeforeInitAndAfterExit)
@@ -39,10 +38,9 @@ TEST_F(ZelLogTest, DefaultsBeforeInitAndAfterExit)
     ZelLog::Printf("plain");
     ZelLog::Exit();
     ZelLog::Printf("late");  // after Exit: still defined
-    EXPECT_EQ(ReadAll(folder_ + "ZELLog20261217.log"),
-              "2026/12/17  09:05:03  early\r\r\n"
-              "2026/12/17  09:05:03  plain\r\r\n"
-              "2026/12/17  09:05:03  late\r\r\n");
+    EXPECT_EQ(ReadAll(folder_ + "ZELLog20261217.log"), "2026/12/17  09:05:03  early\r\r\n"
+                                                       "2026/12/17  09:05:03  plain\r\r\n"
+                                                       "2026/12/17  09:05:03  late\r\r\n");
 }
 
 TEST_F(ZelLogTest, MidnightStartsANewFile)
@@ -65,8 +63,7 @@ TEST_F(ZelLogTest, FlagWordControlsFileAndLineEnd)
     ZelLog::Init("Joined", 0x80000);
     ZelLog::Printf("a");
     ZelLog::Printf("b");
-    EXPECT_EQ(ReadAll(folder_ + "Joined20261217.log"),
-              "2026/12/17  09:05:03  a2026/12/17  09:05:03  b");
+    EXPECT_EQ(ReadAll(folder_ + "Joined20261217.log"), "2026/12/17  09:05:03  a2026/12/17  09:05:03  b");
 
     // A newline inside the message goes to disk as a text-mode stream writes it.
     ZelLog::Init("Inner", 0x80008);

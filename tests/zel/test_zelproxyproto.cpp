@@ -107,7 +107,12 @@ TEST(ZelProxy, Socks5WithAndWithoutCredentials)
 
 TEST(ZelProxy, Socks5Errors)
 {
-    const struct { bool creds; std::string answer; std::string second; int32_t error; } cases[] = {
+    const struct {
+        bool creds;
+        std::string answer;
+        std::string second;
+        int32_t error;
+    } cases[] = {
         {false, S({4, 0}), "", ZEL_PROXYERR_VERSION},
         {true, S({5, 0xFF}), "", ZEL_PROXYERR_METHOD},
         {false, S({5, 1}), "", ZEL_PROXYERR_METHOD},
@@ -162,8 +167,7 @@ TEST(ZelProxy, HttpConnect)
     EXPECT_EQ(out, "CONNECT game.example:21422 HTTP/1.1\r\nHost: game.example:21422\r\n\r\n");
     EXPECT_EQ(h.Want(), 1);
     const std::string ok = "HTTP/1.1 200 Connection established\r\nProxy-agent: t\r\n\r\n";
-    for (size_t i = 0; i + 1 < ok.size(); ++i)
-        ASSERT_EQ(Feed(h, ok.substr(i, 1), send), ZEL_PROXYSTEP_WAIT) << i;
+    for (size_t i = 0; i + 1 < ok.size(); ++i) ASSERT_EQ(Feed(h, ok.substr(i, 1), send), ZEL_PROXYSTEP_WAIT) << i;
     EXPECT_EQ(Feed(h, ok.substr(ok.size() - 1), send), ZEL_PROXYSTEP_CONNECTED);
 
     // 407 fails as soon as the status line is complete.
@@ -199,8 +203,10 @@ TEST(ZelBase64, EncodingAndDecoding)
 {
     CBase64Coder coder;
     std::string t;
-    const struct { const char* in; const char* out; } cases[] = {
-        {"", ""}, {"M", "TQ=="}, {"Ma", "TWE="}, {"Man", "TWFu"}, {"user:pass", "dXNlcjpwYXNz"}};
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"", ""}, {"M", "TQ=="}, {"Ma", "TWE="}, {"Man", "TWFu"}, {"user:pass", "dXNlcjpwYXNz"}};
     for (const auto& c : cases) {
         coder.Encode(c.in, t);
         EXPECT_EQ(t, c.out);

@@ -72,7 +72,7 @@ TEST(ZelBuffer, GrowReserveAndBadCounts)
     EXPECT_EQ(b.Grow(1), 1024);
     EXPECT_EQ(b.Grow(1024), 0);
     EXPECT_EQ(b.Grow(1025), 2048);
-    EXPECT_EQ(b.Reserve(100), 0);    // capacity already enough
+    EXPECT_EQ(b.Reserve(100), 0);  // capacity already enough
     EXPECT_EQ(b.Reserve(4000), 4096);
     EXPECT_EQ(b.Append(nullptr, 3), 0);
     EXPECT_EQ(b.Append("x", 0), 0);
@@ -98,7 +98,7 @@ TEST(ZelPath, GetPathPartsSelectsParts)
         {"C:\\Games\\dovi\\dovi.exe", 8, ".exe"},
         {"C:\\Games\\dovi\\dovi.exe", 4, "dovi"},
         {"C:\\Games\\dovi\\dovi.exe", 15, "C:\\Games\\dovi\\dovi.exe"},
-        {"C:\\a.b\\name", 8, ""},           // a dot in a folder is no extension
+        {"C:\\a.b\\name", 8, ""},  // a dot in a folder is no extension
         {"C:\\a.b\\name", 4, "name"},
         {"archive.tar.gz", 4, "archive.tar"},
         {"archive.tar.gz", 8, ".gz"},
@@ -198,7 +198,8 @@ TEST(ZelText, IntLog2AndPowerOfTwo)
 
 TEST(ZelText, GbkCutLengthNeverSplitsACharacter)
 {
-    const char* t = "a\xB1\xED" "b";
+    const char* t = "a\xB1\xED"
+                    "b";
     EXPECT_EQ(ZelGbkCutLength(t, 4, 10), 4u);
     EXPECT_EQ(ZelGbkCutLength(t, 4, 4), 4u);
     EXPECT_EQ(ZelGbkCutLength(t, 4, 3), 3u);
@@ -228,7 +229,7 @@ TEST(ZelSystem, WindowsVersionFlagsTable)
         {2, 4, 0, false, 0, "LanmanNT", 0x10},
         {2, 5, 0, true, 1, nullptr, 0x20 | 0x20000},
         {2, 5, 1, true, 1, "SERVERNT", 0x40 | 0x20000},  // the record wins over the registry
-        {2, 5, 2, true, 3, nullptr, 0x40000},             // 5.2 has no version bit
+        {2, 5, 2, true, 3, nullptr, 0x40000},            // 5.2 has no version bit
         {2, 6, 0, true, 2, nullptr, 0x80 | 0x80000},
         {2, 6, 1, true, 1, nullptr, 0x100 | 0x20000},
         {2, 6, 2, true, 1, nullptr, 0x200 | 0x20000},
@@ -237,8 +238,7 @@ TEST(ZelSystem, WindowsVersionFlagsTable)
         {3, 1, 0, true, 1, nullptr, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ComputeWindowsVersionFlags(c.platform, c.major, c.minor, c.ext, c.product, c.reg),
-                  c.want)
+        EXPECT_EQ(ComputeWindowsVersionFlags(c.platform, c.major, c.minor, c.ext, c.product, c.reg), c.want)
             << c.platform << " " << c.major << "." << c.minor;
     uint32_t flags = 123;
     EXPECT_EQ(GetWindowsVersionFlags(&flags), 0);  // no Windows here
@@ -252,7 +252,10 @@ int FillCounting(void* buffer, int count)
     for (int i = 0; i < count; ++i) p[i] = static_cast<uint8_t>(i * 17);
     return 1;
 }
-int FillFailing(void*, int) { return 0; }
+int FillFailing(void*, int)
+{
+    return 0;
+}
 }  // namespace
 
 TEST(ZelSystem, MakeUniqueId)
@@ -281,7 +284,7 @@ TEST(ZelSystem, CollectEthernetAddresses)
         {6, 6, {1, 2, 3, 4, 5, 6}},
         {71, 6, {9, 9, 9, 9, 9, 9}},  // wireless
         {6, 6, {0xa, 0xb, 0xc, 0xd, 0xe, 0xf}},
-        {24, 0, {}},                   // loopback
+        {24, 0, {}},  // loopback
     };
     uint8_t buf[128] = {};
     EXPECT_EQ(CollectEthernetAddresses(list, 2, buf, sizeof buf), 1);

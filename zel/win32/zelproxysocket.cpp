@@ -4,9 +4,15 @@
 
 CProxySocket::CProxySocket() : m_proxyPort(0) {}
 
-CProxySocket::~CProxySocket() { m_handshake.End(); }
+CProxySocket::~CProxySocket()
+{
+    m_handshake.End();
+}
 
-void CProxySocket::SetProxyType(int type) { m_handshake.SetProxy(type); }
+void CProxySocket::SetProxyType(int type)
+{
+    m_handshake.SetProxy(type);
+}
 
 void CProxySocket::SetProxy(int type, const char* proxyHost, int proxyPort)
 {
@@ -49,10 +55,8 @@ int CProxySocket::Send(const void* bytes, int length, int flags)
 
 BOOL CProxySocket::StartProxyConnect()
 {
-    if (CAsyncSocket::Connect(m_proxyHost.c_str(), static_cast<UINT>(m_proxyPort)))
-        return TRUE;
-    if (WSAGetLastError() == WSAEWOULDBLOCK)
-        return FALSE;
+    if (CAsyncSocket::Connect(m_proxyHost.c_str(), static_cast<UINT>(m_proxyPort))) return TRUE;
+    if (WSAGetLastError() == WSAEWOULDBLOCK) return FALSE;
     m_handshake.SetLastError(ZEL_PROXYERR_CONNECT);
     return FALSE;
 }
@@ -60,8 +64,7 @@ BOOL CProxySocket::StartProxyConnect()
 BOOL CProxySocket::Connect(const char* host, UINT port)
 {
     m_handshake.SetLastError(0);
-    if (m_handshake.Type() == ZEL_PROXY_NONE)
-        return CAsyncSocket::Connect(host, port);
+    if (m_handshake.Type() == ZEL_PROXY_NONE) return CAsyncSocket::Connect(host, port);
     SOCKADDR_IN target;
     if (!CAsyncSocket::ResolveAddress(host, port, &target) || host == nullptr || host[0] == '\0') {
         if (m_handshake.Type() == ZEL_PROXY_SOCKS4) {
@@ -70,8 +73,7 @@ BOOL CProxySocket::Connect(const char* host, UINT port)
             return FALSE;
         }
         const BOOL started = StartProxyConnect();
-        if (!started && m_handshake.LastError() == ZEL_PROXYERR_CONNECT)
-            return FALSE;
+        if (!started && m_handshake.LastError() == ZEL_PROXYERR_CONNECT) return FALSE;
         m_handshake.Begin(ZEL_PROXYOP_CONNECT, 0, htons(static_cast<u_short>(port)), host ? host : "");
         m_targetName = host ? host : "";
         return TRUE;
@@ -88,16 +90,14 @@ BOOL CProxySocket::Connect(const char* host, UINT port)
 BOOL CProxySocket::ConnectAddr(const SOCKADDR* address, int length)
 {
     m_handshake.SetLastError(0);
-    if (m_handshake.Type() == ZEL_PROXY_NONE)
-        return CAsyncSocket::Connect(address, length);
+    if (m_handshake.Type() == ZEL_PROXY_NONE) return CAsyncSocket::Connect(address, length);
     if (address == nullptr || length < static_cast<int>(sizeof(SOCKADDR_IN))) {
         WSASetLastError(WSAEINVAL);
         return FALSE;
     }
     const SOCKADDR_IN* target = reinterpret_cast<const SOCKADDR_IN*>(address);
     const BOOL result = StartProxyConnect();
-    if (!result && m_handshake.LastError() == ZEL_PROXYERR_CONNECT)
-        return FALSE;
+    if (!result && m_handshake.LastError() == ZEL_PROXYERR_CONNECT) return FALSE;
     const int error = WSAGetLastError();
     m_handshake.Begin(ZEL_PROXYOP_CONNECT, target->sin_addr.s_addr, target->sin_port, "");
     m_targetName.clear();
@@ -107,21 +107,21 @@ BOOL CProxySocket::ConnectAddr(const SOCKADDR* address, int length)
 
 BOOL CProxySocket::ListenViaProxy(const SOCKADDR_IN* address)
 {
-    if (address == nullptr)
-        return FALSE;
+    if (address == nullptr) return FALSE;
     const BOOL result = StartProxyConnect();
-    if (!result && m_handshake.LastError() == ZEL_PROXYERR_CONNECT)
-        return FALSE;
+    if (!result && m_handshake.LastError() == ZEL_PROXYERR_CONNECT) return FALSE;
     m_handshake.Begin(ZEL_PROXYOP_LISTEN, address->sin_addr.s_addr, 0, "");
     return TRUE;
 }
 
-BOOL CProxySocket::Listen() { return CAsyncSocket::Listen(5); }
+BOOL CProxySocket::Listen()
+{
+    return CAsyncSocket::Listen(5);
+}
 
 BOOL CProxySocket::AcceptVia(CAsyncSocket& other)
 {
-    if (m_handshake.Type() == ZEL_PROXY_NONE)
-        return CAsyncSocket::Accept(other);
+    if (m_handshake.Type() == ZEL_PROXY_NONE) return CAsyncSocket::Accept(other);
     SOCKET s = Detach();
     return other.Attach(s, CAsyncSocket::kAllEvents);
 }
@@ -145,13 +145,11 @@ void CProxySocket::OnConnect(int errorCode)
     CAsyncSocket::OnConnect(errorCode);
     if (errorCode != 0) {
         // The proxy cannot be reached: say so in the error code, which the caller can read.
-        if (m_handshake.Pending())
-            m_handshake.SetLastError(ZEL_PROXYERR_CONNECT);
+        if (m_handshake.Pending()) m_handshake.SetLastError(ZEL_PROXYERR_CONNECT);
         m_handshake.End();
         return;
     }
-    if (!m_handshake.Pending() || m_handshake.Stage() != 0)
-        return;
+    if (!m_handshake.Pending() || m_handshake.Stage() != 0) return;
     std::string first;
     const int operation = m_handshake.Operation();
     if (!m_handshake.FirstMessage(first)) {
@@ -159,15 +157,13 @@ void CProxySocket::OnConnect(int errorCode)
         OnProxyError(operation);
         return;
     }
-    if (!SendWhole(first))
-        FailHandshake(ZEL_PROXYERR_REQUEST);
+    if (!SendWhole(first)) FailHandshake(ZEL_PROXYERR_REQUEST);
 }
 
 void CProxySocket::OnReceive(int errorCode)
 {
     CAsyncSocket::OnReceive(errorCode);
-    if (!m_handshake.Pending())
-        return;
+    if (!m_handshake.Pending()) return;
     if (m_handshake.Stage() == 0) {
         FailHandshake(ZEL_PROXYERR_REQUEST);
         return;
@@ -175,10 +171,8 @@ void CProxySocket::OnReceive(int errorCode)
     uint8_t buffer[512];
     while (m_handshake.Pending()) {
         int want = m_handshake.Want();
-        if (want <= 0)
-            return;
-        if (want > static_cast<int>(sizeof(buffer)))
-            want = sizeof(buffer);
+        if (want <= 0) return;
+        if (want > static_cast<int>(sizeof(buffer))) want = sizeof(buffer);
         const int got = CAsyncSocket::Receive(buffer, want);
         if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
             return;  // the rest comes with the next read event
@@ -207,15 +201,12 @@ void CProxySocket::OnReceive(int errorCode)
             if (address == 0) {
                 SOCKADDR_IN proxy;
                 int length = sizeof(proxy);
-                if (GetPeerName(reinterpret_cast<SOCKADDR*>(&proxy), &length))
-                    address = proxy.sin_addr.s_addr;
+                if (GetPeerName(reinterpret_cast<SOCKADDR*>(&proxy), &length)) address = proxy.sin_addr.s_addr;
             }
             OnProxyListen(address, m_handshake.ListenPort());
             break;
         }
-        case ZEL_PROXYSTEP_ACCEPTED:
-            OnAccept(0);
-            return;
+        case ZEL_PROXYSTEP_ACCEPTED: OnAccept(0); return;
         case ZEL_PROXYSTEP_FAILED:
             CAsyncSocket::Close();
             OnProxyError(operation);
@@ -232,11 +223,13 @@ CBlockingProxySocket::CBlockingProxySocket()
 CBlockingProxySocket::~CBlockingProxySocket()
 {
     Close();
-    if (m_event)
-        CloseHandle(m_event);
+    if (m_event) CloseHandle(m_event);
 }
 
-void CBlockingProxySocket::OnTunnelOpen() { m_open = true; }
+void CBlockingProxySocket::OnTunnelOpen()
+{
+    m_open = true;
+}
 
 void CBlockingProxySocket::OnSend(int errorCode)
 {
@@ -244,8 +237,7 @@ void CBlockingProxySocket::OnSend(int errorCode)
     ++m_writeNotices;
     // Only a completed handshake ends the wait: a second write-ready event of the system alone
     // does not mean that the tunnel is open.
-    if (m_open)
-        SetEvent(m_event);
+    if (m_open) SetEvent(m_event);
 }
 
 void CBlockingProxySocket::OnConnect(int errorCode)
@@ -267,24 +259,20 @@ void CBlockingProxySocket::OnProxyError(int operation)
 }
 
 int CBlockingProxySocket::ConnectBlocking(const char* host, int port, int proxyType, const char* proxyHost,
-                                          int proxyPort, const char* user, const char* password,
-                                          int idleTimeoutSeconds, int unused)
+                                          int proxyPort, const char* user, const char* password, int idleTimeoutSeconds,
+                                          int unused)
 {
     const bool hasUser = user != nullptr && user[0] != '\0';
-    if (proxyType == ZEL_PROXY_NONE)
-        SetProxyType(ZEL_PROXY_NONE);
+    if (proxyType == ZEL_PROXY_NONE) SetProxyType(ZEL_PROXY_NONE);
     else if (proxyType == ZEL_PROXY_SOCKS4 || proxyType == ZEL_PROXY_SOCKS4A ||
              ((proxyType == ZEL_PROXY_SOCKS5 || proxyType == ZEL_PROXY_HTTP) && !hasUser))
         SetProxy(proxyType, proxyHost, proxyPort);
     else if (proxyType == ZEL_PROXY_SOCKS5 || proxyType == ZEL_PROXY_HTTP)
         SetProxyAuth(proxyType, proxyHost, proxyPort, user, password);
-    else
-        return 0;
-    if (m_event == nullptr)
-        return 0;
+    else return 0;
+    if (m_event == nullptr) return 0;
     Close();
-    if (!Create(0, SOCK_STREAM, CAsyncSocket::kAllEvents))
-        return 0;
+    if (!Create(0, SOCK_STREAM, CAsyncSocket::kAllEvents)) return 0;
     ResetEvent(m_event);
     m_writeNotices = 0;
     m_failed = false;
@@ -315,8 +303,7 @@ int CBlockingProxySocket::ConnectBlocking(const char* host, int port, int proxyT
             }
             return 1;
         }
-        if (r == WAIT_OBJECT_0 + 1)
-            continue;
+        if (r == WAIT_OBJECT_0 + 1) continue;
         Close();
         return 0;
     }

@@ -17,8 +17,7 @@ inline SOCKET BindLoopback(int* port, bool listening = true)
     int length = sizeof a;
     getsockname(s, reinterpret_cast<SOCKADDR*>(&a), &length);
     *port = ntohs(a.sin_port);
-    if (listening)
-        listen(s, 8);
+    if (listening) listen(s, 8);
     return s;
 }
 

@@ -146,10 +146,10 @@ TEST_F(ActionTest, MovesAcrossTheWholeCoordinateRangeDoNotOverflow) {
     int32_t fromX, fromY, toX, toY, speed, cap;
   };
   const Case cases[] = {
-      {INT32_MIN + 1, 0, INT32_MAX, 0, 200000, 0},            // along x, the whole range
-      {0, INT32_MAX, 0, INT32_MIN, INT32_MAX, 0},             // along y, the largest speed
+      {INT32_MIN + 1, 0, INT32_MAX, 0, 200000, 0},  // along x, the whole range
+      {0, INT32_MAX, 0, INT32_MIN, INT32_MAX, 0},   // along y, the largest speed
       {INT32_MIN + 1, INT32_MIN + 1, INT32_MAX, INT32_MAX, 400, INT32_MIN},  // diagonal, odd cap
-      {INT32_MAX - 1, 5, INT32_MAX, 0, -INT32_MAX, 0},        // walking away to the range's end
+      {INT32_MAX - 1, 5, INT32_MAX, 0, -INT32_MAX, 0},  // walking away to the range's end
   };
   for (const Case& c : cases) {
     // Off the layers: only the step's own arithmetic is under test here.
@@ -344,7 +344,7 @@ TEST_F(ActionTest, ACycleTimeLimitBeyondHalfTheClockStillEnds) {
 TEST_F(ActionTest, AnEventRunsItsMembersTogetherAndTheChainedOneAfter) {
   GraphicItem* item = Item(0, 0);
   const int32_t e = m_api->BeginEvent();
-  m_api->ApplyMove(item, 0, 6, 0, 2, 0, 1, nullptr, 0);    // 3 steps
+  m_api->ApplyMove(item, 0, 6, 0, 2, 0, 1, nullptr, 0);       // 3 steps
   m_api->ApplyFade(item, -0.5, 0.0, 0, 0, 2, nullptr, 0, 0);  // 2 steps
   m_api->NextEvent();
   m_api->ApplyRotate(item, 45.0, 0.0, 90.0, 0, 0, 3, nullptr, 0);

@@ -39,8 +39,8 @@ class QueueTest : public CoreTest {
   }
   // A tagged action of `duration` ms stepped every 10 ms, its message posted to `target`.
   int32_t Queue(int32_t tag, uint32_t duration, int32_t eventId = 0, int32_t itemId = 0,
-                int32_t level = 2, int32_t message = 0, void* data = nullptr,
-                int32_t target = 0, int32_t holdId = 0) {
+                int32_t level = 2, int32_t message = 0, void* data = nullptr, int32_t target = 0,
+                int32_t holdId = 0) {
     ApplyRecord record = MakeApplyRecord(10, message, data, target);
     record.duration = duration;
     record.p[2] = tag;
@@ -443,8 +443,8 @@ TEST_F(QueueTest, NextEventRightAfterBeginEventChangesNothing) {
 TEST_F(QueueTest, EmptyChainedEventIsDroppedForTheNextOne) {
   const int32_t e = m_scene->BeginEvent();
   Queue(1, 0);
-  m_scene->NextEvent();   // s1, chained after e
-  m_scene->NextEvent();   // s1 has no member: dropped, s2 chained after e instead
+  m_scene->NextEvent();  // s1, chained after e
+  m_scene->NextEvent();  // s1 has no member: dropped, s2 chained after e instead
   Queue(2, 0);
   m_scene->EndEvent();
   m_scene->RunEvent(e);
@@ -532,7 +532,8 @@ TEST_F(QueueTest, StepsNeverReachADeletedItem) {
 
 class DeletingHandler : public RecordingObject {
  public:
-  DeletingHandler(Journal* journal, EngineCore* core) : RecordingObject(journal, "deleter"), m_c(core) {}
+  DeletingHandler(Journal* journal, EngineCore* core)
+      : RecordingObject(journal, "deleter"), m_c(core) {}
   int32_t HandleMessage(EngineMessage* message) override {
     RecordingObject::HandleMessage(message);
     m_c->DeleteItem(victim);

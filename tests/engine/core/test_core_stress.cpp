@@ -162,9 +162,9 @@ TEST_P(CoreStress, RandomOperationsKeepTheRegistrySound) {
           void* data = NewMessageData(6);
           const int32_t target = roll(2) ? Pick(controls) : 0;
           const int32_t eventId = roll(3) == 0 ? Pick(m_core.GetEventCounter()) : 0;
-          int32_t id = m_core.AddApply(itemId, MakeApplyRecord(roll(3) * 10, 12, data, target),
-                                       BusyStep, eventId, roll(4) == 0 ? 1 : 0,
-                                       roll(8) == 0 ? 5 : 0, roll(10));
+          int32_t id =
+              m_core.AddApply(itemId, MakeApplyRecord(roll(3) * 10, 12, data, target), BusyStep,
+                              eventId, roll(4) == 0 ? 1 : 0, roll(8) == 0 ? 5 : 0, roll(10));
           if (id == 0) FreeMessageData(data);
           break;
         }

@@ -111,10 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         DeletionCase{"ItemOnly_DeleteItem", 0x10, Ending::DeleteItem, false, true, false},
         DeletionCase{"ItemOnly_DeleteControl", 0x10, Ending::DeleteControl, false, false, true},
         DeletionCase{"ControlOnly_DeleteItem", 0x80, Ending::DeleteItem, false, false, true},
-        DeletionCase{"ControlOnly_DeleteControl", 0x80, Ending::DeleteControl, true, false,
-                     true},
-        DeletionCase{"OwnsData_DeleteControl", 0xB0, Ending::DeleteControl, false, false,
-                     true}),
+        DeletionCase{"ControlOnly_DeleteControl", 0x80, Ending::DeleteControl, true, false, true},
+        DeletionCase{"OwnsData_DeleteControl", 0xB0, Ending::DeleteControl, false, false, true}),
     [](const ::testing::TestParamInfo<DeletionCase>& info) { return info.param.name; });
 
 TEST_F(RegistryTest, OwnedDataBlockIsFreedWithTheRecord) {
@@ -400,7 +398,8 @@ TEST_F(RegistryTest, KeyTargetReturnsThePreviousOne) {
 }
 
 TEST_F(RegistryTest, CleanupEmptiesEverything) {
-  for (int i = 0; i < 3; ++i) m_core.BindControl(Register("o" + std::to_string(i))->m_record, Item(), 0x90);
+  for (int i = 0; i < 3; ++i)
+    m_core.BindControl(Register("o" + std::to_string(i))->m_record, Item(), 0x90);
   Item();
   m_core.NewControlRecord();
   m_core.Cleanup();

@@ -23,45 +23,107 @@ const std::set<int32_t> kButton = {2, 3, 4, 5, 8};  // what the standard buttons
 
 const Case kCases[] = {
     {"click", kButton, {}, "m 100 100 ld lu", {2, 4, 5, 8}, "A2 S4 A4 S5 S8 A5 A8"},
-    {"press moved within the item still clicks", kButton, {}, "m 100 100 ld m 105 100 lu",
-     {4, 5, 8}, "S4 A4 S5 S8 A5 A8"},
-    {"double click reaches a control that binds it", {2, 3, 4, 5, 8, 9}, {},
-     "m 100 100 ld lu t3 ld lu", {4, 5, 8, 9}, "S4 A4 S5 S8 A5 A8 S9 A9 S5 S8"},
-    {"double click on a standard button is a second press", kButton, {},
-     "m 100 100 ld lu t3 ld lu", {4, 5, 8, 9}, "S4 A4 S5 S8 A5 A8 S9 A4 S5 S8 A5 A8"},
-    {"presses 600 ms apart are two clicks", {2, 3, 4, 5, 8, 9}, {},
-     "m 100 100 ld lu t6 ld lu", {4, 5, 8, 9}, "S4 A4 S5 S8 A5 A8 S4 A4 S5 S8 A5 A8"},
-    {"a move between the presses is no double click", {4, 5, 8, 9}, {},
-     "m 100 100 ld lu t1 m 101 100 ld lu", {4, 9}, "S4 A4 S4 A4"},
-    {"presses on the background are never a double click", kButton, {}, "m 500 500 ld lu t1 ld",
-     {4, 9}, "S4 S4"},
-    {"drag off a button and release over another", kButton, kButton,
-     "m 100 100 ld m 200 100 m 300 100 lu", {2, 3, 4, 5, 8}, "A2 S4 A4 S3 A3 S5 S8 B2"},
+    {"press moved within the item still clicks",
+     kButton,
+     {},
+     "m 100 100 ld m 105 100 lu",
+     {4, 5, 8},
+     "S4 A4 S5 S8 A5 A8"},
+    {"double click reaches a control that binds it",
+     {2, 3, 4, 5, 8, 9},
+     {},
+     "m 100 100 ld lu t3 ld lu",
+     {4, 5, 8, 9},
+     "S4 A4 S5 S8 A5 A8 S9 A9 S5 S8"},
+    {"double click on a standard button is a second press",
+     kButton,
+     {},
+     "m 100 100 ld lu t3 ld lu",
+     {4, 5, 8, 9},
+     "S4 A4 S5 S8 A5 A8 S9 A4 S5 S8 A5 A8"},
+    {"presses 600 ms apart are two clicks",
+     {2, 3, 4, 5, 8, 9},
+     {},
+     "m 100 100 ld lu t6 ld lu",
+     {4, 5, 8, 9},
+     "S4 A4 S5 S8 A5 A8 S4 A4 S5 S8 A5 A8"},
+    {"a move between the presses is no double click",
+     {4, 5, 8, 9},
+     {},
+     "m 100 100 ld lu t1 m 101 100 ld lu",
+     {4, 9},
+     "S4 A4 S4 A4"},
+    {"presses on the background are never a double click",
+     kButton,
+     {},
+     "m 500 500 ld lu t1 ld",
+     {4, 9},
+     "S4 S4"},
+    {"drag off a button and release over another",
+     kButton,
+     kButton,
+     "m 100 100 ld m 200 100 m 300 100 lu",
+     {2, 3, 4, 5, 8},
+     "A2 S4 A4 S3 A3 S5 S8 B2"},
     {"a control that binds the drag keeps the hover until the next move",
-     {2, 3, 4, 5, 8, 10}, kButton, "m 100 100 ld m 300 100 m 310 100 lu m 311 100",
-     {2, 3, 5, 8, 10}, "A2 S10 A10 S10 A10 S5 S8 A5 A8 S3 A3 B2"},
-    {"right button", {6, 7, 11}, {}, "m 100 100 rd m 102 100 ru", {6, 7, 11},
+     {2, 3, 4, 5, 8, 10},
+     kButton,
+     "m 100 100 ld m 300 100 m 310 100 lu m 311 100",
+     {2, 3, 5, 8, 10},
+     "A2 S10 A10 S10 A10 S5 S8 A5 A8 S3 A3 B2"},
+    {"right button",
+     {6, 7, 11},
+     {},
+     "m 100 100 rd m 102 100 ru",
+     {6, 7, 11},
      "S6 A6 S11 A11 S7 A7"},
     {"hint after the delay", {12}, {}, "m 100 100 t15", {12}, ""},
     {"hint on the 16th tick", {12}, {}, "m 100 100 t16 t5", {12}, "S12 A12"},
-    {"another item resets the hint", {12}, {12}, "m 100 100 t10 m 300 100 m 100 100 t15", {12},
-     ""},
-    {"moves after the hint", {3, 12, 13}, {}, "m 100 100 t16 m 101 100 m 500 500", {3, 12, 13},
+    {"another item resets the hint", {12}, {12}, "m 100 100 t10 m 300 100 m 100 100 t15", {12}, ""},
+    {"moves after the hint",
+     {3, 12, 13},
+     {},
+     "m 100 100 t16 m 101 100 m 500 500",
+     {3, 12, 13},
      "S12 A12 S13 S13 S3 A3 A13"},
-    {"a press clears the hint, which comes back while the pointer rests", {12, 4}, {},
-     "m 100 100 t16 ld t1", {12}, "S12 A12 S12 A12"},
-    {"leaving the view with the button held is no click", kButton, {}, "m 100 100 ld leave",
-     {3, 4, 5, 8}, "S4 A4 S5 S3 A3"},
+    {"a press clears the hint, which comes back while the pointer rests",
+     {12, 4},
+     {},
+     "m 100 100 t16 ld t1",
+     {12},
+     "S12 A12 S12 A12"},
+    {"leaving the view with the button held is no click",
+     kButton,
+     {},
+     "m 100 100 ld leave",
+     {3, 4, 5, 8},
+     "S4 A4 S5 S3 A3"},
     {"leaving the view", kButton, {}, "m 100 100 leave", {3}, "S3 A3"},
-    {"a middle click leaves the others hearing", {2, 19, 20}, {2, 19, 20},
-     "m 100 100 md mu m 300 100", {2, 19, 20}, "A2 S19 A19 S20 A20 B2"},
-    {"middle release away from the press", {2, 19, 20}, {2, 19, 20},
-     "m 100 100 md m 300 100 mu m 305 100", {2, 19, 20}, "A2 S19 A19 S20 B2"},
-    {"the wheel goes to the scene only without focus", {17, 18}, {}, "m 100 100 w 120 w -120 w 0",
-     {17, 18}, "S17 S18"},
+    {"a middle click leaves the others hearing",
+     {2, 19, 20},
+     {2, 19, 20},
+     "m 100 100 md mu m 300 100",
+     {2, 19, 20},
+     "A2 S19 A19 S20 A20 B2"},
+    {"middle release away from the press",
+     {2, 19, 20},
+     {2, 19, 20},
+     "m 100 100 md m 300 100 mu m 305 100",
+     {2, 19, 20},
+     "A2 S19 A19 S20 B2"},
+    {"the wheel goes to the scene only without focus",
+     {17, 18},
+     {},
+     "m 100 100 w 120 w -120 w 0",
+     {17, 18},
+     "S17 S18"},
     {"a delta that is zero in 16 bits", {}, {}, "w 65536", {17, 18}, ""},
-    {"keys go to the scene only without a keyboard target", {}, {}, "kd 65 t6 ku 65",
-     {21, 22, 23}, "S22 S21 S23"},
+    {"keys go to the scene only without a keyboard target",
+     {},
+     {},
+     "kd 65 t6 ku 65",
+     {21, 22, 23},
+     "S22 S21 S23"},
 };
 
 class InputScript : public InputTest, public ::testing::WithParamInterface<Case> {};
@@ -220,7 +282,8 @@ TEST_F(CheckHoverTest, ARotatedItemIsTestedInItsOwnFrame) {
 }
 
 TEST_F(CheckHoverTest, OperationsWithoutItemDoNothing) {
-  auto* bare = static_cast<inputtest::Probe*>(m_core.RegisterObject(new inputtest::Probe(&m_log, "X")));
+  auto* bare =
+      static_cast<inputtest::Probe*>(m_core.RegisterObject(new inputtest::Probe(&m_log, "X")));
   bare->SetAngle(30.0);
   bare->RotateAboutPoint(1, 1, 30.0);
   bare->MoveTo(5, 5);
@@ -335,17 +398,42 @@ TEST_F(InputTest, RandomInputWithSelfChangingControlsStaysSound) {
     for (int step = 0; step < 300; ++step) {
       const int32_t x = static_cast<int32_t>(next() % 320), y = static_cast<int32_t>(next() % 320);
       switch (next() % 14) {
-        case 0: case 1: case 2: case 3: m_input->OnMouseMove(x, y, 0); break;
-        case 4: m_input->OnLButtonDown(x, y, 0); break;
-        case 5: m_input->OnLButtonUp(x, y, 0); break;
-        case 6: m_input->OnRButtonDown(x, y, 0); break;
-        case 7: m_input->OnRButtonUp(x, y, 0); break;
-        case 8: m_input->OnMButtonDown(x, y, 0); break;
-        case 9: m_input->OnMButtonUp(x, y, 0); break;
-        case 10: m_input->OnMouseWheel(x, y, static_cast<int32_t>(next() % 480) - 240, 0); break;
-        case 11: m_input->OnKeyDown(static_cast<int32_t>(next() % 4), 1, 0); break;
-        case 12: m_input->OnHoverTick(0); break;
-        default: m_input->OnMouseLeave(); break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+          m_input->OnMouseMove(x, y, 0);
+          break;
+        case 4:
+          m_input->OnLButtonDown(x, y, 0);
+          break;
+        case 5:
+          m_input->OnLButtonUp(x, y, 0);
+          break;
+        case 6:
+          m_input->OnRButtonDown(x, y, 0);
+          break;
+        case 7:
+          m_input->OnRButtonUp(x, y, 0);
+          break;
+        case 8:
+          m_input->OnMButtonDown(x, y, 0);
+          break;
+        case 9:
+          m_input->OnMButtonUp(x, y, 0);
+          break;
+        case 10:
+          m_input->OnMouseWheel(x, y, static_cast<int32_t>(next() % 480) - 240, 0);
+          break;
+        case 11:
+          m_input->OnKeyDown(static_cast<int32_t>(next() % 4), 1, 0);
+          break;
+        case 12:
+          m_input->OnHoverTick(0);
+          break;
+        default:
+          m_input->OnMouseLeave();
+          break;
       }
       // The rechecks the control operations posted.
       for (EngineMessage m = m_core.PopMessage(); m.type != 0; m = m_core.PopMessage()) {

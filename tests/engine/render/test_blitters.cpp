@@ -205,8 +205,8 @@ TEST(Blitters, ThirdFrameOfStrip) {
 
 // Smooth rotation samples the frame it is given, and never lowers an opaque pixel's alpha.
 TEST(Blitters, SmoothRotationOfAFrameKeepsOpaqueDestination) {
-  std::vector<uint32_t> px(8, 0xFFFF0000);                            // frame 0: red
-  for (int i = 4; i < 8; ++i) px[i] = 0x8000FF00;                      // frame 1: half green
+  std::vector<uint32_t> px(8, 0xFFFF0000);         // frame 0: red
+  for (int i = 4; i < 8; ++i) px[i] = 0x8000FF00;  // frame 1: half green
   auto img = RgbImage(2, 2, px, kImageAlpha, 2);
   Surface s = Filled(6, 6, 0xFF000000);
   ItemPlacement p = At(3, 3, 2, 2, 1.0, kDrawSmooth);
@@ -274,7 +274,8 @@ TEST(Blitters, IndexedWithoutPaletteLogsAndDrawsNothing) {
     pclose(f);
   }
   size_t count = 0;
-  for (size_t at = 0; (at = log.find("256color pic without rgbquad!", at)) != std::string::npos; ++at)
+  for (size_t at = 0; (at = log.find("256color pic without rgbquad!", at)) != std::string::npos;
+       ++at)
     ++count;
   EXPECT_EQ(count, 2u);
 }
@@ -303,8 +304,8 @@ TEST(Blitters, BadRectanglesDrawNothing) {
   Blit(s.View(), &p, &img->record, 0, 0, 2, 2, 1.0, kNoColour);
   // Turned squares far off the surface, on either side of the 32-bit range.
   const std::vector<uint32_t> src(4, 0xFF000001);
-  const BlitSource bs{reinterpret_cast<const uint8_t*>(src.data()), 0, 0, 2, 2, 2, 2, kNoColour,
-                      nullptr};
+  const BlitSource bs{
+      reinterpret_cast<const uint8_t*>(src.data()), 0, 0, 2, 2, 2, 2, kNoColour, nullptr};
   for (int32_t far : {INT32_MIN + 3, INT32_MAX - 3}) {
     const BlitDest d{s.Data(), far, far, 2, 2, RectI{0, 0, 2, 2}};
     BlitRgbAlphaRotated(d, bs, 30.0, 1.0, kNoColour);
@@ -359,9 +360,10 @@ TEST(Blit, VectorLoopsEqualTheScalarRules) {
       std::vector<uint8_t> palette(256 * 3);
       for (uint8_t& b : palette) b = uint8_t(next() >> 16);
       const uint32_t id =
-          kind == 0   ? table.Add(RgbImage(w, h, px, kImageAlpha))
-          : kind == 1 ? table.Add(RgbImage(w, h, px, kImageTransparent))
-                      : table.Add(IndexedImage(w, h, pairs, palette, 1, kImageTransparent | kImageAlpha));
+          kind == 0 ? table.Add(RgbImage(w, h, px, kImageAlpha))
+          : kind == 1
+              ? table.Add(RgbImage(w, h, px, kImageTransparent))
+              : table.Add(IndexedImage(w, h, pairs, palette, 1, kImageTransparent | kImageAlpha));
       for (double alpha : {1.0, 0.6, 0.02}) {
         Surface base = Filled(50, 9, 0);
         for (uint32_t& d : base.pixels) d = (alphaByte() << 24) | (next() & 0xFFFFFF);
@@ -382,7 +384,8 @@ TEST(Blit, VectorLoopsEqualTheScalarRules) {
         ASSERT_EQ(clipped[0].pixels, clipped[1].pixels);
         for (int y = 0; y < base.height; ++y)
           for (int x = 0; x < base.width; ++x)
-            ASSERT_EQ(clipped[1].At(x, y), PointInRect(clip, x, y) ? out[1].At(x, y) : base.At(x, y))
+            ASSERT_EQ(clipped[1].At(x, y),
+                      PointInRect(clip, x, y) ? out[1].At(x, y) : base.At(x, y))
                 << "at (" << x << ", " << y << ")";
       }
     }

@@ -112,13 +112,30 @@ class Scene {
     for (uint32_t k = 0; k < n; ++k) {
       GraphicItem* item = m_all[Next(uint32_t(m_all.size()))];
       switch (Next(10)) {
-        case 0: item->MoveBy(int32_t(Next(31)) - 15, int32_t(Next(31)) - 15); break;
-        case 1: item->MoveTo(int32_t(Next(kW)), int32_t(Next(kH))); break;
-        case 2: item->SetAngle(Next(2) ? 0.0 : double(Next(360))); break;
-        case 3: item->SetSize(1 + int32_t(Next(70)), 1 + int32_t(Next(60))); break;
-        case 4: item->SetAlpha(Next(2) ? 1.0 : 0.05 + Next(95) / 100.0); break;
-        case 5: if (item->visible) item->Hide(); else item->Show(); break;
-        case 6: item->SetZ(int32_t(Next(25))); break;
+        case 0:
+          item->MoveBy(int32_t(Next(31)) - 15, int32_t(Next(31)) - 15);
+          break;
+        case 1:
+          item->MoveTo(int32_t(Next(kW)), int32_t(Next(kH)));
+          break;
+        case 2:
+          item->SetAngle(Next(2) ? 0.0 : double(Next(360)));
+          break;
+        case 3:
+          item->SetSize(1 + int32_t(Next(70)), 1 + int32_t(Next(60)));
+          break;
+        case 4:
+          item->SetAlpha(Next(2) ? 1.0 : 0.05 + Next(95) / 100.0);
+          break;
+        case 5:
+          if (item->visible)
+            item->Hide();
+          else
+            item->Show();
+          break;
+        case 6:
+          item->SetZ(int32_t(Next(25)));
+          break;
         case 7:
           if (item->IsOnLayer()) {
             item->RemoveFromLayer();
@@ -126,13 +143,18 @@ class Scene {
           }
           item->AddToLayer(&m_screen.screen, 1 + int(Next(4)));
           break;
-        case 8: RandomLook(item); break;
-        default: item->MoveBy(1, 0); break;
+        case 8:
+          RandomLook(item);
+          break;
+        default:
+          item->MoveBy(1, 0);
+          break;
       }
       item->Refresh();
     }
-    if (Next(15) == 0) m_screen.screen.Invalidate(int32_t(Next(kW)), int32_t(Next(kH)), int32_t(Next(kW)) + 20,
-                                                  int32_t(Next(kH)) + 20);
+    if (Next(15) == 0)
+      m_screen.screen.Invalidate(int32_t(Next(kW)), int32_t(Next(kH)), int32_t(Next(kW)) + 20,
+                                 int32_t(Next(kH)) + 20);
   }
 
   int32_t Frame(uint32_t now) { return m_screen.screen.Render(now, &m_screen.target); }

@@ -225,7 +225,7 @@ TEST_F(ItemTest, CanvasPixels) {
   EXPECT_EQ(c->Record()->width, 3);
   c->Resize(6, 2);
   EXPECT_EQ(c->Record()->width, 6);
-  EXPECT_EQ(c->GetWidth(), 3);  // the item keeps its size
+  EXPECT_EQ(c->GetWidth(), 3);                // the item keeps its size
   EXPECT_EQ(c->GetPixels()[8], 0xFFFFFFFFu);  // column 2 of row 1 shows old column 1
   EXPECT_EQ(c->GetPixels()[9], 0xFFFFFFFFu);
 
@@ -371,7 +371,8 @@ TEST_F(ItemTest, ParticlesPointsAndRecords) {
 TEST_F(ItemTest, IndexedParticlePicture) {
   const std::vector<uint8_t> pal = {0, 0, 0, 255, 0, 0, 0, 0, 255};
   const uint32_t plain = images.Add(IndexedImage(3, 1, {0, 1, 2}, pal, 0, 0));
-  const uint32_t alpha = images.Add(IndexedImage(3, 1, {1, 0x80, 2, 0, 0, 0xFF}, pal, 0, kImageAlpha));
+  const uint32_t alpha =
+      images.Add(IndexedImage(3, 1, {1, 0x80, 2, 0, 0, 0xFF}, pal, 0, kImageAlpha));
   ParticleItem* a = items.Make<ParticleItem>(5, 5, 10, 10);
   a->SetSource(int32_t(plain), 0, 0, 3, 1);
   ASSERT_NE(a->System()->pixels, nullptr);
@@ -394,8 +395,9 @@ TEST(ItemFactory, CoreBuildsScreenAndKinds) {
             nullptr);
   EXPECT_NE(dynamic_cast<CanvasItem*>(core.CreateItem(kItemCanvas, "", 0, 0, 1, 1, 0, 1, 1, 1)),
             nullptr);
-  EXPECT_NE(dynamic_cast<AnimationItem*>(core.CreateItem(kItemAnimation, "", 0, 0, 1, 1, 0, 1, 1, 1)),
-            nullptr);
+  EXPECT_NE(
+      dynamic_cast<AnimationItem*>(core.CreateItem(kItemAnimation, "", 0, 0, 1, 1, 0, 1, 1, 1)),
+      nullptr);
   EXPECT_EQ(core.CreateItem(77, "", 0, 0, 1, 1, 0, 1, 1, 1), nullptr);
   GraphicItem* canvas = core.CreateItem(kItemCanvas, "", 5, 5, 4, 4, 0, 1, 1, 1);
   static_cast<CanvasItem*>(canvas)->Create(4, 4, 0, 0xFFFFFF);

@@ -81,11 +81,10 @@ TEST_F(ScreenTest, DirtyRectanglesMerge) {
   ts.screen.Invalidate(80, 80, 90, 90);
   ts.screen.Invalidate(85, 85, 95, 95);
   ts.Frame();
-  EXPECT_EQ(ts.screen.DirtyList(), (std::vector<RectI>{{0, 0, 10, 10},
-                                                       {38, 0, 50, 6},
-                                                       {60, 20, 70, 60},
-                                                       {80, 80, 90, 90},
-                                                       {85, 85, 95, 95}}));
+  EXPECT_EQ(
+      ts.screen.DirtyList(),
+      (std::vector<RectI>{
+          {0, 0, 10, 10}, {38, 0, 50, 6}, {60, 20, 70, 60}, {80, 80, 90, 90}, {85, 85, 95, 95}}));
   EXPECT_EQ(ts.target.presented, ts.screen.DirtyList());
 }
 
@@ -137,7 +136,7 @@ TEST_F(ScreenTest, EqualZDrawsInItemIdOrderAndHigherZOnTop) {
 }
 
 TEST_F(ScreenTest, RotatedItemsAreCulledByCircles) {
-  TestScreen& ts = MakeScreen(100, 100);  // view radius 71
+  TestScreen& ts = MakeScreen(100, 100);              // view radius 71
   GraphicItem* rim = items.Plain(50 + 72, 50, 2, 2);  // radius 1: d = 72 touches the rim only
   rim->placement.angle = 10.0;
   GraphicItem* inside = items.Plain(50 + 71, 50, 2, 2);
@@ -352,7 +351,8 @@ TEST_F(ScreenTest, ClippedChild) {
   GraphicItem* parent = items.Plain(6, 2, 12, 4);
   parent->AddToLayer(&ts.screen, 4);
   PictureItem* child = Picture(ts.screen, 4, img, 6, 2, 8, 2);
-  ASSERT_EQ(parent->AttachChild(child, kChildLinkClip | kChildLinkRefresh | kChildLinkPosition), 1u);
+  ASSERT_EQ(parent->AttachChild(child, kChildLinkClip | kChildLinkRefresh | kChildLinkPosition),
+            1u);
   const int32_t clip[4] = {4, 0, 7, 4};
   parent->SetClipRect(clip);
   parent->Refresh();
@@ -534,7 +534,8 @@ std::unique_ptr<TestImage> Card(int w, int h) {
 std::unique_ptr<TestImage> CheckerWithZeroAlpha(int w, int h) {
   std::vector<uint32_t> px;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px.push_back(((x + y) % 2 ? 0xFF000000u : 0u) | uint32_t(x * 0x0A0B0C + y));
+    for (int x = 0; x < w; ++x)
+      px.push_back(((x + y) % 2 ? 0xFF000000u : 0u) | uint32_t(x * 0x0A0B0C + y));
   return RgbImage(w, h, px, 0);
 }
 
@@ -553,7 +554,10 @@ TEST_F(ScreenTest, ExpandedFormsAgreeWithThePlainVariants) {
       Items local;  // released before its screen
       if (background == 1) ts.screen.SetBackgroundImage(checker, 0, 0, 16, 12, 1);
       if (background == 2) ts.screen.SetBackgroundColor(0x123456, 0);
-      const struct { uint32_t image; int x, y, w, h, z; } placed[] = {
+      const struct {
+        uint32_t image;
+        int x, y, w, h, z;
+      } placed[] = {
           {checker, 20, 20, 16, 12, 1}, {card, 24, 22, 20, 14, 2}, {card, 50, 12, 20, 14, 3}};
       for (const auto& q : placed) {
         PictureItem* p = local.Make<PictureItem>(q.x, q.y, q.w, q.h, q.z);

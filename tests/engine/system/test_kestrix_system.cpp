@@ -38,7 +38,8 @@ uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFF; }
                                  uint32_t colour) {
   const uint32_t got = window.Pixel(x, y), want = Px(colour);
   for (int shift = 0; shift < 24; shift += 8) {
-    const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+    const int d =
+        static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
     if (d < -2 || d > 2) {
       return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
                                            << Rgb(got) << ", not " << Rgb(want);
@@ -137,33 +138,77 @@ long Slot(F f) {
 TEST(SystemSlots, TheHooksAndControlOperationsKeepTheirOrder) {
   using K = KestrixSystem;
   const long base = Slot(&K::Cleanup) - 1;
-  const std::vector<long> hooks = {
-      Slot(&K::Destruct), Slot(&K::HandleMessage), Slot(&K::SetCore), Slot(&K::OnCreate),
-      Slot(&K::Destroy), Slot(&K::SetSystemCursor), Slot(&K::SetCursorResource),
-      Slot(&K::CanAttach), Slot(&K::InitGameSet), Slot(&K::CustomizeGameSet),
-      Slot(&K::LoadCursors), Slot(&K::LoadResources), Slot(&K::OnGlobalInit),
-      Slot(&K::OnGameStart), Slot(&K::OnTimer), Slot(&K::OnUserMessage), Slot(&K::OnCleanup),
-      Slot(&K::OnLayout), Slot(&K::OnFrame), Slot(&K::SpareHook), Slot(&K::InitDefaultFont),
-      Slot(&K::BuildMessageBox), Slot(&K::OnConsoleCommand), Slot(&K::OnMouseLeave),
-      Slot(&K::OnMouseEnter), Slot(&K::OnSize), Slot(&K::OnDrawOverlay),
-      Slot(&K::OnHiddenCommand), Slot(&K::ShowHint), Slot(&K::HideHint),
-      Slot(&K::CreateScriptSystem), Slot(&K::TakeRedrawFlag), Slot(&K::OnMouseMove),
-      Slot(&K::OnMouseWheel), Slot(&K::OnMButtonUp), Slot(&K::OnMButtonDown),
-      Slot(&K::OnLButtonUp), Slot(&K::OnLButtonDown), Slot(&K::OnRButtonUp),
-      Slot(&K::OnRButtonDown), Slot(&K::OnKeyDown), Slot(&K::OnKeyUp), Slot(&K::OnHoverTimer)};
+  const std::vector<long> hooks = {Slot(&K::Destruct),
+                                   Slot(&K::HandleMessage),
+                                   Slot(&K::SetCore),
+                                   Slot(&K::OnCreate),
+                                   Slot(&K::Destroy),
+                                   Slot(&K::SetSystemCursor),
+                                   Slot(&K::SetCursorResource),
+                                   Slot(&K::CanAttach),
+                                   Slot(&K::InitGameSet),
+                                   Slot(&K::CustomizeGameSet),
+                                   Slot(&K::LoadCursors),
+                                   Slot(&K::LoadResources),
+                                   Slot(&K::OnGlobalInit),
+                                   Slot(&K::OnGameStart),
+                                   Slot(&K::OnTimer),
+                                   Slot(&K::OnUserMessage),
+                                   Slot(&K::OnCleanup),
+                                   Slot(&K::OnLayout),
+                                   Slot(&K::OnFrame),
+                                   Slot(&K::SpareHook),
+                                   Slot(&K::InitDefaultFont),
+                                   Slot(&K::BuildMessageBox),
+                                   Slot(&K::OnConsoleCommand),
+                                   Slot(&K::OnMouseLeave),
+                                   Slot(&K::OnMouseEnter),
+                                   Slot(&K::OnSize),
+                                   Slot(&K::OnDrawOverlay),
+                                   Slot(&K::OnHiddenCommand),
+                                   Slot(&K::ShowHint),
+                                   Slot(&K::HideHint),
+                                   Slot(&K::CreateScriptSystem),
+                                   Slot(&K::TakeRedrawFlag),
+                                   Slot(&K::OnMouseMove),
+                                   Slot(&K::OnMouseWheel),
+                                   Slot(&K::OnMButtonUp),
+                                   Slot(&K::OnMButtonDown),
+                                   Slot(&K::OnLButtonUp),
+                                   Slot(&K::OnLButtonDown),
+                                   Slot(&K::OnRButtonUp),
+                                   Slot(&K::OnRButtonDown),
+                                   Slot(&K::OnKeyDown),
+                                   Slot(&K::OnKeyUp),
+                                   Slot(&K::OnHoverTimer)};
   ASSERT_EQ(hooks.size(), 43u);  // slots 2 to 44 of the 45
   for (size_t i = 0; i < hooks.size(); ++i) EXPECT_EQ(hooks[i] - base, static_cast<long>(i) + 2);
 
   using C = ControlBase;
   const long cbase = Slot(&C::Cleanup) - 1;
-  const std::vector<long> ops = {
-      Slot(&C::BindItem), Slot(&C::MoveBy), Slot(&C::MoveTo), Slot(&C::SetZ),
-      Slot(&C::SetSize), Slot(&C::Scale), Slot(&C::SetAlpha), Slot(&C::SetDrawFlags),
-      Slot(&C::SetClipRect), Slot(&C::RotateBy), Slot(&C::SetAngle),
-      Slot(&C::RotateAboutPoint), Slot(&C::Show), Slot(&C::Hide), Slot(&C::Enable),
-      Slot(&C::SetFocus), Slot(&C::KillFocus), Slot(&C::SetKeyTarget),
-      Slot(&C::ClearKeyTarget), Slot(&C::SetParentControl), Slot(&C::SetParentRecord),
-      Slot(&C::SetEventMessage), Slot(&C::CheckHover)};
+  const std::vector<long> ops = {Slot(&C::BindItem),
+                                 Slot(&C::MoveBy),
+                                 Slot(&C::MoveTo),
+                                 Slot(&C::SetZ),
+                                 Slot(&C::SetSize),
+                                 Slot(&C::Scale),
+                                 Slot(&C::SetAlpha),
+                                 Slot(&C::SetDrawFlags),
+                                 Slot(&C::SetClipRect),
+                                 Slot(&C::RotateBy),
+                                 Slot(&C::SetAngle),
+                                 Slot(&C::RotateAboutPoint),
+                                 Slot(&C::Show),
+                                 Slot(&C::Hide),
+                                 Slot(&C::Enable),
+                                 Slot(&C::SetFocus),
+                                 Slot(&C::KillFocus),
+                                 Slot(&C::SetKeyTarget),
+                                 Slot(&C::ClearKeyTarget),
+                                 Slot(&C::SetParentControl),
+                                 Slot(&C::SetParentRecord),
+                                 Slot(&C::SetEventMessage),
+                                 Slot(&C::CheckHover)};
   for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(ops[i] - cbase, static_cast<long>(i) + 9);
 }
 #endif
@@ -187,7 +232,7 @@ TEST_F(SystemTest, TheAverageFrameTimeCountsTheLastHundredFrames) {
     void OnFrame() override { g_now += cost; }  // each frame takes `cost` ms
   } system;
   Attach(system, 64, 48);
-  EXPECT_EQ(system.RunFrameTick(), 1);  // due, nothing dirty
+  EXPECT_EQ(system.RunFrameTick(), 1);    // due, nothing dirty
   EXPECT_EQ(system.m_AverageFrameMs, 0);  // 40 / 100: the unwritten entries count as 0
   for (int i = 1; i < 3; ++i) {
     g_now += 30;
@@ -471,11 +516,13 @@ TEST_F(SystemTest, DrawImageOnCanvasPlacesTheFrameByItsCorner) {
   // Numbers at the ends of the range (a script's) draw nothing and overflow nothing.
   const int32_t kMax = INT32_MAX, kMin = INT32_MIN;
   EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), kMax, kMax, kMax, kMax, frame, 0.0, 1.0,
-                                    0xFF00FF, 0), 0);
+                                    0xFF00FF, 0),
+            0);
   EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), kMin, kMin, kMax, kMax, frame, 30.0, 1.0,
-                                    0xFF00FF, 0), 0);
-  EXPECT_EQ(scene.DrawImageOnCanvas(canvas->GetId(), kMin, 0, -5, kMin, frame, 0.0, 1.0,
-                                    0xFF00FF, 0), 0);
+                                    0xFF00FF, 0),
+            0);
+  EXPECT_EQ(
+      scene.DrawImageOnCanvas(canvas->GetId(), kMin, 0, -5, kMin, frame, 0.0, 1.0, 0xFF00FF, 0), 0);
   EXPECT_EQ(std::vector<uint32_t>(pixels, pixels + 400), before);
   scene.CleanupSystem();
 }
@@ -488,10 +535,10 @@ TEST_F(SystemTest, DebugCommandsPrintMoveAndScrollByTheInputRecord) {
   event.y = 45;
   event.hoveredControl = scene.Button()->GetControlId();
   EXPECT_EQ(scene.SystemCommand(82, &event, 0), 1);
-  EXPECT_EQ(m_host.chat, (std::vector<std::string>{"MousePoint:(123,45)\r\n",
-                                                   std::string("GetObject:") +
-                                                       std::to_string(event.hoveredControl) +
-                                                       "\r\n"}));
+  EXPECT_EQ(m_host.chat,
+            (std::vector<std::string>{
+                "MousePoint:(123,45)\r\n",
+                std::string("GetObject:") + std::to_string(event.hoveredControl) + "\r\n"}));
   EXPECT_EQ(scene.SystemCommand(83, &event, 0), 1);
   EXPECT_EQ(scene.Button()->BoundItem()->GetX(), 123);
   EXPECT_EQ(scene.Button()->BoundItem()->GetY(), 45);

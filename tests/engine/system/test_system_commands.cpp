@@ -75,9 +75,9 @@ TEST_F(PopupTest, Command88ShowsATextBoxWithAnOkButtonThatStaysUntilClicked) {
   EXPECT_EQ(box->Record()->width, box->GetWidth());
   EXPECT_EQ(box->Record()->height, box->GetHeight());
   const uint32_t* px = box->Record()->pixels;
-  EXPECT_EQ(px[0] & 0xFFFFFF, 0u);                       // the border
-  EXPECT_GE((px[5 * 30 + 2] >> 8) & 0xFF, 0xF0u);        // a white "a"
-  EXPECT_EQ(px[5 * 30 + 9] & 0xFFFFFF, 0x69C03Fu);        // the green ground between letters
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0u);                  // the border
+  EXPECT_GE((px[5 * 30 + 2] >> 8) & 0xFF, 0xF0u);   // a white "a"
+  EXPECT_EQ(px[5 * 30 + 9] & 0xFFFFFF, 0x69C03Fu);  // the green ground between letters
   ASSERT_EQ(box->childCount, 1u);
   GraphicItem* ok = ButtonOf(id, 0);
   EXPECT_EQ(ok->GetWidth(), 60);
@@ -96,8 +96,8 @@ TEST_F(PopupTest, Command88ShowsATextBoxWithAnOkButtonThatStaysUntilClicked) {
 
 TEST_F(PopupTest, TheBoxFollowsALeftDragAndCancelPostsToTheTarget) {
   auto* listener = static_cast<Listener*>(m_scene->RegisterSystemObject(new Listener));
-  const int32_t id = m_scene->ShowPopup("中文<break>abc", kPopupButtons | kPopupCancel, 1000, 150, 100,
-                                        100, 80, 901, 902, listener->GetControlId());
+  const int32_t id = m_scene->ShowPopup("中文<break>abc", kPopupButtons | kPopupCancel, 1000, 150,
+                                        100, 100, 80, 901, 902, listener->GetControlId());
   CanvasItem* box = Box(id);
   ASSERT_NE(box, nullptr);
   ASSERT_EQ(box->childCount, 2u);
@@ -193,8 +193,8 @@ TEST_F(PopupTest, Command67ResetsTheFrameButtonsOfALiveFrameOnly) {
   ASSERT_NE(MakeImage("pic", 8, 8, {0x00FF00}), 0u);
   BUTTONFRAME* frame = m_scene->CreateButtonFrame(2, nullptr);
   auto* listener = static_cast<Listener*>(m_scene->RegisterSystemObject(new Listener));
-  PictureItem* picture = m_scene->CreatePicture(4, 10, 10, ResourceManager::GetInstance()->FindImageId("pic"),
-                                                0, 0, 0, 0, 0, "", 0x123456);
+  PictureItem* picture = m_scene->CreatePicture(
+      4, 10, 10, ResourceManager::GetInstance()->FindImageId("pic"), 0, 0, 0, 0, 0, "", 0x123456);
   listener->BindItem(picture);
   listener->SetEventMessage(3, 0, nullptr);
   listener->m_record->SetEnabled(0);

@@ -19,7 +19,6 @@ using testfiles::FakeClock;
 using testfiles::ReadAll;
 using testfiles::SetNow;
 
-
 void WriteFile(const std::string& path, const std::string& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -50,10 +49,10 @@ protected:
     std::string folder_;
 };
 
-
 }  // namespace
 
-// ---- log -------------------------------------------------------------------------------------------
+// ---- log
+// -------------------------------------------------------------------------------------------
 
 TEST_F(UtilFolder, GameLogLineIsByteExact)
 {
@@ -67,7 +66,8 @@ TEST_F(UtilFolder, GameLogLineIsByteExact)
               "2026/12/17     09:05:03      文件x\\y.pps 打开失败!\r\n");
     SetNow(2026, 12, 18, 0, 0, 0);
     EXPECT_TRUE(WriteGameLog("%s", "next day %d"));  // a built text is never a format
-    EXPECT_EQ(ReadAll(folder_ + "Game20261218.log"), "2026/12/18     00:00:00      next day %d\r\n");
+    EXPECT_EQ(ReadAll(folder_ + "Game20261218.log"),
+              "2026/12/18     00:00:00      next day %d\r\n");
 }
 
 TEST_F(UtilFolder, GameLogCutsLongTextsSafelyAndSurvivesAMissingFolder)
@@ -100,7 +100,8 @@ TEST(GameLog, DefaultFileIsBesideTheExecutable)
     EXPECT_EQ(std::string(name), std::string(GetModuleFolder()) + "Game20261217.log");
 }
 
-// ---- paths and files -----------------------------------------------------------------------------
+// ---- paths and files
+// -----------------------------------------------------------------------------
 
 TEST(Paths, ModuleFolderAndFilePath)
 {
@@ -177,7 +178,8 @@ TEST_F(UtilFolder, NativePathsFindFilesWhateverTheCaseOfTheirLetters)
     ASSERT_EQ(mkdir((folder_ + "Skins").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((folder_ + "Skins/Common").c_str(), 0700), 0);
     // "\xB0\x5C" is one GBK character whose second byte is a backslash.
-    const std::string gbk = "\xB0\x5C" "Face.PPS";
+    const std::string gbk = "\xB0\x5C"
+                            "Face.PPS";
     WriteFile(folder_ + "Skins/Common/" + gbk, "pixels");
     const std::string wanted = folder_ + "Skins/Common/" + gbk;
     struct Case {
@@ -185,8 +187,14 @@ TEST_F(UtilFolder, NativePathsFindFilesWhateverTheCaseOfTheirLetters)
         std::string expected;
     };
     const Case cases[] = {
-        {folder_ + "skins\\common\\" + "\xB0\x5C" "face.pps", wanted},
-        {folder_ + "SKINS/Common/" + "\xB0\x5C" "FACE.pps", wanted},
+        {folder_ + "skins\\common\\" +
+             "\xB0\x5C"
+             "face.pps",
+         wanted},
+        {folder_ + "SKINS/Common/" +
+             "\xB0\x5C"
+             "FACE.pps",
+         wanted},
         {wanted, wanted},
         // A part with no match ends the lookup: the rest stays as written.
         {folder_ + "skins\\other\\Face.pps", folder_ + "Skins/other/Face.pps"},
@@ -196,7 +204,9 @@ TEST_F(UtilFolder, NativePathsFindFilesWhateverTheCaseOfTheirLetters)
         SCOPED_TRACE(c.path);
         EXPECT_EQ(UtilNativePath(c.path.c_str()), c.expected);
     }
-    std::string lowered = folder_ + "skins\\common\\" + "\xB0\x5C" "face.pps";
+    std::string lowered = folder_ + "skins\\common\\" +
+                          "\xB0\x5C"
+                          "face.pps";
     uint32_t length = 0;
     uint8_t* got = ReadFileWithSize(&lowered[0], &length);
     ASSERT_NE(got, nullptr);
@@ -209,9 +219,12 @@ TEST_F(UtilFolder, NativePathsFindFilesWhateverTheCaseOfTheirLetters)
 
 TEST(Text, LowerCaseGbk)
 {
-    char t[] = "AbC\xB1" "A" "Z\xC4";  // "A" after B1 is a second byte
+    char t[] = "AbC\xB1"
+               "A"
+               "Z\xC4";  // "A" after B1 is a second byte
     LowerCaseGbk(t);
-    EXPECT_STREQ(t, "abc\xB1" "Az\xC4");
+    EXPECT_STREQ(t, "abc\xB1"
+                    "Az\xC4");
     char u[] = "\x80Q";
     LowerCaseGbk(u);
     EXPECT_STREQ(u, "\x80Q");
@@ -252,9 +265,16 @@ TEST(Text, TextToInt)
         const char* text;
         int32_t want;
     } cases[] = {
-        {"42", 42},        {"  -17x", -17}, {"+8", 8},   {"", 0},
-        {"abc", 0},        {"-", 0},        {"\t 5", 5}, {"99999999999", INT32_MAX},
-        {"-99999999999", INT32_MIN},        {"-2147483648", INT32_MIN},
+        {"42", 42},
+        {"  -17x", -17},
+        {"+8", 8},
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"\t 5", 5},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"-2147483648", INT32_MIN},
         {"007", 7},
     };
     for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.want) << c.text;
@@ -390,7 +410,8 @@ bool Hidden() { return false; }
 
 TEST(System, ErrorBoxAndMainWindowQuery)
 {
-    EXPECT_EQ(SystemErrorBoxText("字体创建", "拒绝访问。"), "字体创建 由于以下错误而失败: 拒绝访问。");
+    EXPECT_EQ(SystemErrorBoxText("字体创建", "拒绝访问。"),
+              "字体创建 由于以下错误而失败: 拒绝访问。");
     SetErrorBoxHook(CatchBox);
     ShowSystemError("字体创建");
     SetErrorBoxHook(nullptr);
@@ -407,12 +428,14 @@ TEST(Robustness, ArbitraryBytesThroughTheTextHelpers)
 {
     uint32_t seed = 777;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    const char alphabet[] = {'.', '\\', '/', ',', '"', ' ', '-', '7', 'A', '\x81', '\xB1', '\x5C', ':'};
+    const char alphabet[] = {'.', '\\', '/',    ',',    '"',    ' ', '-',
+                             '7', 'A',  '\x81', '\xB1', '\x5C', ':'};
     for (int round = 0; round < 3000; ++round) {
         size_t n = next() % 40;
         std::string s;
         for (size_t i = 0; i < n; ++i)
-            s.push_back(next() % 3 ? alphabet[next() % sizeof alphabet] : static_cast<char>(next() % 255 + 1));
+            s.push_back(next() % 3 ? alphabet[next() % sizeof alphabet]
+                                   : static_cast<char>(next() % 255 + 1));
         char ext[8], stem[8];
         GetFileExtension(s.c_str(), ext, sizeof ext);
         GetFileStem(s.c_str(), stem, sizeof stem);

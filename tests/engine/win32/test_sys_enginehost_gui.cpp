@@ -26,7 +26,8 @@ uint32_t Rgb(uint32_t colour) {
 
 ::testing::AssertionResult Near(uint32_t got, uint32_t want, int tolerance = 3) {
   for (int shift = 0; shift < 24; shift += 8) {
-    const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+    const int d =
+        static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
     if (d < -tolerance || d > tolerance) {
       return ::testing::AssertionFailure() << std::hex << got << " is not " << want;
     }

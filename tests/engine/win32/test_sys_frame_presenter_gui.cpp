@@ -95,8 +95,7 @@ TEST_F(PresenterTest, TheOverlayPenAndTextDraw) {
 
 TEST(CursorPlatform, TheArrowIsASystemCursor) {
   InputCursorPlatform* platform = GetInputCursorPlatform();
-  const intptr_t arrow =
-      platform->LoadSystemCursor(reinterpret_cast<const char*>(kArrowCursorId));
+  const intptr_t arrow = platform->LoadSystemCursor(reinterpret_cast<const char*>(kArrowCursorId));
   EXPECT_NE(arrow, 0);
   platform->ShowCursor(arrow);
   EXPECT_EQ(platform->ShowCursor(arrow), arrow);

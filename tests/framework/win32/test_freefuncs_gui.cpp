@@ -63,8 +63,7 @@ TEST(ChannelFile, HallPathsFromExePath)
     EXPECT_EQ(GetHallDir(), "");
     EXPECT_EQ(GetAdvertDomainFile(), "Share\\advert\\domain.dat");
 
-    ASSERT_TRUE(WritePrivateProfileStringA("SYSTEM", "ExePath", "C:\\Hall\\bin\\hall.exe",
-                                           guard.path().c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("SYSTEM", "ExePath", "C:\\Hall\\bin\\hall.exe", guard.path().c_str()));
     EXPECT_EQ(GetHallExePath(), "C:\\Hall\\bin\\hall.exe");
     EXPECT_EQ(GetHallDir(), "C:\\Hall\\bin\\");
     EXPECT_EQ(GetAdvertDomainFile(), "C:\\Hall\\bin\\Share\\advert\\domain.dat");
@@ -153,9 +152,8 @@ TEST(Drawing, TileBitmapFollowsTheOriginGrid)
     GdiFlush();
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 20; ++x) {
-            uint32_t want = (x >= 3 && x < 15 && y >= 2 && y < 11)
-                                ? static_cast<uint32_t>((x % 4) + 16 * (y % 3) + 1)
-                                : 0xDEAD;
+            uint32_t want =
+                (x >= 3 && x < 15 && y >= 2 && y < 11) ? static_cast<uint32_t>((x % 4) + 16 * (y % 3) + 1) : 0xDEAD;
             ASSERT_EQ(target[y * 20 + x], want) << x << "," << y;
         }
     }
@@ -203,8 +201,8 @@ TEST(Drawing, DpiScalingUsesTheScreen)
     EXPECT_EQ(DpiScaleY(960), 960 * dy / 96);
     EXPECT_EQ(DpiScaleX(0), 0);
 
-    HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
+    HWND w =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(MoveWindowDpi(w, 10, 20, 96, 48, FALSE));
     RECT r;

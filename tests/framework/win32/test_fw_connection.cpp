@@ -31,7 +31,10 @@ TestApp g_app;
 class TestConnection : public CGameConnection {
 public:
     TestConnection() : CGameConnection(nullptr, 0, 0, 0) {}
-    int GetRequestTimeout(int32_t code) override { return timeoutSeconds >= 0 ? timeoutSeconds : CGameConnection::GetRequestTimeout(code); }
+    int GetRequestTimeout(int32_t code) override
+    {
+        return timeoutSeconds >= 0 ? timeoutSeconds : CGameConnection::GetRequestTimeout(code);
+    }
     int timeoutSeconds = -1;
 };
 
@@ -69,8 +72,7 @@ TEST_F(Fixture, VersionCheckAndNoReplyRequest)
     std::string answer;
     LoopbackPeer peer([&](LoopbackPeer& p, const PeerRequest& q) {
         got.push_back(q);
-        if (q.code == kReqCheckVersion)
-            p.Reply(q, 0, answer);
+        if (q.code == kReqCheckVersion) p.Reply(q, 0, answer);
     });
     ASSERT_TRUE(Open(peer));
     EXPECT_EQ(peer.Greeting(), std::string("Hello! Deve Zavaziv.", 21));
@@ -99,8 +101,7 @@ TEST_F(Fixture, VersionCheckAndNoReplyRequest)
     EXPECT_EQ(c.Stats().count, 2u);
     std::string chat(70, 'c');
     EXPECT_TRUE(c.SendChat(chat.c_str()));
-    for (int i = 0; i < 100 && got.size() < 4; ++i)
-        Sleep(10);
+    for (int i = 0; i < 100 && got.size() < 4; ++i) Sleep(10);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[3].code, kReqChat);
     ASSERT_EQ(got[3].data.size(), 128u);
@@ -112,8 +113,7 @@ TEST_F(Fixture, EnterRecordsAndGameData)
 {
     LoopbackPeer peer([&](LoopbackPeer& p, const PeerRequest& q) {
         got.push_back(q);
-        if (q.code == kReqEnterGame)
-            p.Reply(q, kResultEntered, std::string(40, 'g'));
+        if (q.code == kReqEnterGame) p.Reply(q, kResultEntered, std::string(40, 'g'));
         if (q.code == kReqIsGameRunning) {
             uint8_t flags[4];
             ZelPutInt(flags, 0x4000);
@@ -162,8 +162,7 @@ TEST_F(Fixture, FailuresTimeOutsAndLeaveAnswers)
             ZelPutInt(seconds, 42);
             p.Reply(q, leaveResult, std::string(reinterpret_cast<char*>(seconds), 4));
         }
-        if (q.code == kReqFetchGameData)
-            p.Reply(q, 210060, "");
+        if (q.code == kReqFetchGameData) p.Reply(q, 210060, "");
         // 201130 is never answered.
     });
     ASSERT_TRUE(Open(peer));

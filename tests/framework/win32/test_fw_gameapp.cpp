@@ -131,8 +131,7 @@ TEST(FwGameApp, PathsPortraitsAndSoundFolders)
     EXPECT_EQ(first, std::list<std::string>{"0male"});
     EXPECT_EQ(second, std::list<std::string>{"1female"});
     DeleteFileA((sound + "0file.wav").c_str());
-    for (const char* d : {"0male", "1female", "2other"})
-        RemoveDirectoryA((sound + d).c_str());
+    for (const char* d : {"0male", "1female", "2other"}) RemoveDirectoryA((sound + d).c_str());
     RemoveDirectoryA(sound.c_str());
 }
 
@@ -175,8 +174,7 @@ TEST(FwGameApp, PortraitFilesOfAnySizeKeepBothListsInStep)
 
     DeleteFileA((dir + "4242_0.bmp").c_str());
     DeleteFileA(file.c_str());
-    for (const std::string& d : {dir, hall + "Share\\Image\\", hall + "Share\\", hall})
-        RemoveDirectoryA(d.c_str());
+    for (const std::string& d : {dir, hall + "Share\\Image\\", hall + "Share\\", hall}) RemoveDirectoryA(d.c_str());
     WritePrivateProfileStringA("SYSTEM", "ExePath", had ? old : nullptr, channel.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, channel.c_str());
 }

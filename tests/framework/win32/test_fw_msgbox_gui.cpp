@@ -26,11 +26,9 @@ std::function<void(HWND)> g_action;
 void CALLBACK OnTick(HWND, UINT, UINT_PTR id, DWORD)
 {
     HWND box = FindWindowA("#32770", kTitle);
-    if (!box || !IsWindowVisible(box))
-        return;
+    if (!box || !IsWindowVisible(box)) return;
     KillTimer(nullptr, id);
-    if (g_action)
-        g_action(box);
+    if (g_action) g_action(box);
 }
 
 int RunBox(const char* text, int* seconds, int style, int extraHeight, int extraWidth, int hideCancel,
@@ -39,8 +37,7 @@ int RunBox(const char* text, int* seconds, int style, int extraHeight, int extra
     g_action = std::move(action);
     UINT_PTR t = g_action ? SetTimer(nullptr, 0, 20, OnTick) : 0;
     int r = g_app.ShowMessageBox(text, "确定", "取消", seconds, style, extraHeight, extraWidth, hideCancel, 0);
-    if (t)
-        KillTimer(nullptr, t);
+    if (t) KillTimer(nullptr, t);
     g_action = nullptr;
     return r;
 }
@@ -71,8 +68,7 @@ void Pump(int ms)
     do {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (CWnd::WalkPreTranslateTree(&msg))
-                continue;
+            if (CWnd::WalkPreTranslateTree(&msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
@@ -135,8 +131,7 @@ TEST(FwMsgBox, MeasuringGrowingAndSingleButton)
         PostMessageA(box, WM_COMMAND, IDOK, 0);
     });
     std::string lines;
-    for (int i = 0; i < 12; ++i)
-        lines += "第" + std::to_string(i) + "行\r\n";
+    for (int i = 0; i < 12; ++i) lines += "第" + std::to_string(i) + "行\r\n";
     RunBox(lines.c_str(), &seconds, 65, 0, 0, 0, [&](HWND box) {
         manyLines = Height(box);
         PostMessageA(box, WM_COMMAND, IDOK, 0);

@@ -40,8 +40,7 @@ class WindowThread : public CWinThread {
 public:
     BOOL InitInstance() override
     {
-        if (!wnd.CreateEx(0, nullptr, "t", 0, 0, 0, 10, 10, nullptr, nullptr))
-            return FALSE;
+        if (!wnd.CreateEx(0, nullptr, "t", 0, 0, 0, 10, 10, nullptr, nullptr)) return FALSE;
         m_pMainWnd = &wnd;
         return TRUE;
     }
@@ -66,8 +65,7 @@ public:
 TEST(WinlibThread, FailedInitInstanceEndsAndDeletesOnce)
 {
     EXPECT_EQ(AfxBeginThread(new FailingThread()), nullptr);
-    for (int i = 0; i < 200 && g_deleted == 0; ++i)
-        Sleep(5);
+    for (int i = 0; i < 200 && g_deleted == 0; ++i) Sleep(5);
     EXPECT_EQ(g_exited, 1);
     EXPECT_EQ(g_deleted, 1);
 }

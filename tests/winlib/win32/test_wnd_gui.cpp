@@ -17,11 +17,9 @@ public:
             handleAtNcCreate = m_hWnd;
             foundAtNcCreate = FromHandlePermanent(m_hWnd) == this;
         }
-        if (m == WM_SIZE && firstSize.cx == 0)
-            firstSize = {LOWORD(l), HIWORD(l)};
+        if (m == WM_SIZE && firstSize.cx == 0) firstSize = {LOWORD(l), HIWORD(l)};
         if (m == WM_CREATE) {
-            if (refuseCreate)
-                return -1;
+            if (refuseCreate) return -1;
             if (child && !child->CreateEx(0, nullptr, "child", WS_CHILD | WS_VISIBLE, 0, 0, 20, 10, m_hWnd,
                                           reinterpret_cast<HMENU>(7)))
                 return -1;
@@ -33,8 +31,7 @@ public:
     size_t IndexOf(UINT m) const
     {
         for (size_t i = 0; i < messages.size(); ++i) {
-            if (messages[i] == m)
-                return i;
+            if (messages[i] == m) return i;
         }
         return messages.size();
     }

@@ -21,7 +21,8 @@
 
 namespace zeltest {
 
-const uint8_t kTestKey[16] = {0xA0, 0x01, 0xB2, 0x13, 0xC4, 0x25, 0xD6, 0x37, 0xE8, 0x49, 0xFA, 0x5B, 0x0C, 0x6D, 0x1E, 0x7F};
+const uint8_t kTestKey[16] = {0xA0, 0x01, 0xB2, 0x13, 0xC4, 0x25, 0xD6, 0x37,
+                              0xE8, 0x49, 0xFA, 0x5B, 0x0C, 0x6D, 0x1E, 0x7F};
 const char kGreeting[] = "Greetings, loopback.";  // 20 characters + zero byte
 
 struct PeerRequest {
@@ -46,8 +47,7 @@ public:
     {
         closesocket(m_listen);
         Drop();
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_thread.joinable()) m_thread.join();
     }
 
     void Drop()
@@ -64,15 +64,15 @@ public:
         const char* p = static_cast<const char*>(bytes);
         while (length > 0) {
             int n = send(m_conn.load(), p, length, 0);
-            if (n <= 0)
-                return;
+            if (n <= 0) return;
             p += n;
             length -= n;
         }
     }
 
     // Frames of one message of the given type (1 notification, 2 reply).
-    std::vector<uint8_t> Frames(int32_t type, int32_t sequence, int32_t code, const std::string& data, int32_t maxChunk = 4000)
+    std::vector<uint8_t> Frames(int32_t type, int32_t sequence, int32_t code, const std::string& data,
+                                int32_t maxChunk = 4000)
     {
         ZelRequest r = {};
         r.header[1] = code;
@@ -120,22 +120,24 @@ public:
     // ZelFrameHooks / ZelFrameSteps
     void LockAssembly() override {}
     void UnlockAssembly() override {}
-    void GetReplyState(int32_t* a, int32_t* c) override { *a = 0; *c = 0; }
+    void GetReplyState(int32_t* a, int32_t* c) override
+    {
+        *a = 0;
+        *c = 0;
+    }
     void ResetReply(int32_t) override {}
     void AppendChunk(ZelBuffer& buffer, const uint8_t* frame) override
     {
         ZelFrameHeader h;
         ZelLoadFrameHeader(frame, ZEL_FRAME_HEADER, h);
-        if (h.chunkIndex == 1)
-            m_wantReply = h.wantReply;
+        if (h.chunkIndex == 1) m_wantReply = h.wantReply;
         ZelAppendChunk(buffer, frame, 0, 0);
     }
     int DeliverRequest(const uint8_t* bytes, int32_t length) override
     {
         ZelConnHeader* ch;
         ZelRequest* rec;
-        if (!DecodeMessage(bytes, length, &ch, &rec, ZelSecurity{m_key, 128, 0, 0}, 4000))
-            return 0;
+        if (!DecodeMessage(bytes, length, &ch, &rec, ZelSecurity{m_key, 128, 0, 0}, 4000)) return 0;
         PeerRequest q;
         q.code = rec->header[1];
         q.sequence = ch->sequence;
@@ -157,8 +159,7 @@ private:
     void Run()
     {
         SOCKET s = accept(m_listen, nullptr, nullptr);
-        if (s == INVALID_SOCKET)
-            return;
+        if (s == INVALID_SOCKET) return;
         BOOL noDelay = TRUE;  // a server answers at once, as the game server does
         setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
         m_conn = s;
@@ -167,15 +168,12 @@ private:
         char buf[4096];
         for (;;) {
             int n = recv(s, buf, sizeof(buf), 0);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             if (!greeted) {
                 pending.insert(pending.end(), buf, buf + n);
-                if (pending.size() < 4)
-                    continue;
+                if (pending.size() < 4) continue;
                 int32_t len = ZelGetInt(pending.data());
-                if (pending.size() < static_cast<size_t>(len) + 4)
-                    continue;
+                if (pending.size() < static_cast<size_t>(len) + 4) continue;
                 {
                     std::lock_guard<std::mutex> l(m_lock);
                     m_greeting.assign(reinterpret_cast<char*>(pending.data()) + 4, len);
@@ -234,8 +232,7 @@ inline bool WaitDelivery(Delivery& out, DWORD ms = 5000)
             DispatchMessageA(&msg);
         }
         const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= ms)
-            return false;
+        if (elapsed >= ms) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
     }
 }

@@ -46,11 +46,9 @@ bool RecvExactly(SOCKET s, char* out, int n, int ms = 5000)
         FD_ZERO(&r);
         FD_SET(s, &r);
         timeval tv = {0, 50000};
-        if (select(0, &r, nullptr, nullptr, &tv) <= 0)
-            continue;
+        if (select(0, &r, nullptr, nullptr, &tv) <= 0) continue;
         int k = recv(s, out + got, n - got, 0);
-        if (k <= 0)
-            return false;
+        if (k <= 0) return false;
         got += k;
     }
     return got == n;
@@ -65,8 +63,7 @@ public:
         m_thread = std::thread([this] {
             for (;;) {
                 SOCKET c = accept(m_listen, nullptr, nullptr);
-                if (c == INVALID_SOCKET)
-                    return;
+                if (c == INVALID_SOCKET) return;
                 std::lock_guard<std::mutex> l(m_lock);
                 m_clients.push_back(c);
                 m_workers.emplace_back([c] {
@@ -107,18 +104,15 @@ public:
         m_listen = testnet::BindLoopback(&port);
         m_thread = std::thread([this, silent] {
             SOCKET c = accept(m_listen, nullptr, nullptr);
-            if (c == INVALID_SOCKET)
-                return;
+            if (c == INVALID_SOCKET) return;
             m_client = c;
-            if (silent)
-                return;
+            if (silent) return;
             std::string req;
             char ch;
             int zeros = 0;
             while (zeros < 2 && recv(c, &ch, 1, 0) == 1) {  // header, user id and name, each zero-ended
                 req += ch;
-                if (req.size() > 8 && ch == 0)
-                    ++zeros;
+                if (req.size() > 8 && ch == 0) ++zeros;
             }
             {
                 std::lock_guard<std::mutex> l(m_lock);
@@ -157,8 +151,7 @@ private:
 
 bool Echoes(SOCKET s, const std::string& text)
 {
-    if (send(s, text.data(), static_cast<int>(text.size()), 0) != static_cast<int>(text.size()))
-        return false;
+    if (send(s, text.data(), static_cast<int>(text.size()), 0) != static_cast<int>(text.size())) return false;
     std::string back(text.size(), '\0');
     return RecvExactly(s, &back[0], static_cast<int>(back.size())) && back == text;
 }
@@ -190,7 +183,12 @@ protected:
 TEST_F(ProxySocketTest, SocksAndHttpTunnelsToTheTarget)
 {
     EchoTarget target;
-    struct Case { int type; int port; bool creds; const char* what; };
+    struct Case {
+        int type;
+        int port;
+        bool creds;
+        const char* what;
+    };
     const Case cases[] = {
         {1, socksPort, false, "SOCKS4"},
         {3, socksPort, false, "SOCKS5"},
@@ -219,7 +217,14 @@ TEST_F(ProxySocketTest, RefusalsEndTheConnectWithTheirErrors)
 {
     EchoTarget target;
     const std::string wrong = pass + "x";
-    struct Case { int type; int port; const char* user; const char* pass; int error; const char* what; };
+    struct Case {
+        int type;
+        int port;
+        const char* user;
+        const char* pass;
+        int error;
+        const char* what;
+    };
     const Case cases[] = {
         {3, socksAuthPort, user.c_str(), wrong.c_str(), 5, "SOCKS5 wrong password"},
         {3, socksAuthPort, "", "", 4, "SOCKS5 server wants credentials, none offered"},
@@ -244,8 +249,8 @@ TEST_F(ProxySocketTest, Socks4aPassesTheNameAndSocks4CannotUseIt)
     ASSERT_EQ(p.ConnectBlocking("dovi-target.invalid", 21422, 2, "127.0.0.1", fake.port, "", "", 5, 1), 1);
     const SOCKET named = p.Detach();
     EXPECT_TRUE(Echoes(named, "named target"));
-    EXPECT_EQ(fake.Request(), std::string("\x04\x01\x53\xAE\x00\x00\x00\x01\x00", 9) + "dovi-target.invalid" +
-                                  std::string(1, '\0'));
+    EXPECT_EQ(fake.Request(),
+              std::string("\x04\x01\x53\xAE\x00\x00\x00\x01\x00", 9) + "dovi-target.invalid" + std::string(1, '\0'));
     closesocket(named);
 
     CBlockingProxySocket s4;
@@ -311,7 +316,9 @@ TEST_F(ProxySocketTest, ConnectionAttachedToTheTunnel)
         SCOPED_TRACE(type);
         CBlockingProxySocket proxy;
         const int port = type == 3 ? socksAuthPort : httpPort;
-        ASSERT_EQ(proxy.ConnectBlocking("127.0.0.1", peer.port, type, "127.0.0.1", port, user.c_str(), pass.c_str(), 10, 1), 1);
+        ASSERT_EQ(
+            proxy.ConnectBlocking("127.0.0.1", peer.port, type, "127.0.0.1", port, user.c_str(), pass.c_str(), 10, 1),
+            1);
         CZelConnection c(nullptr, 0, 0, 0, 1, 4000);
         c.SetSecurity(kTestKey, 128, 0x100, 0);
         ASSERT_EQ(c.Attach(proxy.Detach(), nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 10000, nullptr, 0, 5), 1);

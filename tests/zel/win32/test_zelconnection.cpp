@@ -52,8 +52,8 @@ protected:
     }
     static bool Open(CZelConnection& c, LoopbackPeer& peer, HWND window = nullptr)
     {
-        return c.Connect("127.0.0.1", peer.port, 10, window, window ? 0 : GetCurrentThreadId(), 0, kGreeting, 21,
-                         10000, 0) == 1 &&
+        return c.Connect("127.0.0.1", peer.port, 10, window, window ? 0 : GetCurrentThreadId(), 0, kGreeting, 21, 10000,
+                         0) == 1 &&
                peer.WaitConnected();
     }
     static int Request(CZelConnection& c, int32_t code, const std::string& data, bool want, ZelRequest* reply,
@@ -73,14 +73,10 @@ protected:
 TEST_F(ZelConnectionTest, GreetingRequestsRepliesAndNotifications)
 {
     LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
-        if (q.code == 201001)
-            p.Reply(q, 10, "version ok");
-        else if (q.code == 220010)
-            p.Reply(q, 10, std::string(9000, 'M'));  // three chunks
-        else if (q.code == 220011)
-            p.Reply(q, 200500, "");
-        else if (q.code == 220020)
-            p.Notify(220099, "pushed " + q.data);
+        if (q.code == 201001) p.Reply(q, 10, "version ok");
+        else if (q.code == 220010) p.Reply(q, 10, std::string(9000, 'M'));  // three chunks
+        else if (q.code == 220011) p.Reply(q, 200500, "");
+        else if (q.code == 220020) p.Notify(220099, "pushed " + q.data);
     });
     CZelConnection* c = MakeConnection();
     ASSERT_TRUE(Open(*c, peer));
@@ -132,7 +128,7 @@ TEST_F(ZelConnectionTest, GreetingRequestsRepliesAndNotifications)
     timedOut = 7;
     EXPECT_EQ(Request(*c, 201001, "", true, &reply, &timedOut), 0);
     EXPECT_EQ(timedOut, 0);  // refused, not timed out
-    c->Close();  // twice is harmless
+    c->Close();              // twice is harmless
     delete c;
 }
 
@@ -192,8 +188,7 @@ TEST_F(ZelConnectionTest, CloseWakesAWaitingRequest)
 TEST_F(ZelConnectionTest, PeerClosingEndsAWaitingRequestAtOnce)
 {
     LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
-        if (q.code == 6)
-            p.Reply(q, 10, "last words");  // answered, then gone
+        if (q.code == 6) p.Reply(q, 10, "last words");  // answered, then gone
         Sleep(q.code == 6 ? 20 : 100);
         p.Drop();
     });
@@ -223,8 +218,7 @@ TEST_F(ZelConnectionTest, PeerClosingEndsAWaitingRequestAtOnce)
         c->Close();
         delete c;
         DrainMessages();
-        if (code == 5)
-            break;  // the peer serves one connection
+        if (code == 5) break;  // the peer serves one connection
     }
 }
 
@@ -252,8 +246,7 @@ TEST_F(ZelConnectionTest, AStreamThatStaysBrokenIsLoggedBoundedAndEnded)
     bool closed = false;
     Delivery d;
     while (!closed && WaitDelivery(d, 3000)) {
-        if (d.code == ZEL_NOTICE_ERROR)
-            ++errors;
+        if (d.code == ZEL_NOTICE_ERROR) ++errors;
         closed = d.code == ZEL_NOTICE_CLOSED;
     }
     EXPECT_TRUE(closed);
@@ -273,7 +266,8 @@ TEST_F(ZelConnectionTest, AStreamThatStaysBrokenIsLoggedBoundedAndEnded)
     DeleteFileA(file.c_str());
     RemoveDirectoryA(folder.c_str());
     size_t lines = 0;
-    for (size_t at = log.find("broken frame stream"); at != std::string::npos; at = log.find("broken frame stream", at + 1))
+    for (size_t at = log.find("broken frame stream"); at != std::string::npos;
+         at = log.find("broken frame stream", at + 1))
         ++lines;
     EXPECT_EQ(lines, static_cast<size_t>(kLoggedInARun)) << log;
     EXPECT_NE(log.find("stayed broken for 8 reads: connection closed"), std::string::npos) << log;

@@ -81,7 +81,10 @@ TEST(ZelUtilWin32, VersionFlagsNameAnNtSystem)
 
 namespace {
 struct tm g_fixed;
-void FixedClock(struct tm* now) { *now = g_fixed; }
+void FixedClock(struct tm* now)
+{
+    *now = g_fixed;
+}
 }  // namespace
 
 TEST(ZelUtilWin32, LogBytesOnDiskMatchTheNativeBuild)

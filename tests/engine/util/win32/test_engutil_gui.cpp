@@ -17,8 +17,6 @@ namespace {
 using testfiles::FakeClock;
 using testfiles::ReadAll;
 
-
-
 std::string g_text, g_caption;
 void CatchBox(const char* text, const char* caption)
 {
