@@ -10,23 +10,33 @@
 
 namespace {
 
-// The port field: 0 when it is absent or 0 (the default port is meant), the port when it lies in
-// 1..65535, -1 for anything else (a value read modulo 2^32 could land on some other port).
-int32_t ReadPortField(const char* text)
+// A number field as the hall writes it: blanks and a sign, then decimal digits up to the first
+// other character. The magnitude is kept modulo 2^32; *over tells whether it ever passed `limit`.
+uint32_t ReadMagnitude(const char* text, uint32_t limit, bool* negative, bool* over)
 {
     const char* p = text;
     while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
+    *negative = false;
+    *over = false;
     if (*p == '-' || *p == '+') {
-        negative = *p == '-';
+        *negative = *p == '-';
         ++p;
     }
     uint32_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10u + static_cast<uint32_t>(*p - '0');
-        if (value > 65535u) return -1;
+        if (value > limit) *over = true;
     }
-    if (negative && value != 0) return -1;
+    return value;
+}
+
+// The port field: 0 when it is absent or 0 (the default port is meant), the port when it lies in
+// 1..65535, -1 for anything else (a value read modulo 2^32 could land on some other port).
+int32_t ReadPortField(const char* text)
+{
+    bool negative, over;
+    const uint32_t value = ReadMagnitude(text, 65535u, &negative, &over);
+    if (over || (negative && value != 0)) return -1;
     return static_cast<int32_t>(value);
 }
 
@@ -35,15 +45,8 @@ int32_t ReadPortField(const char* text)
 int32_t ReadRecordNumber(const char* text)
 {
     if (!text) return 0;
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+') {
-        negative = *p == '-';
-        ++p;
-    }
-    uint32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+    bool negative, over;
+    uint32_t value = ReadMagnitude(text, UINT32_MAX, &negative, &over);
     if (negative) value = 0u - value;
     return static_cast<int32_t>(value);
 }
