@@ -130,14 +130,21 @@ std::string IntToText(int value)
 
 void EnsureHttpPrefix(std::string& address)
 {
-    static const char kPrefix[] = "http://";
-    bool has = address.size() >= 7;
-    for (size_t i = 0; has && i < 7; ++i) {
-        char c = address[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        has = c == kPrefix[i];
-    }
-    if (!has) address.insert(0, kPrefix);
+    // An https address keeps its own scheme: "http://" in front of it would make no address.
+    auto startsWith = [&](const char* prefix) {
+        size_t i = 0;
+        for (; prefix[i]; ++i) {
+            if (i >= address.size())
+                return false;
+            char c = address[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != prefix[i])
+                return false;
+        }
+        return true;
+    };
+    if (!startsWith("http://") && !startsWith("https://"))
+        address.insert(0, "http://");
 }
 
 int ScaleForDpi(int value, int dpi)

@@ -31,7 +31,7 @@ uint32_t ParseRgbText(const char* text, uint32_t defaultColour);
 // Decimal text of the value.
 std::string IntToText(int value);
 
-// Puts "http://" in front unless the address begins with it (case ignored).
+// Puts "http://" in front unless the address begins with "http://" or "https://" (case ignored).
 void EnsureHttpPrefix(std::string& address);
 
 // value * dpi / 96, truncated (dpi of 0 or less leaves the value).

@@ -112,9 +112,3 @@ bool ReadSignAnswer(const uint8_t* block, size_t length, SignAnswer* answer)
     return true;
 }
 
-std::string AppendSignQuery(const std::string& address, int32_t userId, const std::string& sign)
-{
-    char query[64];
-    snprintf(query, sizeof query, "uid=%d&sign=", userId);
-    return address + (address.find('?') == std::string::npos ? "?" : "&") + query + sign;
-}

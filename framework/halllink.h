@@ -60,10 +60,6 @@ struct SignAnswer {
 };
 bool ReadSignAnswer(const uint8_t* block, size_t length, SignAnswer* answer);
 
-// The address with the user's id and the hall's signature: "uid=%d&sign=%s" after '?', or after
-// '&' when the address has a '?' already.
-std::string AppendSignQuery(const std::string& address, int32_t userId, const std::string& sign);
-
 // A 16-byte key from 32 hexadecimal digits (blanks around ignored); false leaves the key alone.
 bool ParseKeyHex(const char* text, uint8_t key[16]);
 

@@ -12,6 +12,8 @@
 #include "framework/win32/msgbox.h"
 #include "zel/zelposted.h"
 #include "framework/win32/richedit2.h"
+#include "framework/win32/webpage.h"
+#include "framework/weburl.h"
 #include "winlib/asyncsocket.h"
 #include "winlib/wnd.h"
 #include "zel/win32/zelconnection.h"
@@ -239,11 +241,16 @@ std::string CGameApp::GetPortraitDir() const
     return GetHallDir() + "Share\\Image\\portrait\\";
 }
 
-std::string CGameApp::GetSkinWebUrl() const
+std::string CGameApp::GetWebSite() const
 {
     char site[261] = {};
     GetPrivateProfileStringA("WEB", "Site", "", site, 260, GetIniPath().c_str());
-    return std::string(site) + "skin/" + m_programName + "/";
+    return site;
+}
+
+std::string CGameApp::GetSkinWebUrl() const
+{
+    return GetWebSite() + "skin/" + m_programName + "/";
 }
 
 void CGameApp::LoadKeys()
@@ -656,11 +663,58 @@ std::string CGameApp::QueryHallSign()
     return answer;
 }
 
+std::vector<std::string> CGameApp::GetSignedHosts() const
+{
+    char list[1024] = {};
+    GetPrivateProfileStringA("WEB", "SignHosts", "", list, sizeof list, GetIniPath().c_str());
+    std::vector<std::string> hosts = ParseHostList(list);
+    WebAddress site;
+    if (ParseWebAddress(GetWebSite(), &site))
+        hosts.push_back(site.host);
+    return hosts;
+}
+
 std::string CGameApp::BuildSignedUrl(const std::string& address, bool sign)
 {
     if (!sign)
         return address;
-    return AppendSignQuery(address, m_cmd.userId, QueryHallSign());
+    // The signature vouches for this user at the platform's own web site: it goes to no other host.
+    WebAddress a;
+    if (!ParseWebAddress(address, &a) || !IsListedHost(a.host, GetSignedHosts())) {
+        ZelLog::Printf("address not of the platform's hosts: opened without the signature");
+        return address;
+    }
+    return AppendSignedQuery(address, m_cmd.userId, QueryHallSign());
+}
+
+void CGameApp::OpenUrl(const std::string& address, bool sign)
+{
+    if (!IsWebAddress(address)) {
+        ZelLog::Printf("not an http or https address: not opened");
+        return;
+    }
+    HCURSOR oldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ShowWaitTextFor(OpeningPageText(address).c_str(), 15);
+    BrowserBlock* block = static_cast<BrowserBlock*>(calloc(1, sizeof(BrowserBlock)));
+    if (block) {
+        block->mainWnd = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+        std::string target = BrowserBlockAddress(BuildSignedUrl(address, sign));
+        memcpy(block->address, target.data(), target.size());
+        ZelLog::Printf("opening %s", address.c_str());
+        HANDLE thread = ::CreateThread(nullptr, 0, BrowserThreadProc, block, 0, nullptr);
+        if (thread)
+            CloseHandle(thread);
+        else
+            free(block);
+    }
+    SetCursor(oldCursor);
+}
+
+std::string CGameApp::GetAdvertUrl() const
+{
+    char setting[261] = {};
+    GetPrivateProfileStringA("ADVERT", "WWW3", "", setting, 260, GetIniPath().c_str());
+    return AdvertPageAddress(setting, m_users.RoomText(84), m_cmd.gameId);
 }
 
 // ---- portraits ---------------------------------------------------------------------------------------

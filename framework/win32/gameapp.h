@@ -59,7 +59,7 @@ public:
     virtual void ListSoundFolders(std::list<std::string>& first, std::list<std::string>& second);
     virtual bool ApplyRandomTable(const uint8_t* block, size_t length);
     // Without the sign flag the address as it is; with it, the user id and the hall's signature
-    // appended as query ("uid=%d&sign=%s").
+    // appended as query ("uid=%d&sign=%s"), for the platform's own hosts only.
     virtual std::string BuildSignedUrl(const std::string& address, bool sign);
 
     bool ConnectAndCheckVersion();
@@ -72,6 +72,15 @@ public:
     void ShowWaitText(const char* text, bool show);
     void ShowWaitTextFor(const char* text, int seconds);
     void AppendChatText(const char* text);
+    // Opens an http or https address in the user's browser on a worker thread (anything else is
+    // refused with a log line), signed when asked; the wait dialog shows it for 15 seconds.
+    void OpenUrl(const std::string& address, bool sign);
+    // Key WWW3 of [ADVERT], else the advert page under the room block's advert web root.
+    std::string GetAdvertUrl() const;
+    // The platform's web site ([WEB] Site of the settings file, a root ending in "/").
+    std::string GetWebSite() const;
+    // Hosts whose addresses get the hall's signature: [WEB] SignHosts and the web site's host.
+    std::vector<std::string> GetSignedHosts() const;
 
     // The framework's message boxes, owned by the calling thread's main window. The modal box
     // returns 1 for OK and 2 for Cancel and writes back the seconds that were left (in *seconds,

@@ -1,7 +1,5 @@
 #include "framework/win32/msgbox.h"
 
-#include <shellapi.h>
-
 #include <cstdio>
 
 #include "framework/win32/freefuncs_win32.h"
@@ -30,13 +28,6 @@ bool StyleDisablesCancel(int style)
 }
 
 }  // namespace
-
-void OpenAddressInBrowser(const std::string& address)
-{
-    HINSTANCE r = ShellExecuteA(nullptr, nullptr, "iexplore", address.c_str(), nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(r) <= 32)
-        ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
 
 // ---- modal box ---------------------------------------------------------------------------------
 
@@ -282,10 +273,9 @@ BOOL CGameMsgBoxModeless::OnInitDialog()
 void CGameMsgBoxModeless::OnOK()
 {
     StopTimer();
-    if (!m_Link.empty()) {
-        CGameApp* app = GetGameApp();
-        OpenAddressInBrowser(app ? app->BuildSignedUrl(m_Link, m_SignLink != 0) : m_Link);
-    }
+    if (!m_Link.empty())
+        if (CGameApp* app = GetGameApp())
+            app->OpenUrl(m_Link, m_SignLink != 0);
     DestroyWindow();
 }
 

@@ -74,6 +74,3 @@ protected:
     void OnOK() override;
     void OnCancel() override;
 };
-
-// Opens a web address in the browser: "iexplore" with the address, else the shell's handler.
-void OpenAddressInBrowser(const std::string& address);

@@ -140,7 +140,8 @@ TEST(SmallText, IntToTextAndHttpPrefix)
         {"www.example.com/x", "http://www.example.com/x"},
         {"HTTP://a.b", "HTTP://a.b"},
         {"http://a.b", "http://a.b"},
-        {"https://a.b", "http://https://a.b"},  // only "http://" counts
+        {"https://a.b", "https://a.b"},  // an https address keeps its scheme
+        {"HTTPS://a.b", "HTTPS://a.b"},
         {"", "http://"},
         {"http:/", "http://http:/"},
     };

@@ -133,9 +133,6 @@ TEST(FwHallLink, BlocksAndExitReport)
     EXPECT_EQ(report[46], 0);
     EXPECT_EQ(BuildExitReport({0, 1, 2, 3, 0, 0, 0, 7, 0}, report), 2u);
 
-    EXPECT_EQ(AppendSignQuery("http://w/p.htm", 1001, "ab12"), "http://w/p.htm?uid=1001&sign=ab12");
-    EXPECT_EQ(AppendSignQuery("http://w/p?x=1", 1001, "ab12"), "http://w/p?x=1&uid=1001&sign=ab12");
-    EXPECT_EQ(AppendSignQuery("http://w/p", -5, ""), "http://w/p?uid=-5&sign=");  // no answer: empty value
 
     // A sign answer: its text ends at its first zero or after 255 bytes, never past the block.
     std::vector<uint8_t> answer(272, 'x');

@@ -338,8 +338,14 @@ TEST(FwCommThread, SignQueriesAnsweredAtTheWaitDialog)
     std::string line = "7|srv|12|" + std::to_string(reinterpret_cast<intptr_t>(hall)) + "|5|1001|3|2|0";
     ASSERT_TRUE(g_app.ParseCommandLineText(line.c_str()));
 
+    WritePrivateProfileStringA("WEB", "SignHosts", "w", g_app.GetIniPath().c_str());
     EXPECT_EQ(g_app.BuildSignedUrl("http://w/p.htm", false), "http://w/p.htm");
     SignHall::answerUser = 1001;
+    // Only the platform's own hosts get the signature; nothing is asked of the hall for others.
+    int32_t before = SignHall::lastReference;
+    EXPECT_EQ(g_app.BuildSignedUrl("http://elsewhere.example/p.htm", true), "http://elsewhere.example/p.htm");
+    EXPECT_EQ(g_app.BuildSignedUrl("lqwold://w/p.htm", true), "lqwold://w/p.htm");
+    EXPECT_EQ(SignHall::lastReference, before);
     EXPECT_EQ(g_app.BuildSignedUrl("http://w/p.htm?a=1", true), "http://w/p.htm?a=1&uid=1001&sign=sig-0123");
     // An answer for another user releases the query at once, without a signature.
     SignHall::answerUser = 1002;
@@ -363,5 +369,6 @@ TEST(FwCommThread, SignQueriesAnsweredAtTheWaitDialog)
     hallThread.join();
     // The hall is gone: no query, an empty signature.
     EXPECT_EQ(g_app.QueryHallSign(), "");
+    WritePrivateProfileStringA("WEB", "SignHosts", nullptr, g_app.GetIniPath().c_str());
     g_app.StopCommThread();
 }
