@@ -1,5 +1,6 @@
 #include "winlib/winthread.h"
 
+#include "winlib/document.h"
 #include "winlib/wnd.h"
 
 static CWinApp* g_app = nullptr;
@@ -135,7 +136,7 @@ CWinThread* AfxBeginThread(CWinThread* thread, int priority, UINT stackSize)
     }
 }
 
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName), m_hInstance(nullptr)
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName), m_hInstance(nullptr), m_nCmdShow(SW_SHOWNORMAL)
 {
     m_bAutoDelete = FALSE;
     g_app = this;
@@ -143,6 +144,9 @@ CWinApp::CWinApp(const char* appName) : m_pszAppName(appName), m_hInstance(nullp
 
 CWinApp::~CWinApp()
 {
+    for (CDocTemplate* t : m_templates)
+        delete t;
+    m_templates.clear();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -150,6 +154,17 @@ CWinApp::~CWinApp()
 int CWinApp::ExitInstance()
 {
     return m_exitCode;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)
+{
+    if (docTemplate)
+        m_templates.push_back(docTemplate);
+}
+
+BOOL CWinApp::OnFileNew()
+{
+    return !m_templates.empty() && m_templates.front()->OpenDocumentFile(nullptr) != nullptr;
 }
 
 CWinApp* AfxGetApp()
@@ -162,12 +177,13 @@ HINSTANCE AfxGetInstanceHandle()
     return g_app && g_app->m_hInstance ? g_app->m_hInstance : GetModuleHandleA(nullptr);
 }
 
-int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
     CWinApp* app = g_app;
     if (!app)
         return -1;
     app->m_hInstance = instance;
+    app->m_nCmdShow = show;
     app->m_nThreadID = GetCurrentThreadId();
     SetCurrentThreadObject(app);
     MSG msg;

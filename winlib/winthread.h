@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
+class CDocTemplate;
 class CWnd;
 
 class CWinThread {
@@ -50,7 +53,16 @@ public:
     ~CWinApp() override;
     const char* m_pszAppName;
     HINSTANCE m_hInstance;
+    int m_nCmdShow;  // the show command the program was started with
     int ExitInstance() override;
+
+    // Document templates belong to the application, which deletes them with itself.
+    void AddDocTemplate(CDocTemplate* docTemplate);
+    // A new document of the first template (its frame and views); false when none could be made.
+    BOOL OnFileNew();
+
+private:
+    std::vector<CDocTemplate*> m_templates;
 };
 
 CWinApp* AfxGetApp();

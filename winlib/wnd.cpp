@@ -2,6 +2,8 @@
 
 #include "winlib/winthread.h"
 
+IMPLEMENT_DYNAMIC(CWnd, CObject)
+
 const char kWinlibWndClass[] = "WinlibWnd";
 static const char kObjectProp[] = "winlib.object";
 

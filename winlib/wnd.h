@@ -5,10 +5,13 @@
 #pragma once
 #include <windows.h>
 
-class CWnd {
+#include "winlib/object.h"
+
+class CWnd : public CObject {
+    DECLARE_DYNAMIC(CWnd)
 public:
     CWnd();
-    virtual ~CWnd();
+    ~CWnd() override;
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
