@@ -6,7 +6,10 @@
 
 #include "framework/gbktext.h"
 #include "framework/halllink.h"
+#include "framework/win32/chatview.h"
 #include "framework/win32/commthread.h"
+#include "framework/win32/formview.h"
+#include "framework/win32/gameframe.h"
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameconnection.h"
 #include "framework/win32/msgbox.h"
@@ -117,7 +120,12 @@ CGameApp::~CGameApp()
 
 // ---- hooks ------------------------------------------------------------------------------------
 
-int CGameApp::IsTableClockRunning() { return 0; }
+int CGameApp::IsTableClockRunning()
+{
+    CGameFrameWnd* frame = GetGameFrame();
+    CGameTableView* table = frame ? frame->GetTableView() : nullptr;
+    return table ? table->m_ClockTimerId : 0;
+}
 CGameNotifySink* CGameApp::GetNotifySink() { return nullptr; }
 CSkinConfig* CGameApp::GetSkinConfig() { return nullptr; }
 CGameConnection* CGameApp::GetConnection() { return nullptr; }
@@ -162,7 +170,9 @@ void CGameApp::LeaveTableAndClose()
     if (!c)
         return;
     c->LeaveTable(GetUserId(), GetChairNo());
-    // The table view's reset belongs to the frame, which the game owns.
+    CGameFrameWnd* frame = GetGameFrame();
+    if (CGameTableView* table = frame ? frame->GetTableView() : nullptr)
+        table->ResetTable();
     c->Disconnect();
 }
 
@@ -415,9 +425,10 @@ void CGameApp::ShowWaitTextFor(const char* text, int seconds)
 
 void CGameApp::AppendChatText(const char* text)
 {
-    // The chat view belongs to the game's main frame; it is reached through the frame once the
-    // game supplies one (message 0x85B5 with the text).
-    (void)text;
+    CGameFrameWnd* frame = GetGameFrame();
+    CGameChatView* chat = frame ? frame->GetChatView() : nullptr;
+    if (chat && chat->m_hWnd && text)
+        chat->SendMessage(WM_CHAT_APPEND_TEXT, reinterpret_cast<WPARAM>(text), 0);
 }
 
 // ---- message boxes -------------------------------------------------------------------------------
