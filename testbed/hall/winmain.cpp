@@ -7,6 +7,11 @@
 // copy-data blocks of wrong types, lengths and contents (also from a window that is not the
 // hall's) and private messages with made-up pointers to the client's frame, its communication
 // thread and its wait dialog. Each is recorded.
+// --looker-arrives sends a looker's record (user 7001 watching chair 2) right after the enter data;
+// --hall-blocks sends, --blocks-after MS after the enter data, the blocks named in LIST: "exit"
+// (the opponent 9001 on chair 3 left through the hall), "exit-other-table", "exit-other-hall",
+// "game7" and "game13". The room block carries the notice web root, its period and the room flags
+// given.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -37,6 +42,13 @@ struct Options {
     int boxAnswer = IDNO;
     int hostileCopyData = -1;
     bool hostilePosts = false;
+    bool lookerArrives = false;
+    std::string hallBlocks;
+    int blocksAfter = 300;
+    std::string noticeRoot;
+    int noticePeriod = 0;
+    int roomFlagsA = 0;
+    int roomFlagsB = 0;
 } g_o;
 
 FILE* g_record = nullptr;
@@ -46,7 +58,17 @@ DWORD g_pid = 0;
 HANDLE g_process = nullptr;
 std::map<HWND, std::string> g_seenTexts;
 const UINT WM_HALL_SEND_ENTER = WM_APP + 1;
-const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer = 4;
+const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer = 4, kBlocksTimer = 5;
+
+// Wall-clock milliseconds since 1970 (the stamps the start-up benchmark compares).
+long long NowMs()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<long long>(((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+                                  116444736000000000ull) /
+           10000;
+}
 
 void Record(const char* format, ...)
 {
@@ -64,10 +86,12 @@ std::vector<uint8_t> BuildEnterData(int32_t userId, int32_t table, int32_t chair
 {
     std::vector<uint8_t> b(620, 0);
     ZelPutInt(b.data() + 12, 5);                    // notice file key
-    ZelPutInt(b.data() + 16, 0);                    // room flags A
+    ZelPutInt(b.data() + 16, g_o.roomFlagsA);
     strcpy(reinterpret_cast<char*>(b.data() + 20), "测试区");
+    strncpy(reinterpret_cast<char*>(b.data() + 148), g_o.noticeRoot.c_str(), 63);
     strcpy(reinterpret_cast<char*>(b.data() + 212), "测试房间");
-    ZelPutInt(b.data() + 292, 0);                   // room flags B
+    ZelPutInt(b.data() + 280, g_o.noticePeriod);
+    ZelPutInt(b.data() + 292, g_o.roomFlagsB);
     ZelPutInt(b.data() + 304, 77);                  // enter value
     ZelPutInt(b.data() + 320, g_o.levels.empty() ? 0 : 1);
     ZelPutInt(b.data() + 444, table);
@@ -89,12 +113,13 @@ std::vector<uint8_t> BuildEnterData(int32_t userId, int32_t table, int32_t chair
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&u);
         b.insert(b.end(), p, p + sizeof u);
     };
+    // A looker watches the first opponent, who sits on the looker's chair.
     int other = 0;
     for (int i = 0; i < players; ++i) {
         if (!looker && i == 0) {
             add(userId, chair, 0, "自己");
         } else {
-            int c = (chair + 1 + other) % 4;
+            int c = (chair + (looker ? 0 : 1) + other) % 4;
             ++other;
             add(9000 + i, c, 0, "对手");
         }
@@ -259,6 +284,54 @@ void SendHostileCopyData(HWND hall, HWND frame)
     DestroyWindow(other);
 }
 
+std::vector<uint8_t> LookerRecord()
+{
+    GameUserInfo u;
+    memset(&u, 0, sizeof u);
+    u.userId = 7001;
+    u.tableNo = g_cmdFields.table;
+    u.chair = 2;
+    u.looker = 1;
+    strcpy(u.name, "旁观甲");
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&u);
+    return std::vector<uint8_t>(p, p + sizeof u);
+}
+
+void SendSealed(HWND hall, HWND frame, ULONG_PTR type, const std::vector<uint8_t>& plain, const char* what)
+{
+    std::vector<uint8_t> cipher;
+    EncryptHallBlock(g_o.key, plain.data(), plain.size(), cipher);
+    COPYDATASTRUCT cds = {type, static_cast<DWORD>(cipher.size()), cipher.data()};
+    DWORD_PTR r = 0;
+    LRESULT ok = SendMessageTimeoutA(frame, WM_COPYDATA, reinterpret_cast<WPARAM>(hall), reinterpret_cast<LPARAM>(&cds),
+                                     SMTO_NORMAL, 5000, &r);
+    Record("block %s type %lu sent %s", what, static_cast<unsigned long>(type), ok ? "delivered" : "failed");
+}
+
+void SendHallBlocks(HWND hall, HWND frame)
+{
+    size_t start = 0;
+    const std::string& list = g_o.hallBlocks;
+    while (start < list.size()) {
+        size_t end = list.find(',', start);
+        std::string name = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? list.size() : end + 1;
+        std::vector<uint8_t> b(16, 0);
+        int32_t hallWnd = static_cast<int32_t>(reinterpret_cast<intptr_t>(hall));
+        if (name == "exit" || name == "exit-other-table" || name == "exit-other-hall") {
+            ZelPutInt(b.data(), name == "exit-other-hall" ? 1234 : hallWnd);
+            ZelPutInt(b.data() + 4, 9001);
+            ZelPutInt(b.data() + 8, g_cmdFields.table + (name == "exit-other-table" ? 1 : 0));
+            ZelPutInt(b.data() + 12, 3);
+            SendSealed(hall, frame, kHallDataPlayerLeft, b, name.c_str());
+        } else if (name == "game7") {
+            SendSealed(hall, frame, kHallDataGame7, LookerRecord(), name.c_str());
+        } else if (name == "game13") {
+            SendSealed(hall, frame, kHallDataGame13, std::vector<uint8_t>(32, 7), name.c_str());
+        }
+    }
+}
+
 void PostHostileMessages(HWND frame)
 {
     HWND wait = nullptr;
@@ -332,9 +405,15 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
         EncryptHallBlock(g_o.key, plain.data(), plain.size(), cipher);
         COPYDATASTRUCT cds = {kHallDataEnter, static_cast<DWORD>(cipher.size()), cipher.data()};
         DWORD_PTR r = 0;
+        const long long sentAt = NowMs();
         LRESULT ok = SendMessageTimeoutA(frame, WM_COPYDATA, reinterpret_cast<WPARAM>(h),
                                          reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &r);
-        Record("enter-data sent %u bytes %s", static_cast<unsigned>(cipher.size()), ok ? "delivered" : "failed");
+        Record("enter-data sent %u bytes %s at %lld", static_cast<unsigned>(cipher.size()), ok ? "delivered" : "failed",
+               sentAt);
+        if (g_o.lookerArrives)
+            SendSealed(h, frame, kHallDataLooker, LookerRecord(), "looker");
+        if (!g_o.hallBlocks.empty())
+            SetTimer(h, kBlocksTimer, g_o.blocksAfter, nullptr);
         if (g_o.closeAfterEnter >= 0)
             SetTimer(h, kCloseTimer, g_o.closeAfterEnter, nullptr);
         if (g_o.quitAfterEnter >= 0)
@@ -369,6 +448,9 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             KillTimer(h, kCloseTimer);
             Record("closing the client's frame");
             PostMessageA(g_frame, WM_CLOSE, 0, 0);
+        } else if (w == kBlocksTimer) {
+            KillTimer(h, kBlocksTimer);
+            SendHallBlocks(h, g_frame);
         } else if (w == kQuitTimer) {
             KillTimer(h, kQuitTimer);
             Record("hall goes away");
@@ -438,6 +520,13 @@ const char kUsage[] =
     "  --box-answer ID           the button that answers the client's message boxes\n"
     "  --hostile-copydata SEED   bad copy-data blocks before the enter data\n"
     "  --hostile-posts           private messages with made-up pointers before the enter data\n"
+    "  --looker-arrives          a looker's record (user 7001) right after the enter data\n"
+    "  --hall-blocks LIST        blocks after the enter data: exit, exit-other-table,\n"
+    "                            exit-other-hall, game7, game13\n"
+    "  --blocks-after MS         when to send them (default 300)\n"
+    "  --notice-root TEXT        the room block's notice web root\n"
+    "  --notice-period S         the room block's notice period\n"
+    "  --room-flags-a N, --room-flags-b N   the room block's flags\n"
     "  --help                    this text\n";
 
 bool ParseArgs()
@@ -472,6 +561,13 @@ bool ParseArgs()
         else if (a == "--hostile-copydata") g_o.hostileCopyData = atoi(v.c_str());
         else if (a == "--hostile-posts") { g_o.hostilePosts = true; --i; }
         else if (a == "--help" || a == "-h") { g_o.help = true; --i; }
+        else if (a == "--looker-arrives") { g_o.lookerArrives = true; --i; }
+        else if (a == "--hall-blocks") g_o.hallBlocks = v;
+        else if (a == "--blocks-after") g_o.blocksAfter = atoi(v.c_str());
+        else if (a == "--notice-root") g_o.noticeRoot = v;
+        else if (a == "--notice-period") g_o.noticePeriod = atoi(v.c_str());
+        else if (a == "--room-flags-a") g_o.roomFlagsA = atoi(v.c_str());
+        else if (a == "--room-flags-b") g_o.roomFlagsB = atoi(v.c_str());
         else used = false;
         if (!used)
             return false;
@@ -514,11 +610,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    const long long startMs =
-        static_cast<long long>(((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
-                               116444736000000000ull) / 10000;
+    const long long startMs = NowMs();
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back(0);
     if (!CreateProcessA(g_o.dovi.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {

@@ -23,6 +23,7 @@
 #include "game/version.h"
 #include "zel/zelframe.h"
 #include "testbed/server/hostile.h"
+#include "testbed/server/notices.h"
 #include "testbed/server/peerlink.h"
 #include "testbed/server/session.h"
 #include "zel/zellayers.h"
@@ -55,6 +56,12 @@ const char kUsage[] =
     "  --hostile-after POINT   when: greeting, version, enter (default) or running\n"
     "  --seed N                seed of the hostile input\n"
     "  --hostile-count N       how many of it (burst, trickle)\n"
+    "  --notify-case NAME,...  push framework notifications by name after the enter request, in\n"
+    "                          order (testbed/server/notices.h; NAME:short cuts one a byte short)\n"
+    "  --enter-data N          N bytes of game data in the enter reply (a game in progress)\n"
+    "  --running-flags N       room flags word of the game-running answer (bit 14: no leaving)\n"
+    "  --random-leave-result N result of the random-seat leave (210085 waits, 210086 refuses)\n"
+    "  --random-leave-wait S   seconds still to wait in the 210085 answer\n"
     "  --help                  this text\n";
 
 bool ParseOptions(int argc, char** argv, ServerOptions& o)
@@ -100,6 +107,25 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o)
                 return false;
         } else if (a == "--seed") o.hostile.seed = static_cast<uint32_t>(strtoul(value(), nullptr, 10));
         else if (a == "--hostile-count") o.hostile.count = atoi(value());
+        else if (a == "--notify-case") {
+            std::string list = value();
+            size_t start = 0;
+            while (start <= list.size()) {
+                size_t end = list.find(',', start);
+                std::string name = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                StandInNotice probe;
+                if (!BuildStandInNotice(name, &probe)) {
+                    fprintf(stderr, "unknown notification %s\n", name.c_str());
+                    return false;
+                }
+                o.notifyCases.push_back(name);
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+        } else if (a == "--enter-data") o.enterData = atoi(value());
+        else if (a == "--running-flags") o.runningFlags = atoi(value());
+        else if (a == "--random-leave-result") o.randomLeaveResult = atoi(value());
+        else if (a == "--random-leave-wait") o.randomLeaveWait = atoi(value());
         else return false;
     }
     return true;

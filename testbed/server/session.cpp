@@ -2,13 +2,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/fwrequests.h"
 #include "framework/halllink.h"
 #include "game/version.h"
+#include "testbed/server/notices.h"
 #include "zel/zelframe.h"
 
-ServerOptions::ServerOptions() : major(kClientMajor), minor(kClientMinor), enterResult(kResultEntered)
+ServerOptions::ServerOptions()
+    : major(kClientMajor), minor(kClientMinor), enterResult(kResultEntered), randomLeaveResult(kResultOk)
 {
     std::memcpy(key, kDefaultPacketKey, 16);
     hostile.keyForRecord = key;
@@ -51,15 +54,24 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
     }
     case kReqEnterGame: {
         bool ok = CheckEnter(r);
-        uint8_t data[64] = {};
-        ZelPutInt(data, 0x5157);
-        Reply(sequence, ok ? m_o.enterResult : 210060, data, sizeof data);
+        std::vector<uint8_t> data(m_o.enterData > 0 ? m_o.enterData : 0, 0);
+        if (data.size() >= 4)
+            ZelPutInt(data.data(), 0x5157);
+        Reply(sequence, ok ? m_o.enterResult : 210060, data.empty() ? nullptr : data.data(),
+              static_cast<int32_t>(data.size()));
         ServerLog("enter %s result %d", ok ? "ok" : "mismatch", ok ? m_o.enterResult : 210060);
         if (m_o.notify) {
             uint8_t note[8] = {};
             ZelPutInt(note, 1234);
             Notify(m_o.notify, note, sizeof note);
             ServerLog("notified %d", m_o.notify);
+        }
+        for (const std::string& name : m_o.notifyCases) {
+            StandInNotice n;
+            if (!BuildStandInNotice(name, &n))
+                continue;
+            Notify(n.code, n.record.empty() ? nullptr : n.record.data(), static_cast<int32_t>(n.record.size()));
+            ServerLog("notified %s %d of %u bytes", name.c_str(), n.code, static_cast<unsigned>(n.record.size()));
         }
         Attack("enter", sequence);
         if (m_o.closeAfterEnter)
@@ -73,13 +85,20 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
             return;
         }
         uint8_t data[4];
-        ZelPutInt(data, 0x4004);
+        ZelPutInt(data, m_o.runningFlags);
         Reply(sequence, m_o.running ? kResultGameRunning : kResultOk, data, 4);
         return;
     }
     case kReqLeaveTable:
         ServerLog("leave user %d chair %d other %d", Int(r, 0), Int(r, 12), Int(r, 16));
         return;
+    case kReqLeaveRandomTable: {
+        ServerLog("random leave user %d chair %d answered %d", Int(r, 0), Int(r, 12), m_o.randomLeaveResult);
+        uint8_t data[4];
+        ZelPutInt(data, m_o.randomLeaveWait);
+        Reply(sequence, m_o.randomLeaveResult, data, sizeof data);
+        return;
+    }
     case kReqChat:
     case kReqRelayedChat:
         ServerLog("chat %.61s", r.length >= 110 ? r.data + 48 : "");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "testbed/server/hostile.h"
 #include "testbed/server/peerlink.h"
@@ -26,6 +27,11 @@ struct ServerOptions {
     int connections = 1;
     int maxSeconds = 60;
     HostileOptions hostile;
+    std::vector<std::string> notifyCases;  // framework notifications by name (notices.h)
+    int enterData = 0;                     // bytes of game data in the enter reply
+    int runningFlags = 0;                  // room flags word of the game-running answer
+    int randomLeaveResult;
+    int randomLeaveWait = 0;
 
     ServerOptions();
 };

@@ -53,7 +53,7 @@ run_hall() {
 }
 
 failures=0
-text_of() { [ -f "$1" ] && iconv -f GBK -t UTF-8 "$1" | tr -d '\r' || true; }
+text_of() { [ -f "$1" ] && iconv -c -f GBK -t UTF-8 "$1" | tr -d '\r' || true; }
 expect() {  # expect <file> <fixed text>
   if text_of "$1" | grep -qF -- "$2"; then echo "ok: $(basename "$1") has: $2"
   else echo "FAILED: $(basename "$1") lacks: $2"; failures=$((failures + 1)); fi
@@ -195,11 +195,13 @@ proxy_socks4a)
   expect "$work/socks4a.log" "connect dovi-server.invalid:$port by name"
   ;;
 enter_refused)
+  # The text stays three seconds, with the window alive, then the close path leaves and reports.
   start_server --version 3.4 --enter-result 210078
   run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
   expect "$work/record.txt" "wait-text 进入游戏失败，请重新开始。"
   expect "$work/record.txt" "exit-report type 2 frame"
-  expect_not "$work/server.log" "request 201120"
+  expect "$work/server.log" "leave user 1001 chair 2 other 0"
+  expect_not "$(client_log)" "the table view's engine runs"
   ;;
 looker)
   start_server --version 3.4 --expect-enter user=1001,game=7,room=12,table=3,chair=2,looker=1,enter=77,size=108
