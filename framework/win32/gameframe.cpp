@@ -322,6 +322,7 @@ void CGameFrameWnd::OnEnterDataOk()
     if (period > 0) {
         KillFrameTimer(m_NoticeTimer);
         m_NoticeTimer = SetTimer(kFrameNoticeTimer, static_cast<UINT>(period) * 1000u);
+        ZelLog::Printf("notice download every %d s", period);
     }
     app->ReloadPlayerPortraits();
     PostMessage(WM_FRAME_SEND_ENTER);

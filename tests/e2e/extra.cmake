@@ -8,7 +8,8 @@ if(DOVI_WINDOWS AND dovi_e2e_game AND TARGET dovi_standin_hall AND EXISTS ${DOVI
           proxy_socks4a proxy_socks5 proxy_http proxy_http_auth enter_refused looker short_cmdline server_closes
           server_closes_waiting hall_gone bad_enter_data wrong_hall_key
           hostile_server_breaks hostile_server_carries_on hostile_server_early hostile_server_sweep hostile_server_waiting
-          hostile_hall_copydata hostile_hall_posts)
+          hostile_hall_copydata hostile_hall_posts
+          frame_runs notify_panes notify_boxes hall_blocks close_table disconnect_in_game notice_download)
     add_test(NAME e2e_${case}
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-e2e.sh ${DOVI_NATIVE_BUILD} ${CMAKE_BINARY_DIR} ${case})
     set_tests_properties(e2e_${case} PROPERTIES TIMEOUT 120 RESOURCE_LOCK dovi_hall_files)

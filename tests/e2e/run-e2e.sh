@@ -18,17 +18,28 @@ done
 export DOVI_BUILD_DIR=$build
 work=$build/e2e-work/$case
 rm -rf "$work"
-mkdir -p "$work/hall"
-cp "$dovi_exe" "$work/hall/dovi.exe"
-
 hall_key=00112233445566778899aabbccddeeff
 packet_key=ffeeddccbbaa99887766554433221100
-cat > "$work/hall/dovi.ini" <<INI
+winpath() { echo "Z:$1" | tr '/' '\\'; }
+
+# prepare_hall: the hall's folder of $work with the client, its skin library, the stand-in
+# browser and the settings (keys, the platform's web site and hosts, the browser).
+prepare_hall() {
+  mkdir -p "$work/hall"
+  cp "$dovi_exe" "$work/hall/dovi.exe"
+  cp "$build/lqSkin.dll" "$work/hall/lqSkin.dll"
+  cp "$build/testbed/dovi_standin_browser.exe" "$work/hall/browser.exe"
+  cat > "$work/hall/dovi.ini" <<INI
 [SECURITY]
 HallKey=$hall_key
 PacketKey=$packet_key
+[WEB]
+Site=http://www.platform.example/
+SignHosts=results.example
+Browser=$(winpath "$work/hall/browser.exe")
 INI
-winpath() { echo "Z:$1" | tr '/' '\\'; }
+}
+prepare_hall
 
 source "$root/tests/lib/proxies.sh"
 trap stop_started EXIT
@@ -114,10 +125,17 @@ end_sub() {
 sub_case() {
   work=$base/$1
   rm -rf "$work"
-  mkdir -p "$work/hall"
-  cp "$dovi_exe" "$work/hall/dovi.exe"
-  cp "$base/dovi.ini" "$work/hall/dovi.ini"
+  prepare_hall
   echo "--- $1"
+}
+
+player_cmd() { echo "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""; }
+looker_cmd() { echo "\"7|127.0.0.1|12|{hall}|5|1001|3|2|1|0|T|$port|0|0|0\""; }
+count_is() {  # count_is <file> <fixed text> <count>
+  local got
+  got=$(text_of "$1" | grep -cF -- "$2")
+  if [ "$got" -eq "$3" ]; then echo "ok: $(basename "$1") has $3 of: $2"
+  else echo "FAILED: $(basename "$1") has $got, not $3, of: $2"; failures=$((failures + 1)); fi
 }
 
 enter_fields=user=1001,game=7,room=12,table=3,chair=2,looker=0,enter=77,size=108,machine=1,param=0,status=0
@@ -263,7 +281,6 @@ hostile_server_breaks)
   # Bad frames after the enter reply: the connection is dropped with a log line, the client takes
   # its disconnect path and reports its exit to the hall by itself.
   base=$work
-  cp "$work/hall/dovi.ini" "$base/dovi.ini"
   for sub in random:7 random:8 random:9 huge-length:7 bad-crc:7 bad-crc:8 stray-reply:7 wrong-reply:7; do
     kind=${sub%%:*}; seed=${sub#*:}
     sub_case "$kind-$seed"
@@ -281,7 +298,6 @@ hostile_server_breaks)
 hostile_server_early)
   # Bad frames while the client waits for the version reply or has just had it.
   base=$work
-  cp "$work/hall/dovi.ini" "$base/dovi.ini"
   for sub in random:greeting bad-crc:version burst:greeting; do
     kind=${sub%%:*}; after=${sub#*:}
     sub_case "$kind-$after"
@@ -351,7 +367,6 @@ hostile_server_sweep)
   # its exit to the hall and does not crash. (Replies are left out: a reply while the version
   # check waits ends that check by its time-out.)
   base=$work
-  cp "$work/hall/dovi.ini" "$base/dovi.ini"
   for after in greeting version; do
     for kind in random huge-length bad-crc short-record unfinished burst trickle; do
       sub_case "$kind-$after"
@@ -380,7 +395,6 @@ hostile_server_waiting)
   # stream error is logged, the wait ends by the request's time-out and the client still leaves
   # and reports its exit.
   base=$work
-  cp "$work/hall/dovi.ini" "$base/dovi.ini"
   for kind in wrong-reply bad-crc; do
     sub_case "$kind"
     start_server --version 3.4 --hostile "$kind" --hostile-after running --seed 3
@@ -397,7 +411,6 @@ hostile_server_carries_on)
   # Input that the client drops or waits out: it stays at the table and still leaves it cleanly
   # when the hall closes it.
   base=$work
-  cp "$work/hall/dovi.ini" "$base/dovi.ini"
   for kind in short-record unfinished burst trickle; do
     sub_case "$kind"
     count=20; [ "$kind" = burst ] && count=200
@@ -420,6 +433,291 @@ hostile_server_carries_on)
     esac
     end_sub
   done
+  ;;
+frame_runs)
+  # The real frame and table view: the skin library dresses the frame, the engine starts on the
+  # table-entered message with its timers, draws its first frame, and a game resumed at entering
+  # runs the table clock.
+  start_server --version 3.4 --expect-enter "$enter_fields" --enter-data 64
+  run_hall "$(player_cmd)" --close-after-enter 1800
+  expect_entered
+  expect_clean_end
+  expect "$(client_log)" "frame created (skin library frame call 1)"
+  expect "$(client_log)" "entered the table (resuming 1)"
+  expect "$(client_log)" "the table view's engine runs (hover timer 19840323)"
+  expect "$(client_log)" "first table frame painted at"
+  expect "$(client_log)" "table clock started"
+  expect "$(client_log)" "the table clock ticks"
+  count_is "$(client_log)" "the table view's engine runs" 1
+  ;;
+notify_panes)
+  # Every notification of the dispatch table that opens no box reaches its handler and the panes;
+  # each one cut a byte short of what its handler reads is dropped with a log line.
+  shorts=chat:short,call:short,system:short,leave:short,enter:short,looker-leave:short,pass:short,random:short
+  shorts=$shorts,score:short,silver:short,score-low:short,score-high:short,user-rounds:short,table-rounds:short
+  shorts=$shorts,hours:short,notice:short,results:short
+  start_server --version 3.4 --notify-case \
+    chat,call,call-other,system,score,score-count,pass,looker-leave,enter,enter-bad-chair,leave-other-table,leave,random-count,random,$shorts
+  run_hall "$(player_cmd)" --looker-arrives --close-after-enter 1500
+  expect_clean_end
+  log=$(client_log)
+  for row in "201210 of 128 bytes to OnChat" "201200 of 40 bytes to OnCallPlayer" "211200 of 68 bytes to OnSystemMessage" \
+             "211030 of 124 bytes to OnScoreUpdate" "211025 of 4 bytes to OnPassToHall" "211020 of 4 bytes to OnLookerLeave" \
+             "211011 of 136 bytes to OnPlayerEnter" "211010 of 32 bytes to OnPlayerLeave" "211028 of 344 bytes to OnRandomTable"; do
+    expect "$log" "notification $row"
+  done
+  expect "$log" "chat line: 对手: 大家好"
+  expect "$log" "chat call: 对手 calls 自己"
+  count_is "$log" "game sound 29012 (1)" 1
+  expect "$log" "chat system message: <c=255>系统消息"
+  expect "$log" "player list: 1001 score 120 silver 900 level 2 学徒学徒学徒学"
+  expect "$log" "player list: 9001 score 80 silver 1100 level 3 高手"
+  expect "$work/record.txt" "value 4242"
+  expect "$log" "chat looker enters: 旁观甲"
+  expect "$log" "chat looker leaves: 旁观甲"
+  expect "$log" "player list: looker 7001 leaves"
+  expect "$log" "chat player enters: 新玩家"
+  expect "$log" "table view: player 9002 sits down at chair 1"
+  expect_not "$log" "坏椅子"
+  count_is "$log" "chat player leaves: 对手" 1
+  expect "$log" "table view: player 9001 leaves chair 3"
+  expect "$log" "random-table block dropped"
+  expect "$log" "player list: rows rebuilt for table 5"
+  expect "$log" "chat random table: 6"
+  for short in "201210 of 47 bytes dropped: OnChat reads 48" "201200 of 19 bytes dropped: OnCallPlayer" \
+               "211200 of 35 bytes dropped" "211010 of 31 bytes dropped" "211011 of 135 bytes dropped" \
+               "211020 of 3 bytes dropped" "211025 of 3 bytes dropped" "211028 of 63 bytes dropped" \
+               "211030 of 19 bytes dropped" "211110 of 3 bytes dropped" "211130 of 3 bytes dropped" \
+               "211132 of 3 bytes dropped" "211134 of 15 bytes dropped" "211136 of 11 bytes dropped" \
+               "211137 of 91 bytes dropped" "211138 of 7 bytes dropped" "211410 of 31 bytes dropped"; do
+    expect "$log" "notification $short"
+  done
+  expect_not "$work/record.txt" "box "
+  # The random table moved this client: it leaves and reports from table 5, chair 0.
+  expect "$work/server.log" "leave user 1001 chair 0 other 0"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect "$work/record.txt" "user 1001 table 5 chair 0"
+  ;;
+notify_boxes)
+  # The end-of-table boxes: each shows its text (data, never a format) and closes the client when
+  # it goes; the results box opens its address signed, and only a web address.
+  base=$work
+  while IFS='|' read -r name text; do
+    sub_case "$name"
+    start_server --version 3.4 --notify-case "$name"
+    run_hall "$(player_cmd)" --timeout 20 --close-after-enter 6000
+    expect "$work/record.txt" "box $text"
+    expect "$work/record.txt" "exit-report type 2 frame"
+    expect_not "$work/record.txt" "closing the client's frame"  # it closed by itself
+    expect_clean_end
+    end_sub
+  done <<'LIST'
+silver|对手的银子不够了，这一桌游戏结束。
+score-low|对手的积分不够了，这一桌游戏结束。
+score-high|自己的积分超出限制，这一桌游戏结束。
+user-rounds|对手的总局数超出限制(30局)，这一桌游戏结束。
+table-rounds|这一桌的局数超出限制(12局)，游戏结束。
+hours|已超出限定时间，不能继续游戏。下列时间段开放：
+hours-none|已超出限定时间，不能继续游戏。
+notice|%s%n%x服务器维护
+results|本局成绩
+results-program|本局成绩
+LIST
+  work=$base/hours; expect "$work/record.txt" "8点30分 ~ 12点00分"; expect "$work/record.txt" "19点00分 ~ 23点30分"
+  work=$base/results
+  expect "$work/record.txt" "msg 0x910C dialog"
+  expect "$work/hall/browser.txt" '"http://results.example/r?id=9&uid=1001&sign=signed-by-hall"'
+  expect "$(client_log)" "notification 211410 of 96 bytes to OnShowResults"
+  work=$base/results-program
+  expect "$(client_log)" "not an http or https address: not opened"
+  [ -f "$work/hall/browser.txt" ] && { echo "FAILED: a program address reached the browser"; failures=$((failures + 1)); }
+  # The table closed by the server: no box; the hall's close leaves without a connection.
+  sub_case quit
+  start_server --version 3.4 --notify-case quit
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 1500
+  expect "$(client_log)" "notification 211000 of 4 bytes to OnPlayerQuit"
+  expect "$(client_log)" "table view: reset"
+  expect_not "$work/record.txt" "box "
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_clean_end
+  end_sub
+  # A looker whose player leaves: the looking ends.
+  sub_case looker-end
+  start_server --version 3.4 --notify-case leave-watched
+  run_hall "$(looker_cmd)" --timeout 20 --close-after-enter 6000
+  expect "$work/record.txt" "box 对手 已经离开，旁观结束。"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect "$work/record.txt" "looker 1"
+  expect_clean_end
+  end_sub
+  ;;
+hall_blocks)
+  # The hall's blocks after entering: a looker's arrival, a player's exit through the hall (only
+  # for this table and from this hall), and the game's blocks.
+  base=$work
+  sub_case exit
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --looker-arrives --hall-blocks exit-other-table,exit-other-hall,game7,game13,exit
+  expect "$(client_log)" "player list: looker 7001 enters"
+  expect "$(client_log)" "chat looker enters: 旁观甲"
+  count_is "$(client_log)" "the hall's player exit ignored" 2
+  expect "$(client_log)" "main frame: the hall's game block of 320 bytes"
+  expect "$(client_log)" "hall block type 13 of 32 bytes"
+  expect "$(client_log)" "player 9001 chair 3 left through the hall"
+  expect "$(client_log)" "table view: reset"
+  expect "$work/server.log" "leave user 9001 chair 3 other 1"
+  expect "$work/record.txt" "wait-text 对手已经退出,游戏结束。"
+  expect_not "$work/record.txt" "closing the client's frame"  # three seconds later it closed by itself
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_clean_end
+  end_sub
+  sub_case after-table-closed
+  start_server --version 3.4 --notify-case quit
+  run_hall "$(player_cmd)" --timeout 20 --hall-blocks exit --blocks-after 600 --close-after-enter 2500
+  expect "$(client_log)" "the hall's player exit ignored"
+  expect_not "$(client_log)" "left through the hall"
+  expect "$work/record.txt" "closing the client's frame"
+  expect_clean_end
+  end_sub
+  sub_case looker
+  start_server --version 3.4
+  run_hall "$(looker_cmd)" --timeout 20 --hall-blocks exit
+  expect "$(client_log)" "player 9001 chair 3 left through the hall"
+  expect_not "$work/server.log" "leave user 9001"
+  expect "$work/record.txt" "wait-text 对手已经退出,游戏结束。"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_clean_end
+  end_sub
+  ;;
+close_table)
+  # Closing decides by the close table: the running test (players only), the exit question, the
+  # random-seat leave that may refuse, the leave, the exit report.
+  base=$work
+  sub_case player-running-ok
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1
+  expect "$work/server.log" "request 201130"
+  expect "$work/record.txt" "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？"
+  expect "$work/server.log" "leave user 1001 chair 2 other 0"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_clean_end
+  end_sub
+  sub_case player-running-cancel
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 2 --quit-after-enter 3000
+  expect "$work/record.txt" "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？"
+  expect "$(client_log)" "the window stays open"
+  expect_not "$work/server.log" "leave user"
+  expect "$(client_log)" "the hall window is gone: quitting"
+  expect_not "$work/record.txt" "exit-report"
+  end_sub
+  sub_case player-running-forbidden
+  start_server --version 3.4 --running --running-flags 16384  # the running test's answer forbids leaving
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1 --quit-after-enter 3000
+  expect "$work/record.txt" "box 生命不息，战斗不止，请继续游戏。"
+  expect "$(client_log)" "the window stays open"
+  expect_not "$work/server.log" "leave user"
+  end_sub
+  sub_case looker-running
+  start_server --version 3.4 --running
+  run_hall "$(looker_cmd)" --timeout 20 --close-after-enter 500
+  expect_not "$work/server.log" "request 201130"
+  expect_not "$work/record.txt" "box "
+  expect "$work/server.log" "leave user 1001 chair 2 other 0"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_clean_end
+  end_sub
+  sub_case random-refused
+  start_server --version 3.4 --random-leave-result 210085 --random-leave-wait 25 \
+    --expect-enter user=1001,game=7,room=12,table=3,chair=2,looker=0,size=244
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --quit-after-enter 3000 --room-flags-b 64
+  expect "$work/server.log" "enter ok result 200500"
+  expect "$work/server.log" "random leave user 1001 chair 2 answered 210085"
+  expect "$work/record.txt" "必须再等 25 秒钟才能离开。"
+  expect "$(client_log)" "the window stays open"
+  expect_not "$work/server.log" "request 201120"
+  end_sub
+  sub_case random-leaves
+  start_server --version 3.4 --random-leave-result 10
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --room-flags-b 64
+  expect "$work/server.log" "random leave user 1001 chair 2 answered 10"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_clean_end
+  end_sub
+  ;;
+disconnect_in_game)
+  # The connection is lost while a game runs: the reconnect text, and the exit report of a game.
+  start_server --version 3.4 --enter-data 64 --close-after-enter
+  run_hall "$(player_cmd)" --timeout 20
+  expect "$(client_log)" "table clock started"
+  expect "$work/record.txt" "box 断线了！请尽快重入房间续玩。"
+  expect "$work/record.txt" "您的位置【测试区_测试房间】。"
+  expect "$work/record.txt" "exit-report type 5 frame"
+  expect "$work/record.txt" "ingame 1"
+  expect_clean_end
+  ;;
+notice_download)
+  # The notice over WinINet from a real HTTP server: kept only as a notice, shown in the chat,
+  # bounded, and a download still running when the client ends harms nothing.
+  base=$work
+  start_notices() {  # start_notices <delay>: $np holds the port
+    np=$(free_port)
+    python3 "$here/notice-server.py" "$np" "$work/web" "$work/notices.log" "${1:-0}" >"$work/notices.out" 2>&1 </dev/null &
+    pids+=($!)
+    wait_port "$np" || { echo "the notice server did not start"; cat "$work/notices.out"; exit 1; }
+  }
+  notice_file() { mkdir -p "$work/web/notify/game"; printf '%s' "$1" | iconv -f UTF-8 -t GBK > "$work/web/notify/game/7.txt"; }
+  sub_case notice
+  notice_file "<NOTIFY>今日公告<c=255>通知"
+  mkdir -p "$work/hall/temp"; printf 'an older and much longer notice text that must not show' > "$work/hall/temp/5_7.txt"
+  start_notices
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --notice-root "127.0.0.1:$np" --notice-period 1 --close-after-enter 1500
+  expect "$(client_log)" "notice download every 60 s"
+  expect "$(client_log)" "notice download of http://127.0.0.1:$np//notify/game/7.txt started"
+  expect "$work/notices.log" "notify/game/7.txt"
+  expect "$(client_log)" "notice of 27 bytes downloaded"
+  expect "$(client_log)" "chat notice: <NOTIFY>今日公告<c=255>通知"
+  expect_not "$(client_log)" "much longer"
+  [ -f "$work/hall/temp/5_7.txt" ] && { echo "FAILED: the notice file is left"; failures=$((failures + 1)); }
+  expect_clean_end
+  end_sub
+  sub_case not-a-notice
+  notice_file "<html>an error page</html>"
+  mkdir -p "$work/hall/temp"; printf '<notify>old' > "$work/hall/temp/5_7.txt"
+  start_notices
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --notice-root "127.0.0.1:$np" --close-after-enter 1500
+  expect "$(client_log)" "notice download: answer dropped (no marker)"
+  expect_not "$(client_log)" "chat notice"
+  expect "$work/hall/temp/5_7.txt" "<notify>old"
+  expect_clean_end
+  end_sub
+  sub_case missing
+  mkdir -p "$work/web"
+  start_notices
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --notice-root "http://127.0.0.1:$np" --close-after-enter 1500
+  expect "$(client_log)" "notice download: status 404"
+  expect_not "$(client_log)" "chat notice"
+  expect_clean_end
+  end_sub
+  sub_case still-running
+  notice_file "<notify>late"
+  start_notices 4
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --notice-root "127.0.0.1:$np" --close-after-enter 300
+  expect "$(client_log)" "notice download of"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_not "$(client_log)" "chat notice"
+  expect_clean_end
+  end_sub
+  sub_case bad-root
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --notice-root 'evil" -x' --close-after-enter 800
+  expect "$(client_log)" "no notice download: the notice web root is no web address"
+  expect_clean_end
+  end_sub
   ;;
 *)
   echo "unknown case $case"; exit 2 ;;
