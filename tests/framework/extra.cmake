@@ -1,5 +1,5 @@
 # These Windows tests need the program's resources (dialog templates, the default portrait icon).
-foreach(t framework_fw_commthread_gui framework_fw_gameapp framework_fw_msgbox_gui)
+foreach(t framework_fw_commthread_gui framework_fw_gameapp framework_fw_msgbox_gui framework_fw_frame_gui)
   if(DOVI_WINDOWS AND TARGET ${t})
     target_sources(${t} PRIVATE ${DOVI_ROOT}/res/dovi.rc)
   endif()
@@ -10,3 +10,7 @@ foreach(t framework_freefuncs_gui framework_fw_gameapp)
     set_tests_properties(${t} PROPERTIES RESOURCE_LOCK dovi_hall_files)
   endif()
 endforeach()
+# The frame test loads the skin library from its own folder.
+if(DOVI_WINDOWS AND TARGET framework_fw_frame_gui AND TARGET lqSkin)
+  add_dependencies(framework_fw_frame_gui lqSkin)
+endif()
