@@ -11,7 +11,8 @@
 // --hall-blocks sends, --blocks-after MS after the enter data, the blocks named in LIST: "exit"
 // (the opponent 9001 on chair 3 left through the hall), "exit-other-table", "exit-other-hall",
 // "game7" and "game13". The room block carries the notice web root, its period and the room flags
-// given.
+// given. --screenshot saves the client area of the client's frame as a BMP just before the hall
+// closes it.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -49,6 +50,7 @@ struct Options {
     int noticePeriod = 0;
     int roomFlagsA = 0;
     int roomFlagsB = 0;
+    std::string screenshot;
 } g_o;
 
 FILE* g_record = nullptr;
@@ -367,6 +369,55 @@ void PostHostileMessages(HWND frame)
     Record("hostile posts done");
 }
 
+// The client area of a window of the client as it is on the screen (with every child window),
+// as a 32-bit BMP.
+bool SaveScreenshot(HWND window, const std::string& file)
+{
+    RECT client = {};
+    if (!window || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0)
+        return false;
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    const int w = client.right, h = client.bottom;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (memory && dib && bits) {
+        HGDIOBJ old = SelectObject(memory, dib);
+        ok = BitBlt(memory, 0, 0, w, h, dc, origin.x, origin.y, SRCCOPY) != 0;
+        GdiFlush();
+        SelectObject(memory, old);
+    }
+    FILE* f = ok ? fopen(file.c_str(), "wb") : nullptr;
+    if (f) {
+        const uint32_t bytes = static_cast<uint32_t>(w) * h * 4;
+        BITMAPFILEHEADER fh = {};
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+        fh.bfSize = fh.bfOffBits + bytes;
+        ok = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, f) == 1 &&
+             fwrite(bits, bytes, 1, f) == 1;
+        ok = fclose(f) == 0 && ok;
+    } else {
+        ok = false;
+    }
+    if (dib)
+        DeleteObject(dib);
+    if (memory)
+        DeleteDC(memory);
+    ReleaseDC(nullptr, dc);
+    return ok;
+}
+
 LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     switch (m) {
@@ -446,6 +497,8 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             }
         } else if (w == kCloseTimer) {
             KillTimer(h, kCloseTimer);
+            if (!g_o.screenshot.empty())
+                Record("screenshot %s", SaveScreenshot(g_frame, g_o.screenshot) ? "saved" : "failed");
             Record("closing the client's frame");
             PostMessageA(g_frame, WM_CLOSE, 0, 0);
         } else if (w == kBlocksTimer) {
@@ -527,6 +580,7 @@ const char kUsage[] =
     "  --notice-root TEXT        the room block's notice web root\n"
     "  --notice-period S         the room block's notice period\n"
     "  --room-flags-a N, --room-flags-b N   the room block's flags\n"
+    "  --screenshot FILE         the client's frame as a BMP before the hall closes it\n"
     "  --help                    this text\n";
 
 bool ParseArgs()
@@ -568,6 +622,7 @@ bool ParseArgs()
         else if (a == "--notice-period") g_o.noticePeriod = atoi(v.c_str());
         else if (a == "--room-flags-a") g_o.roomFlagsA = atoi(v.c_str());
         else if (a == "--room-flags-b") g_o.roomFlagsB = atoi(v.c_str());
+        else if (a == "--screenshot") g_o.screenshot = v;
         else used = false;
         if (!used)
             return false;

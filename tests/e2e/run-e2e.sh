@@ -439,9 +439,26 @@ frame_runs)
   # table-entered message with its timers, draws its first frame, and a game resumed at entering
   # runs the table clock.
   start_server --version 3.4 --expect-enter "$enter_fields" --enter-data 64
-  run_hall "$(player_cmd)" --close-after-enter 1800
+  run_hall "$(player_cmd)" --close-after-enter 2500 --screenshot "$(winpath "$work/table.bmp")"
   expect_entered
   expect_clean_end
+  # The client area shows the engine's picture: the table's cloth around the seats.
+  expect "$work/record.txt" "screenshot saved"
+  if python3 - "$work/table.bmp" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+off, = struct.unpack_from("<I", data, 10)
+w, h = struct.unpack_from("<ii", data, 18)
+h = abs(h)
+def px(x, y):
+    b, g, r, _ = data[off + (y * w + x) * 4: off + (y * w + x) * 4 + 4]
+    return r, g, b
+cloth = (0x1E, 0x5A, 0x1E)
+points = [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, h // 2)]
+sys.exit(0 if all(px(x, y) == cloth for x, y in points) else 1)
+PY
+  then echo "ok: the table view shows the engine's picture"
+  else echo "FAILED: the table view does not show the engine's picture"; failures=$((failures + 1)); fi
   expect "$(client_log)" "frame created (skin library frame call 1)"
   expect "$(client_log)" "entered the table (resuming 1)"
   expect "$(client_log)" "the table view's engine runs (hover timer 19840323)"
