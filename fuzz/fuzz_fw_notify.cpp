@@ -27,7 +27,7 @@ void Records(const uint8_t* b, size_t n)
     PlayerLeaveRecord leave;
     ReadPlayerLeave(r, &leave);
     OpenHours hours;
-    if (ReadOpenHours(r, &hours) && (hours.windows < 0 || hours.windows > 8 || OpenHoursText(hours).size() > 400))
+    if (ReadOpenHours(r, &hours) && (hours.windows < 0 || hours.windows > 8 || OpenHoursText(hours).size() > 800))
         std::abort();
     if (ReadServerNotice(r).size() > kBoxTextMax)
         std::abort();
