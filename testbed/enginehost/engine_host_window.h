@@ -19,6 +19,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/system/engine_host.h"
 #include "engine/system/kestrix_system.h"
+#include "testbed/enginehost/window_capture.h"
 
 namespace enginehost {
 
@@ -118,36 +119,7 @@ class EngineHostWindow : public EngineHostServices {
 
   // The client area as it is on the screen: 32-bit pixels 0x00RRGGBB, rows top first.
   bool Capture(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) const {
-    RECT client{};
-    if (!m_window || !GetClientRect(m_window, &client)) return false;
-    const int32_t w = client.right, h = client.bottom;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC window = GetDC(m_window);
-    HDC memory = CreateCompatibleDC(window);
-    HBITMAP dib = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = false;
-    if (memory && dib && bits) {
-      HGDIOBJ old = SelectObject(memory, dib);
-      ok = BitBlt(memory, 0, 0, w, h, window, 0, 0, SRCCOPY) != 0;
-      GdiFlush();
-      const auto* p = static_cast<const uint32_t*>(bits);
-      pixels->assign(p, p + static_cast<size_t>(w) * h);
-      for (uint32_t& v : *pixels) v &= 0xFFFFFF;
-      SelectObject(memory, old);
-    }
-    if (dib) DeleteObject(dib);
-    if (memory) DeleteDC(memory);
-    ReleaseDC(m_window, window);
-    *width = w;
-    *height = h;
-    return ok;
+    return CaptureClientArea(m_window, false, pixels, width, height);
   }
 
   // A left click at a client point as hardware input: the pointer is put there and the button
@@ -367,32 +339,6 @@ inline double ProcessCpuMs() {
     return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
   };
   return ms(kernel) + ms(user);
-}
-
-// Writes 0x00RRGGBB pixels as a 32-bit bottom-up BMP file.
-inline bool WriteBmp(const std::string& path, const std::vector<uint32_t>& pixels, int32_t w,
-                     int32_t h) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const uint32_t imageBytes = static_cast<uint32_t>(w) * h * 4;
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-  fh.bfSize = fh.bfOffBits + imageBytes;
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof(ih);
-  ih.biWidth = w;
-  ih.biHeight = h;
-  ih.biPlanes = 1;
-  ih.biBitCount = 32;
-  ih.biCompression = BI_RGB;
-  ih.biSizeImage = imageBytes;
-  bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&ih, sizeof ih, 1, f) == 1;
-  for (int32_t y = h - 1; ok && y >= 0; --y) {
-    ok = std::fwrite(&pixels[static_cast<size_t>(y) * w], 4, static_cast<size_t>(w), f) ==
-         static_cast<size_t>(w);
-  }
-  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace enginehost

@@ -27,6 +27,7 @@
 
 #include "framework/halllink.h"
 #include "framework/userinfo.h"
+#include "testbed/enginehost/window_capture.h"
 #include "zel/zelframe.h"
 
 namespace {
@@ -370,52 +371,12 @@ void PostHostileMessages(HWND frame)
 }
 
 // The client area of a window of the client as it is on the screen (with every child window),
-// as a 32-bit BMP.
+// as a BMP.
 bool SaveScreenshot(HWND window, const std::string& file)
 {
-    RECT client = {};
-    if (!window || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0)
-        return false;
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    const int w = client.right, h = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC dc = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = false;
-    if (memory && dib && bits) {
-        HGDIOBJ old = SelectObject(memory, dib);
-        ok = BitBlt(memory, 0, 0, w, h, dc, origin.x, origin.y, SRCCOPY) != 0;
-        GdiFlush();
-        SelectObject(memory, old);
-    }
-    FILE* f = ok ? fopen(file.c_str(), "wb") : nullptr;
-    if (f) {
-        const uint32_t bytes = static_cast<uint32_t>(w) * h * 4;
-        BITMAPFILEHEADER fh = {};
-        fh.bfType = 0x4D42;
-        fh.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-        fh.bfSize = fh.bfOffBits + bytes;
-        ok = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, f) == 1 &&
-             fwrite(bits, bytes, 1, f) == 1;
-        ok = fclose(f) == 0 && ok;
-    } else {
-        ok = false;
-    }
-    if (dib)
-        DeleteObject(dib);
-    if (memory)
-        DeleteDC(memory);
-    ReleaseDC(nullptr, dc);
-    return ok;
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    return enginehost::CaptureClientArea(window, true, &pixels, &w, &h) && enginehost::WriteBmp(file, pixels, w, h);
 }
 
 LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)

@@ -449,9 +449,10 @@ import struct, sys
 data = open(sys.argv[1], "rb").read()
 off, = struct.unpack_from("<I", data, 10)
 w, h = struct.unpack_from("<ii", data, 18)
-h = abs(h)
+top_down, h = h < 0, abs(h)
 def px(x, y):
-    b, g, r, _ = data[off + (y * w + x) * 4: off + (y * w + x) * 4 + 4]
+    row = y if top_down else h - 1 - y
+    b, g, r, _ = data[off + (row * w + x) * 4: off + (row * w + x) * 4 + 4]
     return r, g, b
 cloth = (0x1E, 0x5A, 0x1E)
 points = [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, h // 2)]
