@@ -45,9 +45,11 @@ test: native windows fuzz-build
 demo: native windows
 	@./testbed/demo.sh
 
-# make bench: every benchmark, natively and optimised.
+# make bench: every benchmark, natively and optimised; then, when the windows build is there, the
+# start-up benchmark under Wine (from the hall's enter data to the first table frame).
 bench: bench-build
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+	@if [ -x build/windows/dovi.exe ]; then echo "== testbed/bench_enter.sh"; ./testbed/bench_enter.sh; fi
 
 # make fuzz FUZZ_SECONDS=600: every fuzz target for that long.
 FUZZ_SECONDS ?= 300
