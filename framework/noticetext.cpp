@@ -28,17 +28,14 @@ std::string NoticeFileName(const std::string& tempDir, int32_t fileKey, int32_t 
 
 int32_t ClampNoticePeriod(int32_t seconds)
 {
-    if (seconds <= 0)
-        return 0;
-    if (seconds < kNoticePeriodMin)
-        return kNoticePeriodMin;
+    if (seconds <= 0) return 0;
+    if (seconds < kNoticePeriodMin) return kNoticePeriodMin;
     return seconds > kNoticePeriodMax ? kNoticePeriodMax : seconds;
 }
 
 NoticeCollector::State NoticeCollector::Add(const char* piece, size_t length)
 {
-    if (m_state == kRejected || !piece || length == 0)
-        return m_state;
+    if (m_state == kRejected || !piece || length == 0) return m_state;
     if (length > kNoticeMaxBytes - m_text.size()) {
         m_state = kRejected;
         m_reason = "too large";
@@ -49,8 +46,7 @@ NoticeCollector::State NoticeCollector::Add(const char* piece, size_t length)
     if (m_state == kUndecided && m_text.size() >= kMarkerLength) {
         for (size_t i = 0; i < kMarkerLength; ++i) {
             char c = m_text[i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             if (c != kMarker[i]) {
                 m_state = kRejected;
                 m_reason = "no marker";

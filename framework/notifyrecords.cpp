@@ -14,8 +14,7 @@ const NotifyRow kRows[] = {
     {kNotifyPlayerEnter, NotifyHandler::PlayerEnter, kUserWireSize, "OnPlayerEnter"},
     {kNotifyLookerLeave, NotifyHandler::LookerLeave, 4, "OnLookerLeave"},
     {kNotifyPassToHall, NotifyHandler::PassToHall, 4, "OnPassToHall"},
-    {kNotifyRandomTable, NotifyHandler::RandomTable, static_cast<int32_t>(kRandomTablePlayersOffset),
-     "OnRandomTable"},
+    {kNotifyRandomTable, NotifyHandler::RandomTable, static_cast<int32_t>(kRandomTablePlayersOffset), "OnRandomTable"},
     {kNotifyScoreUpdate, NotifyHandler::ScoreUpdate, static_cast<int32_t>(kScoreItemsOffset), "OnScoreUpdate"},
     {kNotifySilverTooLow, NotifyHandler::SilverTooLow, 4, "OnSilverTooLow"},
     {kNotifyScoreTooLow, NotifyHandler::ScoreTooLow, 4, "OnScoreTooLow"},
@@ -33,15 +32,13 @@ const NotifyRow kRows[] = {
 const NotifyRow* FindNotifyRow(int32_t code)
 {
     for (const NotifyRow& row : kRows)
-        if (row.code == code)
-            return &row;
+        if (row.code == code) return &row;
     return nullptr;
 }
 
 const NotifyRow* NotifyRows(size_t* count)
 {
-    if (count)
-        *count = sizeof kRows / sizeof kRows[0];
+    if (count) *count = sizeof kRows / sizeof kRows[0];
     return kRows;
 }
 
@@ -49,14 +46,11 @@ std::vector<ScoreItem> ReadScoreItems(const RecordReader& record)
 {
     std::vector<ScoreItem> items;
     int32_t count = 0;
-    if (!record.Int(0, &count) || count <= 0)
-        return items;
+    if (!record.Int(0, &count) || count <= 0) return items;
     size_t fits = record.Remaining(kScoreItemsOffset) / kScoreItemSize;
     size_t n = static_cast<size_t>(count);
-    if (n > fits)
-        n = fits;
-    if (n > static_cast<size_t>(kMaxScoreItems))
-        n = kMaxScoreItems;
+    if (n > fits) n = fits;
+    if (n > static_cast<size_t>(kMaxScoreItems)) n = kMaxScoreItems;
     items.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         size_t at = kScoreItemsOffset + i * kScoreItemSize;
@@ -79,8 +73,7 @@ bool ReadPlayerLeave(const RecordReader& record, PlayerLeaveRecord* out)
 
 bool ReadOpenHours(const RecordReader& record, OpenHours* out)
 {
-    if (!record.Has(0, 60 + 4 * kOpenHoursWindows))
-        return false;
+    if (!record.Has(0, 60 + 4 * kOpenHoursWindows)) return false;
     int32_t n = record.IntOr(8, 0);
     out->windows = n < 0 ? 0 : (n > static_cast<int32_t>(kOpenHoursWindows) ? kOpenHoursWindows : n);
     for (size_t i = 0; i < kOpenHoursWindows; ++i) {
@@ -93,8 +86,7 @@ bool ReadOpenHours(const RecordReader& record, OpenHours* out)
 std::string OpenHoursText(const OpenHours& hours)
 {
     std::string text = "已超出限定时间，不能继续游戏。";
-    if (hours.windows <= 0)
-        return text;
+    if (hours.windows <= 0) return text;
     text += "下列时间段开放：\r\n\r\n";
     for (int32_t i = 0; i < hours.windows && i < static_cast<int32_t>(kOpenHoursWindows); ++i) {
         char line[96];
@@ -129,8 +121,7 @@ void ReadShowResults(const RecordReader& record, std::string* shown, std::string
 RecordReader RandomTableGameData(const RecordReader& record)
 {
     int32_t n = 0;
-    if (!record.Int(8, &n) || n < 0 || n > kMaxPlayers)
-        return RecordReader(nullptr, 0);
+    if (!record.Int(8, &n) || n < 0 || n > kMaxPlayers) return RecordReader(nullptr, 0);
     size_t at = kRandomTablePlayersOffset + static_cast<size_t>(n) * kUserWireSize;
     return record.From(at);
 }
@@ -140,23 +131,16 @@ std::string EndOfTableText(NotifyHandler handler, const std::string& name, int32
     char text[256];
     const char* n = name.c_str();
     switch (handler) {
-    case NotifyHandler::SilverTooLow:
-        snprintf(text, sizeof text, "%s的银子不够了，这一桌游戏结束。", n);
-        break;
-    case NotifyHandler::ScoreTooLow:
-        snprintf(text, sizeof text, "%s的积分不够了，这一桌游戏结束。", n);
-        break;
-    case NotifyHandler::ScoreTooHigh:
-        snprintf(text, sizeof text, "%s的积分超出限制，这一桌游戏结束。", n);
-        break;
+    case NotifyHandler::SilverTooLow: snprintf(text, sizeof text, "%s的银子不够了，这一桌游戏结束。", n); break;
+    case NotifyHandler::ScoreTooLow: snprintf(text, sizeof text, "%s的积分不够了，这一桌游戏结束。", n); break;
+    case NotifyHandler::ScoreTooHigh: snprintf(text, sizeof text, "%s的积分超出限制，这一桌游戏结束。", n); break;
     case NotifyHandler::UserRoundLimit:
         snprintf(text, sizeof text, "%s的总局数超出限制(%d局)，这一桌游戏结束。", n, limit);
         break;
     case NotifyHandler::TableRoundLimit:
         snprintf(text, sizeof text, "这一桌的局数超出限制(%d局)，游戏结束。", limit);
         break;
-    default:
-        return std::string();
+    default: return std::string();
     }
     return text;
 }

@@ -6,31 +6,33 @@
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
     size_t i = 0;
     for (; prefix[i]; ++i)
-        if (i >= text.size() || Lower(text[i]) != prefix[i])
-            return false;
+        if (i >= text.size() || Lower(text[i]) != prefix[i]) return false;
     return true;
 }
 
-bool IsHostChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool IsHostChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 bool ParsePort(const std::string& digits, int* port)
 {
-    if (digits.empty() || digits.size() > 5)
-        return false;
+    if (digits.empty() || digits.size() > 5) return false;
     int value = 0;
     for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > 65535)
-        return false;
+    if (value < 1 || value > 65535) return false;
     *port = value;
     return true;
 }
@@ -41,8 +43,7 @@ bool ParseWebAddress(const std::string& address, WebAddress* out)
 {
     for (char ch : address) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7F || c == '"' || c == '\\')
-            return false;
+        if (c <= 0x20 || c == 0x7F || c == '"' || c == '\\') return false;
     }
     WebAddress a;
     size_t start;
@@ -63,50 +64,39 @@ bool ParseWebAddress(const std::string& address, WebAddress* out)
     std::string host;
     if (!hostPort.empty() && hostPort[0] == '[') {
         size_t close = hostPort.find(']');
-        if (close == std::string::npos || close < 2)
-            return false;
+        if (close == std::string::npos || close < 2) return false;
         host = hostPort.substr(0, close + 1);
         for (size_t i = 1; i < close; ++i) {
             char c = Lower(host[i]);
-            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == ':' || c == '.'))
-                return false;
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == ':' || c == '.')) return false;
             host[i] = c;
         }
         std::string rest = hostPort.substr(close + 1);
-        if (!rest.empty() && (rest[0] != ':' || !ParsePort(rest.substr(1), &a.port)))
-            return false;
+        if (!rest.empty() && (rest[0] != ':' || !ParsePort(rest.substr(1), &a.port))) return false;
     } else {
         size_t colon = hostPort.rfind(':');
         host = colon == std::string::npos ? hostPort : hostPort.substr(0, colon);
-        if (colon != std::string::npos && !ParsePort(hostPort.substr(colon + 1), &a.port))
-            return false;
-        if (host.empty() || host[0] == '.' || host[0] == '-')
-            return false;
+        if (colon != std::string::npos && !ParsePort(hostPort.substr(colon + 1), &a.port)) return false;
+        if (host.empty() || host[0] == '.' || host[0] == '-') return false;
         for (char& c : host) {
             c = Lower(c);
-            if (!IsHostChar(c))
-                return false;
+            if (!IsHostChar(c)) return false;
         }
     }
     a.host = host;
-    if (out)
-        *out = a;
+    if (out) *out = a;
     return true;
 }
 
 bool IsListedHost(const std::string& host, const std::vector<std::string>& hosts)
 {
     std::string h;
-    for (char c : host)
-        h += Lower(c);
+    for (char c : host) h += Lower(c);
     for (const std::string& entry : hosts) {
         std::string e;
-        for (char c : entry)
-            e += Lower(c);
-        if (e.empty())
-            continue;
-        if (h == e)
-            return true;
+        for (char c : entry) e += Lower(c);
+        if (e.empty()) continue;
+        if (h == e) return true;
         if (h.size() > e.size() && h.compare(h.size() - e.size(), e.size(), e) == 0 &&
             h[h.size() - e.size() - 1] == '.')
             return true;
@@ -120,8 +110,7 @@ std::vector<std::string> ParseHostList(const std::string& text)
     std::string current;
     for (char c : text + " ") {
         if (c == ' ' || c == ',' || c == ';' || c == '\t') {
-            if (!current.empty())
-                hosts.push_back(current);
+            if (!current.empty()) hosts.push_back(current);
             current.clear();
         } else {
             current += c;

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct WebAddress {
-    bool secure;        // https
-    std::string host;   // lower case, without user info and port
-    int port;           // 0 when the address names none
+    bool secure;       // https
+    std::string host;  // lower case, without user info and port
+    int port;          // 0 when the address names none
 };
 
 // True for an http or https address (scheme case ignored) with a host name or IPv4 or bracketed
@@ -17,7 +17,10 @@ struct WebAddress {
 // anywhere (so that it passes as one argument and no browser reads another host out of it). The
 // authority ends at the first '/', '?' or '#'; user info before an '@' is allowed and skipped.
 bool ParseWebAddress(const std::string& address, WebAddress* out);
-inline bool IsWebAddress(const std::string& address) { return ParseWebAddress(address, nullptr); }
+inline bool IsWebAddress(const std::string& address)
+{
+    return ParseWebAddress(address, nullptr);
+}
 
 // True when the host is one of the listed hosts or below one of them ("a.b.example" below
 // "example"); case ignored, empty entries never match.

@@ -20,26 +20,20 @@ void Records(const uint8_t* b, size_t n)
 {
     RecordReader r(b, n);
     for (const ScoreItem& item : ReadScoreItems(r))
-        if (item.levelText.size() > 15)
-            std::abort();
-    if (ReadScoreItems(r).size() > static_cast<size_t>(kMaxScoreItems))
-        std::abort();
+        if (item.levelText.size() > 15) std::abort();
+    if (ReadScoreItems(r).size() > static_cast<size_t>(kMaxScoreItems)) std::abort();
     PlayerLeaveRecord leave;
     ReadPlayerLeave(r, &leave);
     OpenHours hours;
     if (ReadOpenHours(r, &hours) && (hours.windows < 0 || hours.windows > 8 || OpenHoursText(hours).size() > 800))
         std::abort();
-    if (ReadServerNotice(r).size() > kBoxTextMax)
-        std::abort();
+    if (ReadServerNotice(r).size() > kBoxTextMax) std::abort();
     std::string shown, address;
     ReadShowResults(r, &shown, &address);
-    if (shown.size() + address.size() > 2 * kBoxTextMax)
-        std::abort();
+    if (shown.size() + address.size() > 2 * kBoxTextMax) std::abort();
     RecordReader data = RandomTableGameData(r);
-    if (data.Length() > n || (data.Length() && (data.At(0) < b || data.At(0) + data.Length() > b + n)))
-        std::abort();
-    for (size_t off = 0; off < n + 8; off += 7)
-        r.Text(off, 64);
+    if (data.Length() > n || (data.Length() && (data.At(0) < b || data.At(0) + data.Length() > b + n))) std::abort();
+    for (size_t off = 0; off < n + 8; off += 7) r.Text(off, 64);
 }
 
 void Address(const uint8_t* b, size_t n)
@@ -50,12 +44,10 @@ void Address(const uint8_t* b, size_t n)
         if (a.host.empty() || a.port < 0 || a.port > 65535 || text.find_first_of(" \"\\") != std::string::npos)
             std::abort();
         std::string signed_ = AppendSignedQuery(text, 1001, text);
-        if (signed_.find_first_of(" \"\\") != std::string::npos)
-            std::abort();
+        if (signed_.find_first_of(" \"\\") != std::string::npos) std::abort();
     }
     IsListedHost(a.host, ParseHostList(text));
-    if (BrowserBlockAddress(text).size() > kBrowserAddressMax || OpeningPageText(text).size() > 32 + 16)
-        std::abort();
+    if (BrowserBlockAddress(text).size() > kBrowserAddressMax || OpeningPageText(text).size() > 32 + 16) std::abort();
     NoticeAddress(text, 7);
 }
 
@@ -65,8 +57,7 @@ void Notice(const uint8_t* b, size_t n)
     size_t at = 0;
     while (at < n) {
         size_t piece = 1 + b[at] % 64;
-        if (piece > n - at)
-            piece = n - at;
+        if (piece > n - at) piece = n - at;
         c.Add(reinterpret_cast<const char*>(b + at), piece);
         at += piece;
     }
@@ -79,23 +70,15 @@ void Notice(const uint8_t* b, size_t n)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 256 * 1024)
-        return 0;
+    if (size < 1 || size > 256 * 1024) return 0;
     size_t n = size - 1;
     std::unique_ptr<uint8_t[]> exact(new uint8_t[n ? n : 1]);
-    if (n)
-        memcpy(exact.get(), data + 1, n);
+    if (n) memcpy(exact.get(), data + 1, n);
     const uint8_t* b = n ? exact.get() : nullptr;
     switch (data[0] % 4) {
-    case 0:
-        Records(b, n);
-        break;
-    case 1:
-        Address(b, n);
-        break;
-    case 2:
-        Notice(b, n);
-        break;
+    case 0: Records(b, n); break;
+    case 1: Address(b, n); break;
+    case 2: Notice(b, n); break;
     default: {
         HallPlayerExit out;
         AcceptHallPlayerExit(RecordReader(b, n), true, 3, 0, &out);

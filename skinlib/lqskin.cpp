@@ -43,16 +43,14 @@ void Trace(const char* format, ...)
 
 bool IsFile(const char* path)
 {
-    if (!path || !path[0])
-        return false;
+    if (!path || !path[0]) return false;
     DWORD a = GetFileAttributesA(path);
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int TakeSkin(const char* path)
 {
-    if (!IsFile(path))
-        return 0;
+    if (!IsFile(path)) return 0;
     Lock lock;
     g_skin = path;
     return 1;
@@ -80,8 +78,7 @@ int WINAPI SkinApply(const char* path, int flag)
 {
     int r = TakeSkin(path);
     Trace("apply %s %d -> %d", path ? path : "(null)", flag, r);
-    if (!r)
-        return 0;
+    if (!r) return 0;
     std::vector<HWND> frames;
     {
         Lock lock;
@@ -101,8 +98,7 @@ int WINAPI SkinFrameWindow(HWND window, int flags)
         Lock lock;
         std::vector<HWND> alive;
         for (HWND f : g_frames)
-            if (IsWindow(f) && f != window)
-                alive.push_back(f);
+            if (IsWindow(f) && f != window) alive.push_back(f);
         alive.push_back(window);
         g_frames.swap(alive);
     }
@@ -113,8 +109,7 @@ int WINAPI SkinFrameWindow(HWND window, int flags)
 int WINAPI SkinReleaseWindow(HWND window)
 {
     int r = IsWindow(window) ? 1 : 0;
-    if (r)
-        SetPropA(window, "lqSkin.released", reinterpret_cast<HANDLE>(1));
+    if (r) SetPropA(window, "lqSkin.released", reinterpret_cast<HANDLE>(1));
     Trace("release %p -> %d", static_cast<void*>(window), r);
     return r;
 }
@@ -129,10 +124,8 @@ BOOL WINAPI skinppSetDialogEraseBkgnd(HWND window, BOOL erase)
 {
     BOOL r = IsWindow(window);
     if (r) {
-        if (erase)
-            RemovePropA(window, "lqSkin.noerase");
-        else
-            SetPropA(window, "lqSkin.noerase", reinterpret_cast<HANDLE>(1));
+        if (erase) RemovePropA(window, "lqSkin.noerase");
+        else SetPropA(window, "lqSkin.noerase", reinterpret_cast<HANDLE>(1));
     }
     Trace("erase %p %d -> %d", static_cast<void*>(window), erase, r);
     return r;
@@ -152,10 +145,8 @@ int WINAPI SkinLayerTrace(char* buffer, int size)
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*)
 {
-    if (reason == DLL_PROCESS_ATTACH)
-        InitializeCriticalSection(&g_lock);
-    else if (reason == DLL_PROCESS_DETACH)
-        DeleteCriticalSection(&g_lock);
+    if (reason == DLL_PROCESS_ATTACH) InitializeCriticalSection(&g_lock);
+    else if (reason == DLL_PROCESS_DETACH) DeleteCriticalSection(&g_lock);
     return TRUE;
 }
 

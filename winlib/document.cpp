@@ -12,8 +12,7 @@ CDocument::CDocument() : m_pDocTemplate(nullptr) {}
 
 CDocument::~CDocument()
 {
-    for (CView* v : m_views)
-        v->m_pDocument = nullptr;
+    for (CView* v : m_views) v->m_pDocument = nullptr;
 }
 
 void CDocument::AddView(CView* view)
@@ -39,8 +38,8 @@ CDocTemplate::CDocTemplate(UINT resourceId, const CRuntimeClass* docClass, const
 {
 }
 
-CSingleDocTemplate::CSingleDocTemplate(UINT resourceId, const CRuntimeClass* docClass,
-                                       const CRuntimeClass* frameClass, const CRuntimeClass* viewClass)
+CSingleDocTemplate::CSingleDocTemplate(UINT resourceId, const CRuntimeClass* docClass, const CRuntimeClass* frameClass,
+                                       const CRuntimeClass* viewClass)
     : CDocTemplate(resourceId, docClass, frameClass, viewClass), m_pOnlyDoc(nullptr)
 {
 }
@@ -52,11 +51,9 @@ CSingleDocTemplate::~CSingleDocTemplate()
 
 CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible)
 {
-    if (path || m_pOnlyDoc || !m_pDocClass || !m_pFrameClass)
-        return nullptr;
+    if (path || m_pOnlyDoc || !m_pDocClass || !m_pFrameClass) return nullptr;
     CDocument* doc = dynamic_cast<CDocument*>(m_pDocClass->CreateObject());
-    if (!doc)
-        return nullptr;
+    if (!doc) return nullptr;
     doc->m_pDocTemplate = this;
     if (!doc->OnNewDocument()) {
         delete doc;
@@ -82,8 +79,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisib
         delete doc;
         return nullptr;
     }
-    if (thread && !thread->m_pMainWnd)
-        thread->m_pMainWnd = frame;
+    if (thread && !thread->m_pMainWnd) thread->m_pMainWnd = frame;
     frame->InitialUpdateFrame(doc, makeVisible);
     return doc;
 }

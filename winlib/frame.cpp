@@ -9,8 +9,7 @@ CFrameWnd::CFrameWnd() : m_pCreateContext(nullptr), m_pActiveView(nullptr), m_pD
 
 CFrameWnd::~CFrameWnd()
 {
-    if (m_pDeleted)
-        *m_pDeleted = true;
+    if (m_pDeleted) *m_pDeleted = true;
 }
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTA&)
@@ -35,10 +34,8 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
         return FALSE;
     }
     m_pCreateContext = context;
-    BOOL ok = CreateEx(cs.dwExStyle, nullptr, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent,
-                       cs.hMenu);
-    if (deleted)
-        return FALSE;  // its window was made and is gone with the object
+    BOOL ok = CreateEx(cs.dwExStyle, nullptr, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu);
+    if (deleted) return FALSE;  // its window was made and is gone with the object
     m_pDeleted = nullptr;
     m_pCreateContext = nullptr;
     if (!ok) {
@@ -59,15 +56,13 @@ int CFrameWnd::OnCreate(CREATESTRUCTA* cs)
 
 BOOL CFrameWnd::OnCreateClient(CREATESTRUCTA*, CCreateContext* context)
 {
-    if (!context || !context->m_pNewViewClass)
-        return TRUE;  // a frame without a view
+    if (!context || !context->m_pNewViewClass) return TRUE;  // a frame without a view
     return CreateView(context) != nullptr;
 }
 
 CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id, CWnd* parent)
 {
-    if (!context || !context->m_pNewViewClass)
-        return nullptr;
+    if (!context || !context->m_pNewViewClass) return nullptr;
     CObject* made = context->m_pNewViewClass->CreateObject();
     CView* view = dynamic_cast<CView*>(made);
     if (!view) {
@@ -85,8 +80,7 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id, CWnd* parent)
 void CFrameWnd::SetActiveView(CView* view)
 {
     m_pActiveView = view;
-    if (view && view->m_hWnd && ::GetFocus() != view->m_hWnd && ::IsWindowVisible(m_hWnd))
-        ::SetFocus(view->m_hWnd);
+    if (view && view->m_hWnd && ::GetFocus() != view->m_hWnd && ::IsWindowVisible(m_hWnd)) ::SetFocus(view->m_hWnd);
 }
 
 void CFrameWnd::ActivateFrame(int cmdShow)
@@ -116,17 +110,14 @@ void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL makeVisible)
         HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
         m_pActiveView = dynamic_cast<CView*>(FromHandlePermanent(pane));
     }
-    if (makeVisible)
-        ActivateFrame();
-    if (m_pActiveView && m_pActiveView->m_hWnd)
-        ::SetFocus(m_pActiveView->m_hWnd);
+    if (makeVisible) ActivateFrame();
+    if (m_pActiveView && m_pActiveView->m_hWnd) ::SetFocus(m_pActiveView->m_hWnd);
 }
 
 void CFrameWnd::RecalcLayout()
 {
     HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
-    if (!pane)
-        return;
+    if (!pane) return;
     RECT client;
     GetClientRect(&client);
     ::MoveWindow(pane, 0, 0, client.right, client.bottom, TRUE);
@@ -144,23 +135,17 @@ void CFrameWnd::OnClose()
 
 void CFrameWnd::OnSize(UINT type, int, int)
 {
-    if (type != SIZE_MINIMIZED)
-        RecalcLayout();
+    if (type != SIZE_MINIMIZED) RecalcLayout();
 }
 
 LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
-        if (Default() == -1)
-            return -1;
+        if (Default() == -1) return -1;
         return OnCreate(reinterpret_cast<CREATESTRUCTA*>(lParam));
-    case WM_DESTROY:
-        OnDestroy();
-        return Default();
-    case WM_CLOSE:
-        OnClose();
-        return 0;
+    case WM_DESTROY: OnDestroy(); return Default();
+    case WM_CLOSE: OnClose(); return 0;
     case WM_SIZE:
         Default();
         OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));

@@ -10,8 +10,7 @@ const CRuntimeClass* CObject::GetRuntimeClass() const
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
 {
     for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
-        if (c == base)
-            return true;
+        if (c == base) return true;
     return false;
 }
 

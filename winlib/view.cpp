@@ -9,10 +9,8 @@ CView::CView() : m_pDocument(nullptr), m_pDeleted(nullptr) {}
 
 CView::~CView()
 {
-    if (m_pDeleted)
-        *m_pDeleted = true;
-    if (m_pDocument)
-        m_pDocument->RemoveView(this);
+    if (m_pDeleted) *m_pDeleted = true;
+    if (m_pDocument) m_pDocument->RemoveView(this);
 }
 
 BOOL CView::PreCreateWindow(CREATESTRUCTA&)
@@ -22,8 +20,7 @@ BOOL CView::PreCreateWindow(CREATESTRUCTA&)
 
 void CView::JoinContext(CCreateContext* context)
 {
-    if (context && context->m_pCurrentDoc)
-        context->m_pCurrentDoc->AddView(this);
+    if (context && context->m_pCurrentDoc) context->m_pCurrentDoc->AddView(this);
 }
 
 BOOL CView::Create(const char*, const char* title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
@@ -46,8 +43,7 @@ BOOL CView::Create(const char*, const char* title, DWORD style, const RECT& rect
     m_pDeleted = &deleted;
     BOOL ok = CreateEx(cs.dwExStyle, nullptr, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent,
                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
-    if (deleted)
-        return FALSE;
+    if (deleted) return FALSE;
     m_pDeleted = nullptr;
     if (!ok) {
         delete this;
@@ -64,16 +60,14 @@ void CView::OnInitialUpdate()
 CFrameWnd* CView::GetParentFrame() const
 {
     for (HWND h = m_hWnd ? ::GetParent(m_hWnd) : nullptr; h; h = ::GetParent(h))
-        if (CFrameWnd* f = dynamic_cast<CFrameWnd*>(FromHandlePermanent(h)))
-            return f;
+        if (CFrameWnd* f = dynamic_cast<CFrameWnd*>(FromHandlePermanent(h))) return f;
     return nullptr;
 }
 
 void CView::OnViewDestroyed()
 {
     CFrameWnd* frame = GetParentFrame();
-    if (frame && frame->GetActiveView() == this)
-        frame->SetActiveView(nullptr);
+    if (frame && frame->GetActiveView() == this) frame->SetActiveView(nullptr);
 }
 
 LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -84,19 +78,14 @@ LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnDraw(&dc);
         return 0;
     }
-    case WM_INITIALUPDATE:
-        OnInitialUpdate();
-        return 0;
-    case WM_DESTROY:
-        OnViewDestroyed();
-        return Default();
+    case WM_INITIALUPDATE: OnInitialUpdate(); return 0;
+    case WM_DESTROY: OnViewDestroyed(); return Default();
     case WM_MOUSEACTIVATE: {
         // A click into a view makes it the frame's active view and gives it the focus.
         LRESULT r = Default();
         if (CFrameWnd* frame = GetParentFrame()) {
             frame->SetActiveView(this);
-            if (::GetFocus() != m_hWnd)
-                ::SetFocus(m_hWnd);
+            if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
         }
         return r;
     }
@@ -116,8 +105,7 @@ INT_PTR CALLBACK WinlibFormProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam)
     // every message reaches the object first and the dialog manager through Default().
     if (message == WM_INITDIALOG) {
         CFormView* form = reinterpret_cast<CFormView*>(lParam);
-        if (form && !form->m_hWnd)
-            form->SubclassWindow(hwnd);
+        if (form && !form->m_hWnd) form->SubclassWindow(hwnd);
         return FALSE;  // the focus stays where the frame puts it
     }
     return FALSE;
@@ -134,8 +122,7 @@ BOOL CFormView::Create(const char*, const char*, DWORD style, const RECT& rect, 
     HWND h = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_templateId), parent->m_hWnd,
                                 &WinlibFormProc, reinterpret_cast<LPARAM>(this));
     if (!h || m_hWnd != h) {
-        if (h)
-            ::DestroyWindow(h);
+        if (h) ::DestroyWindow(h);
         delete this;
         return FALSE;
     }
@@ -147,8 +134,7 @@ BOOL CFormView::Create(const char*, const char*, DWORD style, const RECT& rect, 
     SetWindowLongA(h, GWL_ID, static_cast<LONG>(id));
     ::SetWindowPos(h, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                    SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    if (style & WS_VISIBLE)
-        ::ShowWindow(h, SW_SHOWNA);
+    if (style & WS_VISIBLE) ::ShowWindow(h, SW_SHOWNA);
     return TRUE;
 }
 
@@ -165,11 +151,9 @@ void CFormView::SetScrollSizes(int mapMode, SIZE total)
 
 BOOL CFormView::PreTranslateMessage(MSG* msg)
 {
-    if (!m_hWnd || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST)
-        return FALSE;
+    if (!m_hWnd || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
     HWND focus = ::GetFocus();
     // Only for the form's own controls: a form that has the focus itself gets its keys plainly.
-    if (!focus || focus == m_hWnd || !::IsChild(m_hWnd, focus))
-        return FALSE;
+    if (!focus || focus == m_hWnd || !::IsChild(m_hWnd, focus)) return FALSE;
     return ::IsDialogMessageA(m_hWnd, msg);
 }

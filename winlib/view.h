@@ -18,8 +18,8 @@ public:
     virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
     // Creates the view's window as a child of the parent with that id and joins the context's
     // document. On failure the object is gone (as for a frame).
-    virtual BOOL Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent,
-                        UINT id, CCreateContext* context);
+    virtual BOOL Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                        CCreateContext* context);
     virtual void OnDraw(CDC* dc) {}
     virtual void OnInitialUpdate();
     CDocument* GetDocument() const { return m_pDocument; }

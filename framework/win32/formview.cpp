@@ -18,15 +18,13 @@ CGameFormView::CGameFormView(UINT templateId)
 CGameFormView::~CGameFormView()
 {
     m_MemDC.DeleteDC();
-    if (m_BackBitmap)
-        DeleteObject(m_BackBitmap);
+    if (m_BackBitmap) DeleteObject(m_BackBitmap);
     m_InterfaceHolder.Release();
 }
 
 BOOL CGameFormView::ShowChildWindow(HWND child, int showCommand)
 {
-    if (showCommand == SW_HIDE)
-        SkinLibrary::ReleaseWindow(child);
+    if (showCommand == SW_HIDE) SkinLibrary::ReleaseWindow(child);
     return ::ShowWindow(child, showCommand);
 }
 
@@ -43,8 +41,7 @@ CGameApp* CGameFormView::GetApp()
 
 int CGameFormView::UpdateClientSize(UINT, int width, int height)
 {
-    if (width == 0 || height == 0 || (width == m_ClientWidth && height == m_ClientHeight))
-        return 0;
+    if (width == 0 || height == 0 || (width == m_ClientWidth && height == m_ClientHeight)) return 0;
     m_ClientWidth = width;
     m_ClientHeight = height;
     return 1;
@@ -65,11 +62,8 @@ LRESULT CGameFormView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return r;
     }
-    case WM_ERASEBKGND:
-        return TRUE;
-    case WM_SIZE:
-        UpdateClientSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
-        return 0;
+    case WM_ERASEBKGND: return TRUE;
+    case WM_SIZE: UpdateClientSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
     }
     return CFormView::WindowProc(message, wParam, lParam);
 }
@@ -77,24 +71,17 @@ LRESULT CGameFormView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 // ---- table view base -----------------------------------------------------------------------------
 
 CGameTableView::CGameTableView(UINT templateId)
-    : CGameFormView(templateId),
-      m_CursorMode(0),
-      m_hBackSource(nullptr),
-      m_hBackStretched(nullptr),
-      m_hHandCursor(LoadCursor(nullptr, IDC_HAND)),
-      m_hArrowCursor(LoadCursor(nullptr, IDC_ARROW)),
-      m_hSizeAllCursor(LoadCursor(nullptr, IDC_SIZEALL)),
-      m_ClockTimerId(0)
+    : CGameFormView(templateId), m_CursorMode(0), m_hBackSource(nullptr), m_hBackStretched(nullptr),
+      m_hHandCursor(LoadCursor(nullptr, IDC_HAND)), m_hArrowCursor(LoadCursor(nullptr, IDC_ARROW)),
+      m_hSizeAllCursor(LoadCursor(nullptr, IDC_SIZEALL)), m_ClockTimerId(0)
 {
 }
 
 CGameTableView::~CGameTableView()
 {
     // The three cursors are the system's shared ones: they are not destroyed.
-    if (m_hBackSource)
-        DeleteObject(m_hBackSource);
-    if (m_hBackStretched)
-        DeleteObject(m_hBackStretched);
+    if (m_hBackSource) DeleteObject(m_hBackSource);
+    if (m_hBackStretched) DeleteObject(m_hBackStretched);
 }
 
 int CGameTableView::StartClock()
@@ -127,22 +114,19 @@ void CGameTableView::OnInitialUpdate()
 
 void CGameTableView::SetBackSource(HBITMAP source)
 {
-    if (m_hBackSource && m_hBackSource != source)
-        DeleteObject(m_hBackSource);
+    if (m_hBackSource && m_hBackSource != source) DeleteObject(m_hBackSource);
     m_hBackSource = source;
     RebuildStretchedBackground();
 }
 
 int CGameTableView::RebuildStretchedBackground()
 {
-    if (!m_hBackSource)
-        return 0;
+    if (!m_hBackSource) return 0;
     if (m_hBackStretched) {
         DeleteObject(m_hBackStretched);
         m_hBackStretched = nullptr;
     }
-    if (m_ClientWidth <= 0 || m_ClientHeight <= 0)
-        return 0;
+    if (m_ClientWidth <= 0 || m_ClientHeight <= 0) return 0;
     BITMAP info = {};
     GetObjectA(m_hBackSource, sizeof info, &info);
     HDC screen = ::GetDC(nullptr);
@@ -180,9 +164,7 @@ LRESULT CGameTableView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_DESTROY:
-        StopClock();
-        return CView::WindowProc(message, wParam, lParam);
+    case WM_DESTROY: StopClock(); return CView::WindowProc(message, wParam, lParam);
     }
     return CGameFormView::WindowProc(message, wParam, lParam);
 }

@@ -38,38 +38,42 @@ CGameFrameWnd* GetGameFrame()
 }
 
 CGameFrameWnd::CGameFrameWnd()
-    : m_HallTimer(0),
-      m_NoticeTimer(0),
-      m_CloseTimer(0),
-      m_StatsTimer(0),
-      m_EnterFailTimer(0),
-      m_CloseAfterPlayerExit(1),
-      m_Closing(false),
-      m_Disconnected(false)
+    : m_HallTimer(0), m_NoticeTimer(0), m_CloseTimer(0), m_StatsTimer(0), m_EnterFailTimer(0),
+      m_CloseAfterPlayerExit(1), m_Closing(false), m_Disconnected(false)
 {
 }
 
 CGameFrameWnd::~CGameFrameWnd()
 {
-    for (NoticeDownloadBlock* b : m_NoticeBlocks)
-        ReleaseNoticeBlock(b);
+    for (NoticeDownloadBlock* b : m_NoticeBlocks) ReleaseNoticeBlock(b);
     m_NoticeBlocks.clear();
 }
 
 // ---- hooks -----------------------------------------------------------------------------------------
 
-CWnd* CGameFrameWnd::GetDialogBar() { return nullptr; }
-CGameTableView* CGameFrameWnd::GetTableView() { return nullptr; }
-CGameChatView* CGameFrameWnd::GetChatView() { return nullptr; }
-CGamePlayerView* CGameFrameWnd::GetPlayerView() { return nullptr; }
+CWnd* CGameFrameWnd::GetDialogBar()
+{
+    return nullptr;
+}
+CGameTableView* CGameFrameWnd::GetTableView()
+{
+    return nullptr;
+}
+CGameChatView* CGameFrameWnd::GetChatView()
+{
+    return nullptr;
+}
+CGamePlayerView* CGameFrameWnd::GetPlayerView()
+{
+    return nullptr;
+}
 void CGameFrameWnd::OnHallData13(const uint8_t*, size_t) {}
 void CGameFrameWnd::OnSkinChanged() {}
 
 void CGameFrameWnd::StartStatsTimer(int seconds)
 {
     KillFrameTimer(m_StatsTimer);
-    if (seconds > 0)
-        m_StatsTimer = SetTimer(kFrameStatsTimer, static_cast<UINT>(seconds) * 1000u);
+    if (seconds > 0) m_StatsTimer = SetTimer(kFrameStatsTimer, static_cast<UINT>(seconds) * 1000u);
 }
 
 void CGameFrameWnd::StartDefaultStatsTimer()
@@ -100,8 +104,7 @@ void CGameFrameWnd::OnPlayerExit(const HallPlayerExit& record)
 void CGameFrameWnd::OnDisconnect()
 {
     // The close and the error notice may both come: the user is told once.
-    if (m_Disconnected)
-        return;
+    if (m_Disconnected) return;
     m_Disconnected = true;
     CGameApp* app = GetGameApp();
     int running = app->IsTableClockRunning();
@@ -111,16 +114,14 @@ void CGameFrameWnd::OnDisconnect()
     int extraHeight = 0;
     if (running && !app->IsLooker()) {
         char line[320];
-        snprintf(line, sizeof line, "断线了！请尽快重入房间续玩。\r\n\r\n您的位置【%s_%s】。", app->GetAreaName().c_str(),
-                 app->GetRoomName().c_str());
+        snprintf(line, sizeof line, "断线了！请尽快重入房间续玩。\r\n\r\n您的位置【%s_%s】。",
+                 app->GetAreaName().c_str(), app->GetRoomName().c_str());
         text = line;
         extraHeight = 16;
     }
     ZelLog::Printf("%s", text.c_str());
-    if (CGameTableView* table = GetTableView())
-        table->ResetTable();
-    if (app->m_pMainWnd)
-        app->ShowMessageBoxModeless(text.c_str(), kOk, kCancel, 30, 65, extraHeight, 0, 0, 0);
+    if (CGameTableView* table = GetTableView()) table->ResetTable();
+    if (app->m_pMainWnd) app->ShowMessageBoxModeless(text.c_str(), kOk, kCancel, 30, 65, extraHeight, 0, 0, 0);
 }
 
 // ---- creation and destruction ------------------------------------------------------------------------
@@ -140,8 +141,7 @@ void CGameFrameWnd::ActivateFrame(int cmdShow)
 
 int CGameFrameWnd::OnCreate(CREATESTRUCTA* cs)
 {
-    if (CFrameWnd::OnCreate(cs) == -1)
-        return -1;
+    if (CFrameWnd::OnCreate(cs) == -1) return -1;
     int skinned = SkinLibrary::SkinFrame(m_hWnd, 128);
     ZelLog::Printf("frame created (skin library frame call %d)", skinned);
     m_HallTimer = SetTimer(kFrameHallTimer, 1000);
@@ -164,8 +164,7 @@ void CGameFrameWnd::OnDestroy()
     KillFrameTimer(m_StatsTimer);
     KillFrameTimer(m_EnterFailTimer);
     // Downloads still running keep their own reference; the frame lets go of its own.
-    for (NoticeDownloadBlock* b : m_NoticeBlocks)
-        ReleaseNoticeBlock(b);
+    for (NoticeDownloadBlock* b : m_NoticeBlocks) ReleaseNoticeBlock(b);
     m_NoticeBlocks.clear();
     CFrameWnd::OnDestroy();
 }
@@ -175,8 +174,7 @@ void CGameFrameWnd::OnDestroy()
 void CGameFrameWnd::OnClose()
 {
     // A box of the close path runs a message loop of its own: a second close meanwhile waits.
-    if (m_Closing)
-        return;
+    if (m_Closing) return;
     m_Closing = true;
     CGameApp* app = GetGameApp();
     CGameConnection* connection = app->GetConnection();
@@ -190,15 +188,13 @@ void CGameFrameWnd::OnClose()
             facts.confirmed = ConfirmExit();
         } else if (step == CloseStep::LeaveRandom) {
             std::string text;
-            facts.leaveRefused =
-                connection && connection->LeaveRandomTable(text, app->GetUserId(), app->GetChairNo());
+            facts.leaveRefused = connection && connection->LeaveRandomTable(text, app->GetUserId(), app->GetChairNo());
             if (facts.leaveRefused) {
                 int seconds = 5;
                 app->ShowMessageBox(text.c_str(), kOk, kCancel, &seconds, 0, 0, 0, 0, 0);
             }
         } else if (step == CloseStep::Leave) {
-            if (connection)
-                connection->LeaveTable(app->GetUserId(), app->GetChairNo());
+            if (connection) connection->LeaveTable(app->GetUserId(), app->GetChairNo());
         } else {
             break;
         }
@@ -226,21 +222,17 @@ void CGameFrameWnd::OnTimer(UINT_PTR id)
             PostQuitMessage(0);
         }
         break;
-    case kFrameNoticeTimer:
-        StartNoticeDownload();
-        break;
+    case kFrameNoticeTimer: StartNoticeDownload(); break;
     case kFrameCloseTimer:
         KillFrameTimer(m_CloseTimer);
-        if (m_CloseAfterPlayerExit && app->m_pMainWnd)
-            PostMessage(WM_CLOSE);
+        if (m_CloseAfterPlayerExit && app->m_pMainWnd) PostMessage(WM_CLOSE);
         break;
     case kFrameSkinTimer:
         KillTimer(kFrameSkinTimer);
         ApplyPendingSkin();
         break;
     case kFrameStatsTimer:
-        if (CGameConnection* c = app->GetConnection())
-            c->ReportNetStats();
+        if (CGameConnection* c = app->GetConnection()) c->ReportNetStats();
         break;
     case kFrameEnterFailTimer:
         // The failed enter's text has been shown for three seconds: the frame closes.
@@ -260,20 +252,16 @@ void CGameFrameWnd::OnCopyData(HWND sender, const COPYDATASTRUCT* data)
         return;
     }
     std::vector<uint8_t> plain;
-    if (!app->DecryptHallCopyData(sender, data, plain))
-        return;
+    if (!app->DecryptHallCopyData(sender, data, plain)) return;
     switch (data->dwData) {
     case kHallDataEnter:
-        if (m_Enter.TakeEnterData(app->ApplyEnterData(plain.data(), plain.size())))
-            PostMessage(WM_FRAME_ENTER_DATA_OK);
+        if (m_Enter.TakeEnterData(app->ApplyEnterData(plain.data(), plain.size()))) PostMessage(WM_FRAME_ENTER_DATA_OK);
         break;
     case kHallDataLooker:
         if (GameUserInfo* r = app->AddLooker(plain.data(), plain.size())) {
             ZelLog::Printf("looker %d arrives", r->userId);
-            if (CGamePlayerView* players = GetPlayerView())
-                players->OnLookerEnter(*r);
-            if (CGameChatView* chat = GetChatView())
-                chat->OnLookerEnter(*r);
+            if (CGamePlayerView* players = GetPlayerView()) players->OnLookerEnter(*r);
+            if (CGameChatView* chat = GetChatView()) chat->OnLookerEnter(*r);
         }
         break;
     case kHallDataPlayerLeft: {
@@ -285,10 +273,8 @@ void CGameFrameWnd::OnCopyData(HWND sender, const COPYDATASTRUCT* data)
         }
         ZelLog::Printf("player %d chair %d left through the hall", exit.userId, exit.chair);
         if (!app->IsLooker())
-            if (CGameConnection* c = app->GetConnection())
-                c->LeaveTable(exit.userId, exit.chair);
-        if (CGameTableView* table = GetTableView())
-            table->ResetTable();
+            if (CGameConnection* c = app->GetConnection()) c->LeaveTable(exit.userId, exit.chair);
+        if (CGameTableView* table = GetTableView()) table->ResetTable();
         OnPlayerExit(exit);
         break;
     }
@@ -299,9 +285,7 @@ void CGameFrameWnd::OnCopyData(HWND sender, const COPYDATASTRUCT* data)
         TakePostedBlock(plain.data());
         ZelLog::Printf("hall block type 7 of %u bytes", static_cast<unsigned>(plain.size()));
         break;
-    case kHallDataGame13:
-        OnHallData13(plain.data(), plain.size());
-        break;
+    case kHallDataGame13: OnHallData13(plain.data(), plain.size()); break;
     default:
         ZelLog::Printf("hall block type %u of %u bytes", static_cast<unsigned>(data->dwData),
                        static_cast<unsigned>(plain.size()));
@@ -368,12 +352,10 @@ void CGameFrameWnd::OnDelivery(WPARAM wParam, LPARAM lParam)
             OnDisconnect();
         } else {
             int32_t length = record->data ? record->length : 0;
-            if (length < 0)
-                length = 0;
+            if (length < 0) length = 0;
             if (CGameNotifySink* sink = app->GetNotifySink())
                 sink->OnNotify(code, reinterpret_cast<const uint8_t*>(record->data), length);
-            else
-                ZelLog::Printf("notification %d of %d bytes", code, length);
+            else ZelLog::Printf("notification %d of %d bytes", code, length);
         }
     } else if (header && record) {
         ZelLog::Printf("notification of connection %d dropped: not the current connection", header->connectionId);
@@ -409,8 +391,7 @@ void CGameFrameWnd::OnNoticeDownloaded(NoticeDownloadBlock* block)
 {
     // Only a block of this frame's own list is followed: the message carries a pointer.
     bool ours = false;
-    for (NoticeDownloadBlock* b : m_NoticeBlocks)
-        ours = ours || b == block;
+    for (NoticeDownloadBlock* b : m_NoticeBlocks) ours = ours || b == block;
     if (!ours) {
         ZelLog::Printf("notice message with a foreign block dropped");
         return;
@@ -418,8 +399,7 @@ void CGameFrameWnd::OnNoticeDownloaded(NoticeDownloadBlock* block)
     std::string text;
     if (block->success && block->reserved == 0 && TakeNoticeFile(block->localFile, &text)) {
         ZelLog::Printf("notice of %u bytes downloaded", static_cast<unsigned>(text.size()));
-        if (CGameChatView* chat = GetChatView())
-            chat->AppendLinkedText(text.c_str());
+        if (CGameChatView* chat = GetChatView()) chat->AppendLinkedText(text.c_str());
     }
     m_NoticeBlocks.remove(block);
     ReleaseNoticeBlock(block);
@@ -434,8 +414,7 @@ void CGameFrameWnd::OnShowSkinMenu(const RECT* rect)
         return;
     }
     CSkinConfig* skin = GetGameApp()->GetSkinConfig();
-    if (!skin)
-        return;
+    if (!skin) return;
     RECT window;
     ::GetWindowRect(m_hWnd, &window);
     int screen = GetSystemMetrics(SM_CXSCREEN);
@@ -443,8 +422,7 @@ void CGameFrameWnd::OnShowSkinMenu(const RECT* rect)
     int y = window.top + rect->bottom;
     CWnd* bar = GetDialogBar();
     int command = skin->TrackSkinMenu(x, y, bar ? bar->m_hWnd : m_hWnd);
-    if (command > 0)
-        PostMessage(WM_SKIN_COMMAND, static_cast<WPARAM>(command));
+    if (command > 0) PostMessage(WM_SKIN_COMMAND, static_cast<WPARAM>(command));
 }
 
 void CGameFrameWnd::OnSkinCommand(int command)
@@ -504,24 +482,14 @@ void CGameFrameWnd::ApplyPendingSkin()
 LRESULT CGameFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_TIMER:
-        OnTimer(wParam);
-        return Default();
+    case WM_TIMER: OnTimer(wParam); return Default();
     case WM_COPYDATA:
         OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         return TRUE;
-    case ZEL_WM_DELIVERY:
-        OnDelivery(wParam, lParam);
-        return 0;
-    case WM_FRAME_ENTER_DATA_OK:
-        OnEnterDataOk();
-        return 0;
-    case WM_FRAME_SEND_ENTER:
-        OnSendEnter();
-        return 0;
-    case WM_FRAME_NOTICE_DONE:
-        OnNoticeDownloaded(reinterpret_cast<NoticeDownloadBlock*>(wParam));
-        return 0;
+    case ZEL_WM_DELIVERY: OnDelivery(wParam, lParam); return 0;
+    case WM_FRAME_ENTER_DATA_OK: OnEnterDataOk(); return 0;
+    case WM_FRAME_SEND_ENTER: OnSendEnter(); return 0;
+    case WM_FRAME_NOTICE_DONE: OnNoticeDownloaded(reinterpret_cast<NoticeDownloadBlock*>(wParam)); return 0;
     case WM_FRAME_BROWSER_DONE: {
         void* block = reinterpret_cast<void*>(wParam);
         if (!TakePostedBlock(block)) {
@@ -532,12 +500,8 @@ LRESULT CGameFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         GetGameApp()->ShowWaitText(nullptr, false);
         return 0;
     }
-    case WM_SKIN_COMMAND:
-        OnSkinCommand(static_cast<int>(wParam));
-        return 0;
-    case WM_SHOW_SKIN_MENU:
-        OnShowSkinMenu(reinterpret_cast<const RECT*>(wParam));
-        return 0;
+    case WM_SKIN_COMMAND: OnSkinCommand(static_cast<int>(wParam)); return 0;
+    case WM_SHOW_SKIN_MENU: OnShowSkinMenu(reinterpret_cast<const RECT*>(wParam)); return 0;
     }
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }

@@ -21,8 +21,8 @@ class CGameTableView;
 struct NoticeDownloadBlock;
 
 // Private messages of the framework (the frame owns this table).
-const UINT WM_TABLE_ENTERED = 0x85B1;    // to the frame and its panes: the table was entered
-const UINT WM_SKIN_COMMAND = 0x85B4;     // to the frame: a skin-menu command (wParam)
+const UINT WM_TABLE_ENTERED = 0x85B1;  // to the frame and its panes: the table was entered
+const UINT WM_SKIN_COMMAND = 0x85B4;   // to the frame: a skin-menu command (wParam)
 const UINT WM_FRAME_ENTER_DATA_OK = 0x8615;
 const UINT WM_FRAME_SEND_ENTER = 0x8616;
 const UINT WM_HALL_GAME_BLOCK = 0x8679;  // sent: wParam the decrypted block (registered), lParam its length

@@ -18,8 +18,7 @@ public:
     }
     void Release()
     {
-        if (m_pInterface)
-            m_pInterface->Release();
+        if (m_pInterface) m_pInterface->Release();
         m_pInterface = nullptr;
         m_Words[0] = m_Words[1] = m_Words[2] = 0;
     }

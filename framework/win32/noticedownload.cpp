@@ -39,8 +39,8 @@ void Fetch(const std::string& address, NoticeCollector& notice)
     InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
     InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &timeout, sizeof timeout);
     HINTERNET file = InternetOpenUrlA(session, address.c_str(), nullptr, 0,
-                                      INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
-                                          INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES,
+                                      INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_RELOAD |
+                                          INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES,
                                       0);
     if (!file) {
         ZelLog::Printf("notice download: %s could not be opened (%lu)", address.c_str(), GetLastError());
@@ -55,10 +55,8 @@ void Fetch(const std::string& address, NoticeCollector& notice)
         char piece[1023];
         for (;;) {
             DWORD got = 0;
-            if (!InternetReadFile(file, piece, sizeof piece, &got) || got == 0)
-                break;
-            if (notice.Add(piece, got) == NoticeCollector::kRejected)
-                break;
+            if (!InternetReadFile(file, piece, sizeof piece, &got) || got == 0) break;
+            if (notice.Add(piece, got) == NoticeCollector::kRejected) break;
         }
     }
     InternetCloseHandle(file);
@@ -70,11 +68,9 @@ bool WriteNoticeFile(const std::string& path, const std::string& text)
     Guard guard;
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
+    if (f == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-              written == text.size();
+    bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
     // A shorter notice leaves no tail of an older one.
     ok = ok && SetEndOfFile(f);
     CloseHandle(f);
@@ -97,8 +93,7 @@ NoticeDownloadBlock* NewNoticeBlock(HWND frame, const std::string& address, cons
 
 void ReleaseNoticeBlock(NoticeDownloadBlock* block)
 {
-    if (block && InterlockedDecrement(&block->references) == 0)
-        delete block;
+    if (block && InterlockedDecrement(&block->references) == 0) delete block;
 }
 
 DWORD WINAPI NoticeDownloadThreadProc(void* param)
@@ -108,10 +103,8 @@ DWORD WINAPI NoticeDownloadThreadProc(void* param)
         NoticeCollector notice;
         Fetch(block->address, notice);
         if (notice.Finish() == NoticeCollector::kNotice) {
-            if (WriteNoticeFile(block->localFile, notice.Text()))
-                InterlockedExchange(&block->success, 1);
-            else
-                ZelLog::Printf("notice file %s could not be written", block->localFile.c_str());
+            if (WriteNoticeFile(block->localFile, notice.Text())) InterlockedExchange(&block->success, 1);
+            else ZelLog::Printf("notice file %s could not be written", block->localFile.c_str());
         } else if (notice.Reason()[0]) {
             ZelLog::Printf("notice download: answer dropped (%s)", notice.Reason());
         }
@@ -128,8 +121,7 @@ bool TakeNoticeFile(const std::string& localFile, std::string* text)
     Guard guard;
     HANDLE f = CreateFileA(localFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
+    if (f == INVALID_HANDLE_VALUE) return false;
     std::string all;
     char piece[4096];
     DWORD got = 0;
@@ -137,8 +129,7 @@ bool TakeNoticeFile(const std::string& localFile, std::string* text)
         all.append(piece, got);
     CloseHandle(f);
     DeleteFileA(localFile.c_str());
-    if (all.size() > kNoticeMaxBytes)
-        all.resize(GbkWholeLength(all.data(), all.size(), kNoticeMaxBytes));
+    if (all.size() > kNoticeMaxBytes) all.resize(GbkWholeLength(all.data(), all.size(), kNoticeMaxBytes));
     *text = all;
     return true;
 }

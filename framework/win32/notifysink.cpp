@@ -94,35 +94,29 @@ int CGameNotifySink::OnNotify(int32_t code, const uint8_t* data, int32_t length)
 
 int CGameNotifySink::OnCallPlayer(const uint8_t* data, int32_t length)
 {
-    if (CGameChatView* chat = Chat())
-        chat->OnCallPlayer(data, length);
+    if (CGameChatView* chat = Chat()) chat->OnCallPlayer(data, length);
     CGameApp* app = GetGameApp();
-    if (UserAt(data, length, 16) == app->GetUserId())
-        app->PlayGameSound(29012, 1);
+    if (UserAt(data, length, 16) == app->GetUserId()) app->PlayGameSound(29012, 1);
     return 1;
 }
 
 int CGameNotifySink::OnChat(const uint8_t* data, int32_t length)
 {
-    if (CGameChatView* chat = Chat())
-        chat->OnChat(data, length);
+    if (CGameChatView* chat = Chat()) chat->OnChat(data, length);
     return 1;
 }
 
 int CGameNotifySink::OnSystemMessage(const uint8_t* data, int32_t length)
 {
-    if (CGameChatView* chat = Chat())
-        chat->OnSystemMessage(data, length);
+    if (CGameChatView* chat = Chat()) chat->OnSystemMessage(data, length);
     return 1;
 }
 
 int CGameNotifySink::OnPlayerQuit(const uint8_t*, int32_t)
 {
     CGameApp* app = GetGameApp();
-    if (CGameFrameWnd* frame = GetGameFrame())
-        frame->SetCloseAfterPlayerExit(0);
-    if (CGameTableView* table = Table())
-        table->ResetTable();
+    if (CGameFrameWnd* frame = GetGameFrame()) frame->SetCloseAfterPlayerExit(0);
+    if (CGameTableView* table = Table()) table->ResetTable();
     app->ShowWaitText(nullptr, false);
     app->CloseConnection();
     return 1;
@@ -140,14 +134,10 @@ int CGameNotifySink::OnPassToHall(const uint8_t* data, int32_t length)
 int CGameNotifySink::OnLookerLeave(const uint8_t* data, int32_t length)
 {
     GameUserInfo* record = GetGameApp()->Users().FindUser(UserAt(data, length, 0));
-    if (!record)
-        return 0;
-    if (CGameChatView* chat = Chat())
-        chat->OnLookerLeave(*record);
-    if (CGamePlayerView* players = Players())
-        players->OnLookerLeave(*record);
-    else
-        memset(record, 0, sizeof *record);
+    if (!record) return 0;
+    if (CGameChatView* chat = Chat()) chat->OnLookerLeave(*record);
+    if (CGamePlayerView* players = Players()) players->OnLookerLeave(*record);
+    else memset(record, 0, sizeof *record);
     return 1;
 }
 
@@ -156,16 +146,14 @@ int CGameNotifySink::OnScoreUpdate(const uint8_t* data, int32_t length)
     GameUserTables& users = GetGameApp()->Users();
     for (const ScoreItem& item : ReadScoreItems(RecordReader(data, static_cast<size_t>(length)))) {
         GameUserInfo* record = users.FindUser(item.userId);
-        if (!record)
-            continue;
+        if (!record) continue;
         record->score = item.score;
         record->silver = item.silver;
         record->level = item.level;
         memset(record->levelText, 0, sizeof record->levelText);
         memcpy(record->levelText, item.levelText.data(), item.levelText.size());
     }
-    if (CGamePlayerView* players = Players())
-        players->UpdateScores(data, length);
+    if (CGamePlayerView* players = Players()) players->UpdateScores(data, length);
     return 1;
 }
 
@@ -204,8 +192,7 @@ int CGameNotifySink::OnTableRoundLimit(const uint8_t* data, int32_t length)
 int CGameNotifySink::OnOutsideOpenHours(const uint8_t* data, int32_t length)
 {
     OpenHours hours;
-    if (!ReadOpenHours(RecordReader(data, static_cast<size_t>(length)), &hours))
-        return 0;
+    if (!ReadOpenHours(RecordReader(data, static_cast<size_t>(length)), &hours)) return 0;
     Box(OpenHoursText(hours), 60, hours.windows * DpiScaleY(12));
     return 1;
 }
@@ -223,8 +210,7 @@ int CGameNotifySink::OnShowResults(const uint8_t* data, int32_t length)
     std::string shown, address;
     ReadShowResults(RecordReader(data, static_cast<size_t>(length)), &shown, &address);
     CWinThread* thread = AfxGetThread();
-    if (!thread || !thread->m_pMainWnd)
-        return 1;
+    if (!thread || !thread->m_pMainWnd) return 1;
     ZelLog::Printf("results box: %s (%s)", shown.c_str(), address.c_str());
     app->ShowLinkMessageBox(shown.c_str(), "查看成绩", "退出", address.c_str(), 1, 60, 65, 0, 0, 0, 0);
     return 1;
@@ -238,18 +224,14 @@ int CGameNotifySink::OnPlayerEnter(const uint8_t* data, int32_t length)
         return 0;
     }
     int32_t chair = UserAt(data, length, 16);
-    if (chair < 0 || chair >= kMaxPlayers)
-        return 0;
+    if (chair < 0 || chair >= kMaxPlayers) return 0;
     GameUserInfo& record = app->Users().Player(chair);
     memset(&record, 0, sizeof record);
     app->Users().UserInfoFromWire(record, data);
     app->LoadPortrait(record.portraitId);
-    if (CGameChatView* chat = Chat())
-        chat->OnPlayerEnter(record);
-    if (CGamePlayerView* players = Players())
-        players->AddUserRow(record);
-    if (CGameTableView* table = Table())
-        table->OnPlayerEnter(record);
+    if (CGameChatView* chat = Chat()) chat->OnPlayerEnter(record);
+    if (CGamePlayerView* players = Players()) players->AddUserRow(record);
+    if (CGameTableView* table = Table()) table->OnPlayerEnter(record);
     return 1;
 }
 
@@ -261,17 +243,12 @@ int CGameNotifySink::OnPlayerLeave(const uint8_t* data, int32_t length)
         return 0;
     }
     PlayerLeaveRecord leave;
-    if (!ReadPlayerLeave(RecordReader(data, static_cast<size_t>(length)), &leave))
-        return 0;
+    if (!ReadPlayerLeave(RecordReader(data, static_cast<size_t>(length)), &leave)) return 0;
     GameUserInfo* record = app->Users().FindUser(leave.userId);
-    if (!record || record->tableNo != leave.tableNo || record->chair != leave.chair)
-        return 0;
-    if (CGameChatView* chat = Chat())
-        chat->OnPlayerLeave(*record);
-    if (CGamePlayerView* players = Players())
-        players->RemoveUserRow(*record);
-    if (CGameTableView* table = Table())
-        table->OnPlayerLeave(*record);
+    if (!record || record->tableNo != leave.tableNo || record->chair != leave.chair) return 0;
+    if (CGameChatView* chat = Chat()) chat->OnPlayerLeave(*record);
+    if (CGamePlayerView* players = Players()) players->RemoveUserRow(*record);
+    if (CGameTableView* table = Table()) table->OnPlayerLeave(*record);
     if (app->IsLooker() && app->GetChairNo() == leave.chair)
         Box(LookerEndText(app->GetChairDisplayName(leave.chair)), 30, 0);
     memset(record, 0, sizeof *record);
@@ -281,15 +258,11 @@ int CGameNotifySink::OnPlayerLeave(const uint8_t* data, int32_t length)
 int CGameNotifySink::OnRandomTable(const uint8_t* data, int32_t length)
 {
     CGameApp* app = GetGameApp();
-    if (!app->ApplyRandomTable(data, static_cast<size_t>(length)))
-        return 0;
+    if (!app->ApplyRandomTable(data, static_cast<size_t>(length))) return 0;
     app->ReloadPlayerPortraits();
-    if (CGameChatView* chat = Chat())
-        chat->OnRandomTable();
-    if (CGamePlayerView* players = Players())
-        players->RebuildPlayerRows();
-    if (CGameTableView* table = Table())
-        table->OnRandomTable();
+    if (CGameChatView* chat = Chat()) chat->OnRandomTable();
+    if (CGamePlayerView* players = Players()) players->RebuildPlayerRows();
+    if (CGameTableView* table = Table()) table->OnRandomTable();
     RecordReader rest = RandomTableGameData(RecordReader(data, static_cast<size_t>(length)));
     OnRandomTableData(rest.At(0), static_cast<int32_t>(rest.Length()));
     return 1;

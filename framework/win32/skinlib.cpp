@@ -35,8 +35,7 @@ const Library& Get()
 {
     static Library lib;
     static LONG done = 0;
-    if (InterlockedCompareExchange(&done, 1, 0) != 0)
-        return lib;
+    if (InterlockedCompareExchange(&done, 1, 0) != 0) return lib;
     // From the program's own folder only: a skin library elsewhere on the search path is not ours.
     char path[MAX_PATH] = {};
     DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -63,7 +62,10 @@ const Library& Get()
 
 namespace SkinLibrary {
 
-bool Available() { return Get().module != nullptr; }
+bool Available()
+{
+    return Get().module != nullptr;
+}
 
 int Load(const char* skinIni, int flag)
 {
@@ -74,8 +76,7 @@ int Load(const char* skinIni, int flag)
 void Unload()
 {
     const Library& l = Get();
-    if (l.unload)
-        l.unload();
+    if (l.unload) l.unload();
 }
 
 int Apply(const char* skinIni, int flag)

@@ -22,38 +22,33 @@ public:
     {
         CGameFrameWnd* frame = GetGameFrame();
         CQZGameTableView* view = frame ? dynamic_cast<CQZGameTableView*>(frame->GetTableView()) : nullptr;
-        if (!view)
-            return false;
+        if (!view) return false;
         view->KillEngineTimers();
         return true;
     }
     void AppendChatText(const char* text) override
     {
-        if (CGameApp* app = GetGameApp())
-            app->AppendChatText(text);
+        if (CGameApp* app = GetGameApp()) app->AppendChatText(text);
     }
 };
 
 FrameworkEngineHost g_engineHost;
 
-int32_t X(LPARAM l) { return static_cast<int16_t>(LOWORD(l)); }
-int32_t Y(LPARAM l) { return static_cast<int16_t>(HIWORD(l)); }
+int32_t X(LPARAM l)
+{
+    return static_cast<int16_t>(LOWORD(l));
+}
+int32_t Y(LPARAM l)
+{
+    return static_cast<int16_t>(HIWORD(l));
+}
 
 }  // namespace
 
 CQZGameTableView::CQZGameTableView(UINT templateId)
-    : CGameTableView(templateId),
-      m_pEngine(nullptr),
-      m_MouseInside(0),
-      m_FrameTimerId(0),
-      m_HoverTimerId(0),
-      m_Running(0),
-      m_EarlyScreenInit(0),
-      m_ScreenSetUp(false),
-      m_CleanedUp(false),
-      m_FramePending(false),
-      m_FirstPainted(false),
-      m_FrameTicks(0)
+    : CGameTableView(templateId), m_pEngine(nullptr), m_MouseInside(0), m_FrameTimerId(0), m_HoverTimerId(0),
+      m_Running(0), m_EarlyScreenInit(0), m_ScreenSetUp(false), m_CleanedUp(false), m_FramePending(false),
+      m_FirstPainted(false), m_FrameTicks(0)
 {
 }
 
@@ -61,14 +56,12 @@ CQZGameTableView::~CQZGameTableView() {}
 
 void CQZGameTableView::SetEarlyScreenInit(int flag)
 {
-    if (!m_Running)
-        m_EarlyScreenInit = flag;
+    if (!m_Running) m_EarlyScreenInit = flag;
 }
 
 bool CQZGameTableView::AttachEngine(KestrixSystem* scene)
 {
-    if (!scene)
-        return false;
+    if (!scene) return false;
     if (!scene->CanAttach()) {
         // A half-kept engine would be started, painted and cleaned up without its set-up.
         ZelLog::Printf("the scene refused to be attached to the table view");
@@ -85,11 +78,9 @@ bool CQZGameTableView::AttachEngine(KestrixSystem* scene)
 
 void CQZGameTableView::KillEngineTimers()
 {
-    if (!m_hWnd)
-        return;
+    if (!m_hWnd) return;
     ::KillTimer(m_hWnd, m_FrameTimerId);
-    if (m_HoverTimerId)
-        ::KillTimer(m_hWnd, m_HoverTimerId);
+    if (m_HoverTimerId) ::KillTimer(m_hWnd, m_HoverTimerId);
 }
 
 void CQZGameTableView::StoreWindowOrigin()
@@ -102,8 +93,7 @@ void CQZGameTableView::StoreWindowOrigin()
 
 void CQZGameTableView::SetUpScreen()
 {
-    if (!m_pEngine || m_Running || m_ScreenSetUp)
-        return;
+    if (!m_pEngine || m_Running || m_ScreenSetUp) return;
     RECT client;
     GetClientRect(&client);
     if (client.right > 0 && client.bottom > 0) {
@@ -124,32 +114,27 @@ void CQZGameTableView::SetUpScreen()
 void CQZGameTableView::OnInitialUpdate()
 {
     CGameTableView::OnInitialUpdate();
-    if (m_EarlyScreenInit == 1)
-        SetUpScreen();
+    if (m_EarlyScreenInit == 1) SetUpScreen();
 }
 
 void CQZGameTableView::StartEngine()
 {
-    if (!m_pEngine)
-        return;
+    if (!m_pEngine) return;
     if (m_Running) {
         ZelLog::Printf("the table view's loop runs already");
         return;
     }
-    if (m_EarlyScreenInit == 0)
-        SetUpScreen();
+    if (m_EarlyScreenInit == 0) SetUpScreen();
     // The engine keeps one clock mode, a plain millisecond count: its own frame interval then
     // decides the frame rate under a 1 ms window timer.
-    if (GetClockMode() != 1)
-        ZelLog::Printf("engine clock mode %d: driven as mode 1", GetClockMode());
+    if (GetClockMode() != 1) ZelLog::Printf("engine clock mode %d: driven as mode 1", GetClockMode());
     ::SetTimer(m_hWnd, m_FrameTimerId, 1, nullptr);
     m_HoverTimerId = ResourceManager::GetInstance()->AllocTimerId();
     ::SetTimer(m_hWnd, m_HoverTimerId, 100, nullptr);
     m_pEngine->OnGlobalInit();
     m_pEngine->OnGameStart();
     m_Running = 1;
-    if (m_EarlyScreenInit == 1)
-        m_pEngine->OnLayout();
+    if (m_EarlyScreenInit == 1) m_pEngine->OnLayout();
     ZelLog::Printf("the table view's engine runs (hover timer %u)", static_cast<unsigned>(m_HoverTimerId));
 }
 
@@ -159,10 +144,8 @@ void CQZGameTableView::FrameStep()
     // Messages, the frame-due test and, for a due frame, OnFrame, the timed actions, Render and
     // the frame-time ring whose average the engine keeps.
     int32_t drawn = m_pEngine->RunFrameTick();
-    if (drawn == 0)
-        return;
-    if (drawn == 2)
-        m_FramePending = true;
+    if (drawn == 0) return;
+    if (drawn == 2) m_FramePending = true;
     RectI device = {};
     m_pEngine->GetDeviceRect(&device);
     RECT r = {device.left, device.top, device.right, device.bottom};
@@ -196,8 +179,7 @@ bool CQZGameTableView::InputOpen() const
 
 void CQZGameTableView::OnDraw(CDC* dc)
 {
-    if (!m_pEngine || m_CleanedUp || !dc)
-        return;
+    if (!m_pEngine || m_CleanedUp || !dc) return;
     m_pEngine->Paint(dc->m_hDC);
     if (m_FramePending && !m_FirstPainted) {
         // The moment the table first shows, in wall-clock milliseconds (the start-up benchmark
@@ -226,23 +208,16 @@ LRESULT CQZGameTableView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const uint32_t flags = static_cast<uint32_t>(wParam);
     switch (message) {
-    case WM_TABLE_ENTERED:
-        StartEngine();
-        return 0;
+    case WM_TABLE_ENTERED: StartEngine(); return 0;
     case WM_TIMER:
-        if (!m_pEngine || m_CleanedUp)
-            return 0;
-        if (wParam == m_FrameTimerId && m_Running)
-            FrameStep();
-        else if (m_HoverTimerId && wParam == m_HoverTimerId)
-            HoverStep();
-        else
-            m_pEngine->OnTimer(static_cast<uint32_t>(wParam));
+        if (!m_pEngine || m_CleanedUp) return 0;
+        if (wParam == m_FrameTimerId && m_Running) FrameStep();
+        else if (m_HoverTimerId && wParam == m_HoverTimerId) HoverStep();
+        else m_pEngine->OnTimer(static_cast<uint32_t>(wParam));
         return 0;
     case WM_SETCURSOR:
         if (m_pEngine && !m_CleanedUp) {
-            if (InputManager* input = m_pEngine->GetInputManager())
-                input->ApplyCursor();
+            if (InputManager* input = m_pEngine->GetInputManager()) input->ApplyCursor();
             return FALSE;
         }
         break;
@@ -254,15 +229,13 @@ LRESULT CQZGameTableView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             HDC dc = ::GetDC(m_hWnd);
             m_pEngine->OnSize(dc, w, h);
             StoreWindowOrigin();
-            if (m_Running)
-                m_pEngine->OnLayout();
+            if (m_Running) m_pEngine->OnLayout();
             ::ReleaseDC(m_hWnd, dc);
         }
         return 0;
     }
     case WM_MOVE:
-        if (m_pEngine && !m_CleanedUp && m_pEngine->IsReady())
-            StoreWindowOrigin();
+        if (m_pEngine && !m_CleanedUp && m_pEngine->IsReady()) StoreWindowOrigin();
         break;
     case WM_DESTROY:
         if (m_pEngine && !m_CleanedUp) {
@@ -270,49 +243,39 @@ LRESULT CQZGameTableView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_pEngine->CleanupSystem();
         }
         KillEngineTimers();
-        if (GetEngineHostServices() == &g_engineHost)
-            SetEngineHostServices(nullptr);
+        if (GetEngineHostServices() == &g_engineHost) SetEngineHostServices(nullptr);
         break;
     case WM_MOUSEMOVE:
-        if (InputOpen())
-            m_pEngine->OnMouseMove(flags, X(lParam), Y(lParam));
+        if (InputOpen()) m_pEngine->OnMouseMove(flags, X(lParam), Y(lParam));
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        if (InputOpen())
-            m_pEngine->OnLButtonDown(flags, X(lParam), Y(lParam));
+        if (InputOpen()) m_pEngine->OnLButtonDown(flags, X(lParam), Y(lParam));
         break;
     case WM_LBUTTONUP:
-        if (InputOpen())
-            m_pEngine->OnLButtonUp(flags, X(lParam), Y(lParam));
+        if (InputOpen()) m_pEngine->OnLButtonUp(flags, X(lParam), Y(lParam));
         return 0;
     case WM_RBUTTONDOWN:
-        if (InputOpen())
-            m_pEngine->OnRButtonDown(flags, X(lParam), Y(lParam));
+        if (InputOpen()) m_pEngine->OnRButtonDown(flags, X(lParam), Y(lParam));
         return 0;
     case WM_RBUTTONUP:
-        if (InputOpen())
-            m_pEngine->OnRButtonUp(flags, X(lParam), Y(lParam));
+        if (InputOpen()) m_pEngine->OnRButtonUp(flags, X(lParam), Y(lParam));
         return 0;
     case WM_MBUTTONDOWN:
-        if (InputOpen())
-            m_pEngine->OnMButtonDown(flags, X(lParam), Y(lParam));
+        if (InputOpen()) m_pEngine->OnMButtonDown(flags, X(lParam), Y(lParam));
         return 0;
     case WM_MBUTTONUP:
-        if (InputOpen())
-            m_pEngine->OnMButtonUp(flags, X(lParam), Y(lParam));
+        if (InputOpen()) m_pEngine->OnMButtonUp(flags, X(lParam), Y(lParam));
         return 0;
     case WM_MOUSEWHEEL:
         if (InputOpen())
             m_pEngine->OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), X(lParam), Y(lParam));
         return 0;
     case WM_KEYDOWN:
-        if (InputOpen())
-            m_pEngine->OnKeyDown(static_cast<int32_t>(wParam), LOWORD(lParam), HIWORD(lParam));
+        if (InputOpen()) m_pEngine->OnKeyDown(static_cast<int32_t>(wParam), LOWORD(lParam), HIWORD(lParam));
         break;
     case WM_KEYUP:
-        if (InputOpen())
-            m_pEngine->OnKeyUp(static_cast<int32_t>(wParam), LOWORD(lParam), HIWORD(lParam));
+        if (InputOpen()) m_pEngine->OnKeyUp(static_cast<int32_t>(wParam), LOWORD(lParam), HIWORD(lParam));
         break;
     }
     return CGameTableView::WindowProc(message, wParam, lParam);

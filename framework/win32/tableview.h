@@ -58,7 +58,7 @@ protected:
     int m_EarlyScreenInit;
     bool m_ScreenSetUp;
     bool m_CleanedUp;
-    bool m_FramePending;   // a drawn frame waits for its paint
+    bool m_FramePending;  // a drawn frame waits for its paint
     bool m_FirstPainted;
     unsigned m_FrameTicks;
 };

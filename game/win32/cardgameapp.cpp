@@ -19,10 +19,8 @@ CCardGameApp* GetCardGameApp()
 }
 
 CCardGameApp::CCardGameApp()
-    : CGameApp(kProgramName, kDefaultPort, kClientMajor, kClientMinor),
-      m_connection(nullptr, 0, 0, 0),
-      m_scene(new CPlaceholderScene),
-      m_gameData()
+    : CGameApp(kProgramName, kDefaultPort, kClientMajor, kClientMinor), m_connection(nullptr, 0, 0, 0),
+      m_scene(new CPlaceholderScene), m_gameData()
 {
 }
 
@@ -30,8 +28,7 @@ CCardGameApp::~CCardGameApp() {}
 
 void* CCardGameApp::GetGameDataBuffer(int32_t* size)
 {
-    if (size)
-        *size = sizeof m_gameData;
+    if (size) *size = sizeof m_gameData;
     return m_gameData;
 }
 
@@ -42,8 +39,7 @@ void CCardGameApp::PlayGameSound(int soundId, int flag)
 
 BOOL CCardGameApp::InitInstance()
 {
-    if (!CGameApp::InitInstance())
-        return FALSE;
+    if (!CGameApp::InitInstance()) return FALSE;
     AddDocTemplate(new CSingleDocTemplate(kMainFrameResource, RUNTIME_CLASS(CGameDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(CTableView)));
     if (!OnFileNew() || !m_pMainWnd) {

@@ -65,8 +65,7 @@ void CChatPane::Append(const char* what, const char* text)
 {
     ZelLog::Printf("chat %s: %s", what, text ? text : "");
     HWND edit = GetDlgItem(IDC_CHAT_TEXT_CONTROL);
-    if (!edit || !text)
-        return;
+    if (!edit || !text) return;
     int end = GetWindowTextLengthA(edit);
     ::SendMessageA(edit, EM_SETSEL, end, end);
     ::SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
@@ -133,16 +132,13 @@ LRESULT CChatPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             ::MoveWindow(edit, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
         return 0;
     }
-    case WM_CHAT_APPEND_TEXT:
-        Append("text", reinterpret_cast<const char*>(wParam));
-        return 0;
+    case WM_CHAT_APPEND_TEXT: Append("text", reinterpret_cast<const char*>(wParam)); return 0;
     case WM_TABLE_ENTERED: {
         CGameApp* app = GetGameApp();
         std::string welcome = " 欢迎来到" + app->GetAreaName() + " " + app->GetRoomName();
         Append("welcome", welcome.c_str());
         // The welcome fetches the game's notice.
-        if (CGameFrameWnd* frame = GetGameFrame())
-            frame->StartNoticeDownload();
+        if (CGameFrameWnd* frame = GetGameFrame()) frame->StartNoticeDownload();
         return 0;
     }
     }
@@ -195,19 +191,15 @@ CMainFrame::CMainFrame() : m_table(nullptr), m_chat(nullptr) {}
 
 BOOL CMainFrame::OnCreateClient(CREATESTRUCTA*, CCreateContext* context)
 {
-    if (!context)
-        return FALSE;
+    if (!context) return FALSE;
     m_table = dynamic_cast<CTableView*>(CreateView(context, AFX_IDW_PANE_FIRST));
-    if (!m_table)
-        return FALSE;
+    if (!m_table) return FALSE;
     CCreateContext chatContext = *context;
     chatContext.m_pNewViewClass = RUNTIME_CLASS(CChatPane);
     m_chat = dynamic_cast<CChatPane*>(CreateView(&chatContext, kChatPaneId));
-    if (!m_chat)
-        ZelLog::Printf("the chat pane could not be created");
+    if (!m_chat) ZelLog::Printf("the chat pane could not be created");
     m_table->SetEarlyScreenInit(1);
-    if (KestrixSystem* scene = GetCardGameApp()->GetScene())
-        m_table->AttachEngine(scene);
+    if (KestrixSystem* scene = GetCardGameApp()->GetScene()) m_table->AttachEngine(scene);
     SetActiveView(m_table);
     return TRUE;
 }
@@ -217,12 +209,9 @@ void CMainFrame::RecalcLayout()
     RECT client;
     GetClientRect(&client);
     int chat = m_chat && m_chat->m_hWnd ? kChatHeight : 0;
-    if (chat > client.bottom / 2)
-        chat = client.bottom / 2;
-    if (m_table && m_table->m_hWnd)
-        ::MoveWindow(m_table->m_hWnd, 0, 0, client.right, client.bottom - chat, TRUE);
-    if (chat)
-        ::MoveWindow(m_chat->m_hWnd, 0, client.bottom - chat, client.right, chat, TRUE);
+    if (chat > client.bottom / 2) chat = client.bottom / 2;
+    if (m_table && m_table->m_hWnd) ::MoveWindow(m_table->m_hWnd, 0, 0, client.right, client.bottom - chat, TRUE);
+    if (chat) ::MoveWindow(m_chat->m_hWnd, 0, client.bottom - chat, client.right, chat, TRUE);
 }
 
 void CMainFrame::OnHallData13(const uint8_t*, size_t length)
@@ -234,10 +223,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_TABLE_ENTERED:
-        if (m_chat && m_chat->m_hWnd)
-            m_chat->SendMessage(WM_TABLE_ENTERED);
-        if (m_table && m_table->m_hWnd)
-            m_table->SendMessage(WM_TABLE_ENTERED);
+        if (m_chat && m_chat->m_hWnd) m_chat->SendMessage(WM_TABLE_ENTERED);
+        if (m_table && m_table->m_hWnd) m_table->SendMessage(WM_TABLE_ENTERED);
         return 0;
     case WM_HALL_GAME_BLOCK: {
         const void* block = reinterpret_cast<const void*>(wParam);

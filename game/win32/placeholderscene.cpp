@@ -7,7 +7,7 @@
 #include "zel/zellog.h"
 
 namespace {
-const uint32_t kCloth = 0x1E5A1E;     // dark green (COLORREF)
+const uint32_t kCloth = 0x1E5A1E;  // dark green (COLORREF)
 const uint32_t kSeat = 0x2E8B57;
 const uint32_t kCard = 0xF0F0F0;
 
@@ -23,8 +23,7 @@ CanvasItem* Block(KestrixSystem* s, int32_t x, int32_t y, int32_t w, int32_t h, 
 
 void CPlaceholderScene::OnGameStart()
 {
-    if (Screen* screen = GetEngineScreen())
-        screen->SetBackgroundColor(kCloth, 1);
+    if (Screen* screen = GetEngineScreen()) screen->SetBackgroundColor(kCloth, 1);
     const int32_t w = m_GameSet.m_ScreenLogicalWidth > 0 ? m_GameSet.m_ScreenLogicalWidth : 800;
     const int32_t h = m_GameSet.m_ScreenLogicalHeight > 0 ? m_GameSet.m_ScreenLogicalHeight : 600;
     // Seats left, top, right and bottom.

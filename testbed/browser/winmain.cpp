@@ -23,11 +23,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         size_t blank = all.find(' ');
         at = blank == std::string::npos ? all.size() : blank;
     }
-    while (at < all.size() && all[at] == ' ')
-        ++at;
+    while (at < all.size() && all[at] == ' ') ++at;
     FILE* f = fopen(file.c_str(), "ab");
-    if (!f)
-        return 1;
+    if (!f) return 1;
     fprintf(f, "%s\n", all.substr(at).c_str());
     fclose(f);
     return 0;

@@ -13,10 +13,11 @@
 namespace enginehost {
 
 // The client area: pixels 0x00RRGGBB, rows top first; false when it cannot be taken.
-inline bool CaptureClientArea(HWND window, bool fromScreen, std::vector<uint32_t>* pixels, int32_t* width,
-                              int32_t* height) {
+inline bool CaptureClientArea(HWND window, bool fromScreen, std::vector<uint32_t>* pixels,
+                              int32_t* width, int32_t* height) {
   RECT client{};
-  if (!window || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return false;
+  if (!window || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0)
+    return false;
   const int32_t w = client.right, h = client.bottom;
   POINT origin{0, 0};
   if (fromScreen) ClientToScreen(window, &origin);

@@ -21,8 +21,7 @@ LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
         FillRect(dc, &r, brush);
         DeleteObject(brush);
         EndPaint(h, &ps);
-        if (!g_painted)
-            g_painted = GetTickCount();
+        if (!g_painted) g_painted = GetTickCount();
         return 0;
     }
     return DefWindowProcA(h, m, w, l);
@@ -37,10 +36,9 @@ int main()
     wc.lpszClassName = "DoviPaintProbe";
     RegisterClassA(&wc);
     g_start = GetTickCount();
-    HWND h = CreateWindowExA(0, wc.lpszClassName, "probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800,
-                             600, nullptr, nullptr, wc.hInstance, nullptr);
-    if (!h)
-        return 1;
+    HWND h = CreateWindowExA(0, wc.lpszClassName, "probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
+                             nullptr, nullptr, wc.hInstance, nullptr);
+    if (!h) return 1;
     ShowWindow(h, SW_SHOWMAXIMIZED);
     MSG msg;
     while (!g_painted && GetTickCount() - g_start < 10000) {
@@ -48,8 +46,7 @@ int main()
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        if (!g_painted)
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        if (!g_painted) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
     printf("paint_ms=%lu\n", static_cast<unsigned long>(g_painted ? g_painted - g_start : 0));
     DestroyWindow(h);

@@ -139,11 +139,9 @@ bool BuildStandInNotice(const std::string& name, StandInNotice* out)
 {
     size_t colon = name.find(':');
     std::string base = name.substr(0, colon);
-    if (!Build(base, out))
-        return false;
+    if (!Build(base, out)) return false;
     if (colon != std::string::npos) {
-        if (name.substr(colon + 1) != "short")
-            return false;
+        if (name.substr(colon + 1) != "short") return false;
         const NotifyRow* row = FindNotifyRow(out->code);
         size_t cut = row && row->minimum > 0 ? static_cast<size_t>(row->minimum - 1) : 0;
         out->record.resize(cut);
@@ -153,8 +151,30 @@ bool BuildStandInNotice(const std::string& name, StandInNotice* out)
 
 std::vector<std::string> StandInNoticeNames()
 {
-    return {"chat", "call", "call-other", "system", "quit", "leave", "leave-other-table", "leave-watched", "enter",
-            "enter-bad-chair", "looker-leave", "pass", "random", "random-count", "score", "score-count", "silver",
-            "score-low", "score-high", "user-rounds", "table-rounds", "hours", "hours-none", "notice", "results",
+    return {"chat",
+            "call",
+            "call-other",
+            "system",
+            "quit",
+            "leave",
+            "leave-other-table",
+            "leave-watched",
+            "enter",
+            "enter-bad-chair",
+            "looker-leave",
+            "pass",
+            "random",
+            "random-count",
+            "score",
+            "score-count",
+            "silver",
+            "score-low",
+            "score-high",
+            "user-rounds",
+            "table-rounds",
+            "hours",
+            "hours-none",
+            "notice",
+            "results",
             "results-program"};
 }

@@ -17,8 +17,7 @@ std::vector<CloseStep> Walk(const CloseFacts& f)
     for (int i = 0; i < 8; ++i) {
         s = NextCloseStep(s, f);
         steps.push_back(s);
-        if (s == CloseStep::Finish || s == CloseStep::StayOpen)
-            break;
+        if (s == CloseStep::Finish || s == CloseStep::StayOpen) break;
     }
     return steps;
 }
@@ -92,16 +91,15 @@ TEST(Notice, AddressFileAndPeriod)
     EXPECT_EQ(NoticeAddress("n.example", 7), "http://n.example//notify/game/7.txt");
     EXPECT_EQ(NoticeAddress("https://n.example", 7), "https://n.example//notify/game/7.txt");
     EXPECT_EQ(NoticeAddress("127.0.0.1:8123", 7), "http://127.0.0.1:8123//notify/game/7.txt");
-    EXPECT_EQ(NoticeAddress("", 7), "");                    // "http:////notify": no host
-    EXPECT_EQ(NoticeAddress("evil\" -x", 7), "");           // not one argument
+    EXPECT_EQ(NoticeAddress("", 7), "");           // "http:////notify": no host
+    EXPECT_EQ(NoticeAddress("evil\" -x", 7), "");  // not one argument
     EXPECT_EQ(NoticeAddress("file:///c:/x", 7), "");
     EXPECT_EQ(NoticeFileName("C:\\dovi\\temp\\", 5, 7), "C:\\dovi\\temp\\5_7.txt");
     struct Case {
         int32_t in, out;
-    } periods[] = {{0, 0}, {-5, 0}, {1, 60}, {59, 60}, {60, 60}, {300, 300}, {86400, 86400},
-                   {86401, 86400}, {0x7FFFFFFF, 86400}};
-    for (const Case& c : periods)
-        EXPECT_EQ(ClampNoticePeriod(c.in), c.out) << c.in;
+    } periods[] = {{0, 0},     {-5, 0},        {1, 60},        {59, 60},           {60, 60},
+                   {300, 300}, {86400, 86400}, {86401, 86400}, {0x7FFFFFFF, 86400}};
+    for (const Case& c : periods) EXPECT_EQ(ClampNoticePeriod(c.in), c.out) << c.in;
 }
 
 TEST(Notice, CollectorDecidesOnTheMarker)
@@ -112,16 +110,15 @@ TEST(Notice, CollectorDecidesOnTheMarker)
         std::string text;
     } cases[] = {
         {{"<notify>hello"}, NoticeCollector::kNotice, "<notify>hello"},
-        {{"<NOTIFY>Hi"}, NoticeCollector::kNotice, "<NOTIFY>Hi"},       // case ignored
+        {{"<NOTIFY>Hi"}, NoticeCollector::kNotice, "<NOTIFY>Hi"},                // case ignored
         {{"<no", "tif", "y>x", "yz"}, NoticeCollector::kNotice, "<notify>xyz"},  // a marker split over reads
         {{"<html><body>"}, NoticeCollector::kRejected, ""},
-        {{"<notif"}, NoticeCollector::kRejected, ""},                  // ends before the marker is whole
+        {{"<notif"}, NoticeCollector::kRejected, ""},  // ends before the marker is whole
         {{}, NoticeCollector::kRejected, ""},
     };
     for (const Case& c : cases) {
         NoticeCollector n;
-        for (const std::string& p : c.pieces)
-            n.Add(p.data(), p.size());
+        for (const std::string& p : c.pieces) n.Add(p.data(), p.size());
         EXPECT_EQ(n.Finish(), c.state);
         EXPECT_EQ(n.Text(), c.text);
     }

@@ -11,9 +11,18 @@
 
 namespace {
 
-std::vector<uint8_t> Record(size_t size) { return std::vector<uint8_t>(size, 0); }
-void Put(std::vector<uint8_t>& r, size_t at, int32_t v) { ZelPutInt(r.data() + at, v); }
-void PutText(std::vector<uint8_t>& r, size_t at, const char* text) { memcpy(r.data() + at, text, strlen(text)); }
+std::vector<uint8_t> Record(size_t size)
+{
+    return std::vector<uint8_t>(size, 0);
+}
+void Put(std::vector<uint8_t>& r, size_t at, int32_t v)
+{
+    ZelPutInt(r.data() + at, v);
+}
+void PutText(std::vector<uint8_t>& r, size_t at, const char* text)
+{
+    memcpy(r.data() + at, text, strlen(text));
+}
 
 }  // namespace
 
@@ -54,13 +63,13 @@ TEST(RecordReader, TextsAreBoundedTerminatedAndWhole)
     };
     auto b = [](const char* s, size_t n) { return std::vector<uint8_t>(s, s + n); };
     const Case cases[] = {
-        {b("ab\0cd", 5), 0, 100, "ab"},          // ends at its zero
-        {b("abcdef", 6), 2, 100, "cdef"},        // no zero: ends at the record's end
-        {b("abcdef", 6), 0, 3, "abc"},           // the bound
+        {b("ab\0cd", 5), 0, 100, "ab"},                // ends at its zero
+        {b("abcdef", 6), 2, 100, "cdef"},              // no zero: ends at the record's end
+        {b("abcdef", 6), 0, 3, "abc"},                 // the bound
         {b("\xb0\xa1\xb0\xa1", 4), 0, 3, "\xb0\xa1"},  // a GBK character is never split
-        {b("a\xb0", 2), 0, 10, "a"},             // a lone lead byte at the record's end
-        {b("abc", 3), 3, 10, ""},                // at the end
-        {b("abc", 3), 9, 10, ""},                // beyond it
+        {b("a\xb0", 2), 0, 10, "a"},                   // a lone lead byte at the record's end
+        {b("abc", 3), 3, 10, ""},                      // at the end
+        {b("abc", 3), 9, 10, ""},                      // beyond it
     };
     for (const Case& c : cases) {
         RecordReader r(c.bytes.data(), c.bytes.size());
@@ -89,15 +98,15 @@ TEST(NotifyTable, EveryCodeHasOneRowAndItsMinimum)
         NotifyHandler handler;
         int32_t minimum;
     } wants[] = {
-        {201200, NotifyHandler::CallPlayer, 20},     {201210, NotifyHandler::Chat, 48},
-        {211000, NotifyHandler::PlayerQuit, 0},      {211010, NotifyHandler::PlayerLeave, 32},
-        {211011, NotifyHandler::PlayerEnter, 136},   {211020, NotifyHandler::LookerLeave, 4},
-        {211025, NotifyHandler::PassToHall, 4},      {211028, NotifyHandler::RandomTable, 64},
-        {211030, NotifyHandler::ScoreUpdate, 20},    {211110, NotifyHandler::SilverTooLow, 4},
-        {211130, NotifyHandler::ScoreTooLow, 4},     {211132, NotifyHandler::ScoreTooHigh, 4},
-        {211134, NotifyHandler::UserRoundLimit, 16}, {211136, NotifyHandler::TableRoundLimit, 12},
+        {201200, NotifyHandler::CallPlayer, 20},       {201210, NotifyHandler::Chat, 48},
+        {211000, NotifyHandler::PlayerQuit, 0},        {211010, NotifyHandler::PlayerLeave, 32},
+        {211011, NotifyHandler::PlayerEnter, 136},     {211020, NotifyHandler::LookerLeave, 4},
+        {211025, NotifyHandler::PassToHall, 4},        {211028, NotifyHandler::RandomTable, 64},
+        {211030, NotifyHandler::ScoreUpdate, 20},      {211110, NotifyHandler::SilverTooLow, 4},
+        {211130, NotifyHandler::ScoreTooLow, 4},       {211132, NotifyHandler::ScoreTooHigh, 4},
+        {211134, NotifyHandler::UserRoundLimit, 16},   {211136, NotifyHandler::TableRoundLimit, 12},
         {211137, NotifyHandler::OutsideOpenHours, 92}, {211138, NotifyHandler::ServerNotice, 8},
-        {211200, NotifyHandler::SystemMessage, 36},  {211410, NotifyHandler::ShowResults, 32},
+        {211200, NotifyHandler::SystemMessage, 36},    {211410, NotifyHandler::ShowResults, 32},
     };
     for (const Want& w : wants) {
         const NotifyRow* row = FindNotifyRow(w.code);
@@ -226,7 +235,8 @@ TEST(NotifyRecords, LeaveRandomDataAndBoxes)
     EXPECT_EQ(EndOfTableText(NotifyHandler::SilverTooLow, "张三", 0), "张三的银子不够了，这一桌游戏结束。");
     EXPECT_EQ(EndOfTableText(NotifyHandler::ScoreTooLow, "", 0), "的积分不够了，这一桌游戏结束。");
     EXPECT_EQ(EndOfTableText(NotifyHandler::ScoreTooHigh, "%n", 0), "%n的积分超出限制，这一桌游戏结束。");
-    EXPECT_EQ(EndOfTableText(NotifyHandler::UserRoundLimit, "李四", 30), "李四的总局数超出限制(30局)，这一桌游戏结束。");
+    EXPECT_EQ(EndOfTableText(NotifyHandler::UserRoundLimit, "李四", 30),
+              "李四的总局数超出限制(30局)，这一桌游戏结束。");
     EXPECT_EQ(EndOfTableText(NotifyHandler::TableRoundLimit, "", 12), "这一桌的局数超出限制(12局)，游戏结束。");
     EXPECT_EQ(EndOfTableText(NotifyHandler::Chat, "x", 0), "");
     EXPECT_EQ(LookerEndText("王五"), "王五 已经离开，旁观结束。");

@@ -80,8 +80,7 @@ TEST(WebAddress, SignedQueryIsEncodedAndBeforeTheFragment)
         {"http://w/p", "a&b=c d+/%", "http://w/p?uid=1001&sign=a%26b%3Dc%20d%2B%2F%25"},
         {"http://w/p", "\xb0\xa1-._~", "http://w/p?uid=1001&sign=%B0%A1-._~"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AppendSignedQuery(c.address, 1001, c.sign), c.want);
+    for (const Case& c : cases) EXPECT_EQ(AppendSignedQuery(c.address, 1001, c.sign), c.want);
     EXPECT_EQ(AppendSignedQuery("http://w/p", -5, ""), "http://w/p?uid=-5&sign=");
 }
 

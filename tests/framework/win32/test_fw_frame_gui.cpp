@@ -29,8 +29,7 @@ public:
     void OnCleanup() override { ++cleanups; }
     void OnTimer(uint32_t id) override
     {
-        if (id == 1000)
-            ++clockTicks;
+        if (id == 1000) ++clockTicks;
     }
     void OnKeyDown(int32_t key, int32_t repeat, uint32_t flags) override
     {
@@ -61,12 +60,10 @@ public:
     CQZGameTableView* Table() { return dynamic_cast<CQZGameTableView*>(GetActiveView()); }
     BOOL OnCreateClient(CREATESTRUCTA* cs, CCreateContext* context) override
     {
-        if (!CGameFrameWnd::OnCreateClient(cs, context))
-            return FALSE;
-        CQZGameTableView* view = dynamic_cast<CQZGameTableView*>(
-            FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST)));
-        if (!view)
-            return FALSE;
+        if (!CGameFrameWnd::OnCreateClient(cs, context)) return FALSE;
+        CQZGameTableView* view =
+            dynamic_cast<CQZGameTableView*>(FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST)));
+        if (!view) return FALSE;
         SetActiveView(view);
         view->SetEarlyScreenInit(1);
         attached = view->AttachEngine(g_scene);
@@ -124,11 +121,10 @@ TestFrame* MakeFrame(TestScene* scene, CSingleDocTemplate** keep)
         g_app.ParseCommandLineText(line.c_str());
     }
     g_scene = scene;
-    *keep = new CSingleDocTemplate(151, RUNTIME_CLASS(CGameDoc), RUNTIME_CLASS(TestFrame),
-                                   RUNTIME_CLASS(CQZGameTableView));
+    *keep =
+        new CSingleDocTemplate(151, RUNTIME_CLASS(CGameDoc), RUNTIME_CLASS(TestFrame), RUNTIME_CLASS(CQZGameTableView));
     CDocument* doc = (*keep)->OpenDocumentFile(nullptr, FALSE);
-    if (!doc || doc->Views().empty())
-        return nullptr;
+    if (!doc || doc->Views().empty()) return nullptr;
     TestFrame* frame = dynamic_cast<TestFrame*>(dynamic_cast<CView*>(doc->Views()[0])->GetParentFrame());
     frame->ShowWindow(SW_SHOW);
     MoveWindow(frame->m_hWnd, 0, 0, 640, 480, TRUE);
@@ -140,10 +136,10 @@ std::string SkinTrace()
 {
     HMODULE skin = GetModuleHandleA("lqSkin.dll");
     typedef int(WINAPI * TraceFn)(char*, int);
-    TraceFn trace = skin ? reinterpret_cast<TraceFn>(reinterpret_cast<void (*)()>(GetProcAddress(skin, "SkinLayerTrace")))
-                         : nullptr;
-    if (!trace)
-        return std::string();
+    TraceFn trace =
+        skin ? reinterpret_cast<TraceFn>(reinterpret_cast<void (*)()>(GetProcAddress(skin, "SkinLayerTrace")))
+             : nullptr;
+    if (!trace) return std::string();
     std::vector<char> text(32 * 1024);
     trace(text.data(), static_cast<int>(text.size()));
     return text.data();
@@ -232,8 +228,8 @@ TEST(FwFrame, EngineHostRunsOnTheTableEnteredMessage)
     EXPECT_EQ(r.left, 9);
     EXPECT_EQ(r.right - r.left, 102);
     // Hiding a child goes through the skin library first; showing does not.
-    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, view->m_hWnd, nullptr,
-                                 nullptr, nullptr);
+    HWND child =
+        CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, view->m_hWnd, nullptr, nullptr, nullptr);
     EXPECT_TRUE(view->ShowChildWindow(child, SW_HIDE));
     EXPECT_NE(GetPropA(child, "lqSkin.released"), nullptr);
     RemovePropA(child, "lqSkin.released");
@@ -360,8 +356,7 @@ TEST(FwFrame, NoticeBlocksAreFreedAndForeignOnesDropped)
     // A made-up block in the message is never followed.
     frame->SendMessage(0x8617, 0x12345678, 0);
     EXPECT_EQ(frame->NoticeBlockCount(), 1u);
-    for (int i = 0; i < 200 && frame->NoticeBlockCount(); ++i)
-        Pump(25);
+    for (int i = 0; i < 200 && frame->NoticeBlockCount(); ++i) Pump(25);
     EXPECT_EQ(frame->NoticeBlockCount(), 0u);  // handled and freed
     // A download still running when the frame goes: its block outlives the frame.
     frame->StartNoticeDownload();

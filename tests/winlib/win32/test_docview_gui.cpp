@@ -37,10 +37,8 @@ public:
     void OnDraw(CDC* dc) override { ++draws; }
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {
-        if (m == WM_CREATE)
-            g_events.push_back("view create");
-        if (m == WM_KEYDOWN)
-            ++keys;
+        if (m == WM_CREATE) g_events.push_back("view create");
+        if (m == WM_KEYDOWN) ++keys;
         return CView::WindowProc(m, w, l);
     }
     ~TestView() override { g_events.push_back("view deleted"); }
@@ -60,10 +58,8 @@ public:
     }
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {
-        if (m == WM_SIZE)
-            lastWidth = LOWORD(l);
-        if (m == WM_ERASEBKGND)
-            ++erases;
+        if (m == WM_SIZE) lastWidth = LOWORD(l);
+        if (m == WM_ERASEBKGND) ++erases;
         return CFormView::WindowProc(m, w, l);
     }
     int lastWidth = 0;
@@ -83,8 +79,7 @@ public:
     }
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {
-        if (m == WM_NCCREATE)
-            g_events.push_back("frame nccreate");
+        if (m == WM_NCCREATE) g_events.push_back("frame nccreate");
         return CFrameWnd::WindowProc(m, w, l);
     }
     ~TestFrame() override { g_events.push_back("frame deleted"); }
@@ -93,8 +88,7 @@ protected:
     int OnCreate(CREATESTRUCTA* cs) override
     {
         g_events.push_back("frame create");
-        if (failCreate)
-            return -1;
+        if (failCreate) return -1;
         return CFrameWnd::OnCreate(cs);
     }
 };
@@ -104,8 +98,7 @@ bool TestFrame::failCreate = false;
 bool Has(const char* event)
 {
     for (const std::string& e : g_events)
-        if (e == event)
-            return true;
+        if (e == event) return true;
     return false;
 }
 
