@@ -60,6 +60,29 @@ BOOL StartProgram(const char* program, const char* commandLine, int show)
     return ok;
 }
 
+// The text of a failed start stays three seconds; the thread keeps handling its messages
+// meanwhile (what other threads and programs send it is answered). A WM_QUIT ends the wait and is
+// posted again for the loop that follows.
+void WaitWithMessages(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= ms)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
+    }
+}
+
 std::string ModulePath()
 {
     char path[MAX_PATH] = {};
@@ -333,7 +356,7 @@ bool CGameApp::ConnectAndCheckVersion()
         }
         ZelLog::Printf("connect failed: %s", text.c_str());
         ShowWaitText(text.c_str(), true);
-        Sleep(3000);
+        WaitWithMessages(3000);
         SendExitReport(nullptr);
         return false;
     }
@@ -341,7 +364,7 @@ bool CGameApp::ConnectAndCheckVersion()
     if (!c->CheckVersion(text, &m_requiredMajor, &m_requiredMinor)) {
         ZelLog::Printf("version check failed: %s (required %d.%d)", text.c_str(), m_requiredMajor, m_requiredMinor);
         ShowWaitText(text.c_str(), true);
-        Sleep(3000);
+        WaitWithMessages(3000);
         SendExitReport(nullptr);
         return false;
     }

@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/halllink.h"
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameapp.h"
+#include "framework/win32/gameconnection.h"
+#include "tests/common/win32/loopback.h"
+#include "winlib/asyncsocket.h"
+#include "zel/win32/zelconnection.h"
 #include "tests/common/bytes.h"
 #include "zel/zelframe.h"
 
@@ -17,6 +22,8 @@ namespace {
 class TestApp : public CGameApp {
 public:
     TestApp() : CGameApp("dovitest", 21422, 3, 4) {}
+    CGameConnection* GetConnection() override { return connection; }
+    CGameConnection* connection = nullptr;
 };
 TestApp g_app;
 
@@ -177,4 +184,30 @@ TEST(FwGameApp, PortraitFilesOfAnySizeKeepBothListsInStep)
     for (const std::string& d : {dir, hall + "Share\\Image\\", hall + "Share\\", hall}) RemoveDirectoryA(d.c_str());
     WritePrivateProfileStringA("SYSTEM", "ExePath", had ? old : nullptr, channel.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, channel.c_str());
+}
+
+TEST(FwGameApp, AFailedStartWaitsWithItsMessagesAnswered)
+{
+    // The server's port is closed: the text stays three seconds, during which a window of this
+    // thread still answers what another thread sends it.
+    AfxSocketInit();
+    RegisterSocketWindowClass();
+    CGameConnection connection(nullptr, 0, 0, 0);
+    g_app.connection = &connection;
+    std::string line = "\"7|127.0.0.1|12|0|5|1001|3|2|0|0|T|" + std::to_string(testnet::ClosedLoopbackPort()) + "|0|0|0\"";
+    ASSERT_TRUE(g_app.ParseCommandLineText(line.c_str()));
+    HWND window = MakeWindow("FwTestWaitAnswers", DefWindowProcA);
+    bool answered = false;
+    std::thread helper([&] {
+        Sleep(800);
+        DWORD_PTR r = 0;
+        answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &r) != 0;
+    });
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(g_app.ConnectAndCheckVersion());
+    EXPECT_GE(GetTickCount() - start, 2900u);
+    helper.join();
+    EXPECT_TRUE(answered);
+    g_app.connection = nullptr;
+    DestroyWindow(window);
 }
