@@ -1,0 +1,442 @@
+// The game's rules: whether a seat wins (hu) with a card, the split of the winning hand into
+// groups, and the patterns it scores.
+//
+// A winning hand is a split of all the seat's free cards into triplets, combinations (runs,
+// 2-7-10 and mixed triples) and at most one pair, or one of the special hands (seven pairs, five
+// triples, two fours). The search walks every split on a 64-entry table on the stack, keeps the
+// best-scoring one and stops early when a split reaches the target score.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "rules/bigcardrules.h"
+#include "zel/zellog.h"
+
+namespace {
+
+const char kPatternNames[kPatternSlots][kPatternNameBytes] = {
+    "顺胡", "碰胡", "扫胡", "跑起连胡", "提龙连胡",   "三大连胡",   "四清连胡", "五福连胡",
+    "天胡", "地胡", "双龙", "七小对",   "双龙七小对", "三龙七小对", "五福连胡",
+};
+
+int32_t& Word(HuResult* r, int32_t pattern) { return r->m_Counters[HuPatternWord(pattern) - 4]; }
+
+void ClearScores(HuResult* r) { std::memset(r->m_Counters, 0, sizeof r->m_Counters); }
+
+int32_t TableTotal(const int32_t* t)
+{
+    int32_t n = 0;
+    for (int32_t i = 1; i < kCardTableSize; ++i) n += t[i];
+    return n;
+}
+
+}  // namespace
+
+const char* CBigCardRules::HuPatternName(int32_t pattern)
+{
+    return pattern >= 0 && pattern < kPatternSlots ? kPatternNames[pattern] : "";
+}
+
+// -- entries
+// ------------------------------------------------------------------------------------------------
+
+int32_t CBigCardRules::TestHu(int32_t seat, CardId card, HuResult* scratch, int32_t flags,
+                              int32_t ignored)
+{
+    return GetHuFlag(seat, card, scratch, flags, ignored);
+}
+
+int32_t CBigCardRules::GetHuFlag(int32_t seat, CardId card, HuResult* scratch, int32_t flags,
+                                 int32_t ignored)
+{
+    HuResult local;
+    if (!scratch) scratch = &local;
+    return EvaluateHu(seat, card, scratch, flags, ignored) > 0 ? kOpHu : 0;
+}
+
+int32_t CBigCardRules::GetHuMask(int32_t chair, CardId card)
+{
+    HuResult scratch;
+    ClearHuResult(&scratch);
+    return TestHu(chair, card, &scratch, kHuOnOwnCard, 0);
+}
+
+int32_t CBigCardRules::EvaluateHuEntry(int32_t chair, CardId card, HuResult* result, int32_t flag)
+{
+    return EvaluateHu(chair, card, result, flag, 0);
+}
+
+int32_t CBigCardRules::EvaluateHu(int32_t seat, CardId card, HuResult* result, int32_t flags,
+                                  int32_t)
+{
+    if (!IsSeat(seat) || !result) return 0;
+    if (card != -1 && !IsCardId(card)) return 0;
+    CardCountTable t;
+    std::memcpy(t, m_ChairCounts[seat], sizeof t);
+    if (card >= 0) {
+        const int32_t index = GetIndexOfCard(card);
+        if (index <= 0 || index >= kCardTableSize) return 0;
+        ++t[index];
+    }
+    // Every evaluation starts from a cleared result: nothing of an earlier one is merged in.
+    ClearHuResult(result);
+    result->m_ShapeBits = (flags & kHuWinKinds) | ((flags & kHuNaturalHand) ? kHuOnOpenCard : 0);
+
+    const int32_t total = TableTotal(t);
+    if ((flags & (kHuNaturalHand | kHuOnOwnCard)) && (total == 14 || total == 15)) {
+        int32_t pairs = 0, triples = 0, fours = 0, singles = 0;
+        for (int32_t i = 1; i < kCardTableSize; ++i) {
+            switch (t[i]) {
+            case 1: ++singles; break;
+            case 2: ++pairs; break;
+            case 3:
+                ++pairs;
+                ++triples;
+                break;
+            case 4:
+                pairs += 2;
+                ++fours;
+                break;
+            default: break;
+            }
+        }
+        // Seven pairs takes every card into a pair: a hand with a card left over (a single or
+        // the third card of a triplet) is none, however many pairs it counts.
+        if (pairs == 7 && singles == 0 && triples == 0) {
+            result->m_ShapeBits |= kHuFlagSevenPairs;
+            // One four is two pairs of one index: the family's plain pattern.
+            if (fours >= 3) Word(result, kPatternSevenPairsThreeFours) = 100;
+            else if (fours == 2) Word(result, kPatternSevenPairsTwoFours) = 80;
+            else Word(result, kPatternSevenPairs) = 40;
+            return 1;
+        }
+        if (triples == 5) {
+            result->m_ShapeBits |= kHuFlagFiveTriples;
+            Word(result, kPatternWuFu) = 40;
+            return 1;
+        }
+        if (fours >= 2) {
+            result->m_ShapeBits |= kHuFlagTwoFours;
+            Word(result, kPatternShuangLong) = 40;
+            return 1;
+        }
+    }
+    HuResult split;
+    ClearHuResult(&split);
+    if (total > 0 &&
+        FindHuSplit(t, card, -1, -1, m_RuleFlags, m_FanRules, &split, flags, seat, 0) == 0)
+        return 0;
+    MergeHuResult(&split, result);
+    const int32_t score = ScoreHu(seat, card, &split, flags, 0);
+    if (score <= 0) return 0;
+    *result = split;
+    return score;
+}
+
+// -- the search
+// -------------------------------------------------------------------------------------------
+
+int32_t CBigCardRules::FindHuSplit(const int32_t* table, CardId card, CardId, CardId, uint32_t,
+                                   int32_t, HuResult* out, int32_t flags, int32_t seat, int32_t)
+{
+    if (!table || !out) return 0;
+    CardCountTable t;
+    std::memcpy(t, table, sizeof t);
+    // A natural hand's kans and longs are laid out whole: they are no free cards.
+    if (flags == kHuNaturalHand)
+        for (int32_t i = 0; i < kBigIndexes; ++i)
+            if (t[i] == 3 || t[i] == 4) t[i] = 0;
+    int32_t best = 0, depth = 0;
+    HuResult current;
+    ClearHuResult(&current);
+    const int32_t r =
+        SearchHuUnits(t, out, &best, 0, seat, card, &current, flags, m_TargetScore, &depth);
+    return r ? best : 0;
+}
+
+int32_t CBigCardRules::SearchHuUnits(int32_t* t, HuResult* out, int32_t* best, int32_t pairTaken,
+                                     int32_t seat, CardId card, const HuResult* current,
+                                     int32_t flags, int32_t target, int32_t* depth)
+{
+    if (*depth > 10000) return 0;
+    ++*depth;
+    const bool outermost = *depth == 1;
+    int32_t first = 0;
+    for (int32_t i = 1; i < kCardTableSize && !first; ++i)
+        if (t[i] > 0) first = i;
+    if (!first) {
+        HuResult scored = *current;
+        const int32_t score = ScoreHu(seat, card, &scored, flags, 0);
+        if (score > *best) {
+            *best = score;
+            *out = scored;
+        }
+        if (outermost) {
+            ClearScores(out);
+            return *best;
+        }
+        if (score >= target) return target;
+        --*depth;
+        return 0;
+    }
+    const int32_t i = first;
+    // One try: take the cards, add the group to a copy of the current result, search the rest.
+    auto attempt = [&](std::initializer_list<int32_t> take, int32_t kind, int32_t a, int32_t b,
+                       int32_t c, int32_t d, int32_t pair) -> bool {
+        for (int32_t k : take) {
+            int32_t times = 0;
+            for (int32_t j : take) times += j == k;
+            if (k <= 0 || k >= kCardTableSize || t[k] < times) return false;
+        }
+        for (int32_t k : take) --t[k];
+        HuResult next = *current;
+        AddHuUnit(&next, kind, a, b, c, d);
+        if (SearchHuUnits(t, out, best, pair, seat, card, &next, flags, target, depth)) return true;
+        for (int32_t k : take) ++t[k];
+        return false;
+    };
+    const int32_t cardIndex = card >= 0 ? GetIndexOfCard(card) : -1;
+    if (t[i] == 1 && i == cardIndex && FindGrowableMeld(seat, i, GetCardState(card)) >= 0) {
+        const int32_t kind = (flags & kHuOnOwnCard) ? kHuGroupPaoOwn : kHuGroupPaoOther;
+        if (attempt({i}, kind, i, i, i, i, pairTaken)) return 8;
+    }
+    if (t[i] >= 3 && attempt({i, i, i}, kHuGroupTriplet, i, i, i, -1, pairTaken)) return 8;
+    if (!pairTaken && t[i] >= 2 && attempt({i, i}, kHuGroupPair, i, i, -1, -1, 1)) return 8;
+    if (((i >= 1 && i <= 8) || (i >= 11 && i <= 18)) &&
+        attempt({i, i + 1, i + 2}, kHuGroupCombination, i, i + 1, i + 2, -1, pairTaken))
+        return 8;
+    if ((i == 2 || i == 12) &&
+        attempt({i, i + 5, i + 8}, kHuGroupCombination, i, i + 5, i + 8, -1, pairTaken))
+        return 8;
+    if (i >= 1 && i <= 10) {
+        if (attempt({i, i, i + 10}, kHuGroupCombination, i, i, i + 10, -1, pairTaken)) return 8;
+        if (attempt({i, i + 10, i + 10}, kHuGroupCombination, i, i + 10, i + 10, -1, pairTaken))
+            return 8;
+    }
+    if (outermost) {
+        ClearScores(out);
+        return *best;
+    }
+    --*depth;
+    return 0;
+}
+
+void CBigCardRules::AddHuUnit(HuResult* r, int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    if (!r) return;
+    if (r->m_GroupCount < 0) r->m_GroupCount = 0;
+    if (r->m_GroupCount >= kHuMaxGroups) {
+        r->m_GroupCount = kHuMaxGroups;
+        ZelLog::Printf("Too Many HuUnits");
+        return;
+    }
+    HuGroup& g = r->m_Groups[r->m_GroupCount++];
+    g.m_Kind = kind;
+    g.m_Members[0] = a;
+    g.m_Members[1] = b;
+    g.m_Members[2] = c;
+    g.m_Members[3] = d;
+    g.m_Extra[0] = g.m_Extra[1] = 0;
+}
+
+// -- scoring
+// ------------------------------------------------------------------------------------------------
+
+int32_t CBigCardRules::ClassifyHuCard(int32_t seat, CardId card, const HuResult* r)
+{
+    if (!IsSeat(seat) || !r) return 0;
+    if (card == -1) {
+        // A win declared without a new card is scored on the card the seat last turned up, which
+        // its own sao or ti took. The position is remembered where it was turned up: the draw
+        // position has moved on (and may have come round to 0).
+        const CardId last = m_LastDrawPos >= 0 ? GetCardIdAt(m_LastDrawPos) : -1;
+        if (last < 0) return 0;
+        const int32_t index = GetIndexOfCard(last);
+        for (const MeldRecord& m : m_Melds[kMeldPeng][seat])
+            if (m.m_Type == kMeldTypeSao && m.m_Cards[0] >= 0 &&
+                GetIndexOfCard(m.m_Cards[0]) == index)
+                return kMeldTypeSao;
+        for (const MeldRecord& m : m_Melds[kMeldExposedQuad][seat])
+            if (m.m_Cards[0] >= 0 && GetIndexOfCard(m.m_Cards[0]) == index) return kMeldTypeTi;
+        return 0;
+    }
+    const int32_t index = GetIndexOfCard(card);
+    const int32_t groups = std::max(0, std::min<int32_t>(r->m_GroupCount, kHuMaxGroups));
+    for (int32_t g = 0; g < groups; ++g) {
+        const HuGroup& group = r->m_Groups[g];
+        switch (group.m_Kind) {
+        case kHuGroupCombination:
+            for (int32_t k = 0; k < 3; ++k)
+                if (group.m_Members[k] == index) return kHuGroupCombination;
+            break;
+        case kHuGroupTriplet:
+            if (group.m_Members[0] == index) return kHuGroupTriplet;
+            break;
+        case kHuGroupPaoOwn:
+        case kHuGroupPaoOther:
+            if (group.m_Members[0] == index) return kHuGroupPaoOwn;
+            break;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+int32_t CBigCardRules::IsEarthlyHu(int32_t seat, CardId card, HuResult* r, int32_t flags)
+{
+    if (!IsSeat(seat) || !r || seat == m_CurrentChair || !IsSeat(m_CurrentChair)) return 0;
+    for (const MeldRecord& m : m_Melds[kMeldPeng][seat])
+        if (m.m_Type != kMeldTypeKan) return 0;
+    for (int32_t k = kMeldChi; k < kMeldKinds; ++k)
+        if (!m_Melds[k][seat].empty()) return 0;
+    if (m_DrawCount[seat] != 0 || !(flags & kHuOnPlayedCard)) return 0;
+    const std::vector<CardId>& banker = m_Discards[m_CurrentChair];
+    if (banker.size() != 1 || banker[0] != card) return 0;
+    r->m_ShapeBits |= kHuFlagDihu;
+    return kMeldTypePaoOnPeng;
+}
+
+int32_t CBigCardRules::ScoreHu(int32_t seat, CardId card, HuResult* r, int32_t flags, int32_t)
+{
+    if (!IsSeat(seat) || !r) return 0;
+    ClearScores(r);
+    if (FanRule1(seat, card, r, flags)) {
+        int32_t score = 10;
+        for (int32_t i = 0; i < kBigIndexes; ++i)
+            if (m_ChairCounts[seat][i] == 4) score = 20;
+        Word(r, kPatternTianhu) = score;
+        return score;
+    }
+    if (flags == kHuNaturalHand) return 0;
+    const int32_t k = ClassifyHuCard(seat, card, r);
+    const int32_t n = static_cast<int32_t>(m_Melds[kMeldPeng][seat].size() +
+                                           m_Melds[kMeldExposedQuad][seat].size() +
+                                           m_Melds[kMeldConcealedQuad][seat].size());
+    const bool five = m_FiveBlessings[seat] != 0;
+    int32_t score = 0;
+    switch (k) {
+    case 0:
+        if (five) return 0;
+        r->m_Counters[0] = score = 4;
+        break;
+    case kHuGroupCombination:
+        if (five) return 0;
+        Word(r, kPatternShun) = score = 4;
+        break;
+    case kHuGroupTriplet:
+        if (five && n >= 4) Word(r, kPatternWuFuMelds) = score = 40;
+        else if (five && n < 2) return 0;
+        else if (n == 2) Word(r, kPatternSanDa) = score = 9;
+        else if (n == 3) Word(r, kPatternSiQing) = score = 9;
+        else Word(r, kPatternPeng) = score = 5;
+        break;
+    case kMeldTypeSao:
+        if (five && n >= 5) Word(r, kPatternWuFuMelds) = score = 40;
+        else if (five && n < 3) return 0;
+        else if (n == 3) Word(r, kPatternSanDa) = score = 4;
+        else if (n == 4) Word(r, kPatternSiQing) = score = 4;
+        else Word(r, kPatternSao) = score = 4;
+        break;
+    case kHuGroupPaoOwn: Word(r, kPatternPaoQi) = score = 8; break;
+    case kMeldTypeTi: Word(r, kPatternTiLong) = score = 4; break;
+    default: break;
+    }
+    if (IsEarthlyHu(seat, card, r, flags)) {
+        const int32_t bonus = k == kHuGroupPaoOwn ? 8 : k == kHuGroupTriplet ? 5 : 4;
+        Word(r, kPatternDihu) = bonus;
+        score += bonus;
+    }
+    return score;
+}
+
+// -- other hu questions
+// --------------------------------------------------------------------------------------
+
+int32_t CBigCardRules::FindBestHuCard(int32_t seat, HuResult* out)
+{
+    bool tried[kCardTableSize] = {};
+    int32_t best = 0;
+    for (CardId id = 0; id < m_DeckSize; ++id) {
+        const int32_t index = GetIndexOfCard(id);
+        if (index < 0 || index >= kCardTableSize || tried[index]) continue;
+        tried[index] = true;
+        HuResult scratch;
+        ClearHuResult(&scratch);
+        const int32_t score = EvaluateHu(seat, id, &scratch, 1, 0);
+        if (score > best) {
+            best = score;
+            if (out) *out = scratch;
+        }
+    }
+    return best;
+}
+
+int32_t CBigCardRules::CollectMeldUnits(int32_t seat, HuResult* r, int32_t flags)
+{
+    if (!r || !IsSeat(seat)) return 0;
+    auto add = [&](const MeldRecord& m, int32_t kind) {
+        if (r->m_GroupCount >= kHuMaxGroups) return;
+        int32_t idx[3];
+        for (int32_t k = 0; k < 3; ++k)
+            idx[k] = m.m_Cards[k] >= 0 ? GetIndexOfCard(m.m_Cards[k]) : -1;
+        AddHuUnit(r, kind, idx[0], idx[1], idx[2], -1);
+    };
+    if (flags & 2)
+        for (int32_t kind : {kMeldConcealedQuad, kMeldExposedQuad, kMeldAddedQuad})
+            for (const MeldRecord& m : m_Melds[kind][seat]) add(m, kHuGroupTriplet);
+    if (flags & 1)
+        for (const MeldRecord& m : m_Melds[kMeldPeng][seat]) {
+            const int32_t state = m.m_Cards[0] >= 0 ? GetCardState(m.m_Cards[0]) : 0;
+            if (state == kCardPengOwn || state == kCardPengClaimed) add(m, kHuGroupTriplet);
+        }
+    if (flags & 4)
+        for (const MeldRecord& m : m_Melds[kMeldChi][seat]) add(m, kHuGroupCombination);
+    const int32_t groups = std::max(0, std::min<int32_t>(r->m_GroupCount, kHuMaxGroups));
+    for (int32_t g = 0; g < groups; ++g)
+        if (r->m_Groups[g].m_Kind == kHuGroupCombination)
+            std::sort(r->m_Groups[g].m_Members, r->m_Groups[g].m_Members + 3);
+    return r->m_GroupCount;
+}
+
+int32_t CBigCardRules::CountType8Units(const HuResult* r)
+{
+    if (!r) return 0;
+    int32_t n = 0;
+    const int32_t groups = std::max(0, std::min<int32_t>(r->m_GroupCount, kHuMaxGroups));
+    for (int32_t g = 0; g < groups; ++g) n += r->m_Groups[g].m_Kind == 8;
+    return n;
+}
+
+int32_t CBigCardRules::MatchHuPattern(const HuGroup* a, const HuGroup* b)
+{
+    if (!a || !b || a->m_Kind != b->m_Kind) return 0;
+    if (a->m_Kind == kHuGroupCombination) {
+        int32_t x[3], y[3];
+        std::copy(a->m_Members, a->m_Members + 3, x);
+        std::copy(b->m_Members, b->m_Members + 3, y);
+        std::sort(x, x + 3);
+        std::sort(y, y + 3);
+        return std::equal(x, x + 3, y) ? 1 : 0;
+    }
+    if (a->m_Kind == 2 || a->m_Kind == 4 || a->m_Kind == 8)
+        return a->m_Members[0] == b->m_Members[0] ? 1 : 0;
+    return 0;
+}
+
+int32_t CBigCardRules::FanRule16(int32_t chair, CardId, HuResult* r, int32_t flag)
+{
+    if (!r || !IsSeat(chair) || !(flag & 0x2)) return 0;
+    for (int32_t k : {kMeldPeng, kMeldChi, kMeldExposedQuad})
+        if (!m_Melds[k][chair].empty()) return 0;
+    r->m_ShapeBits |= kHuFlagRule16;
+    return kHuFlagRule16;
+}
+
+int32_t CBigCardRules::FanRule17(int32_t chair, CardId, HuResult* r, int32_t flag)
+{
+    if (!r || !IsSeat(chair) || !(flag & 0x1)) return 0;
+    if (TableTotal(m_ChairCounts[chair]) != 1 || !m_Melds[kMeldConcealedQuad][chair].empty())
+        return 0;
+    r->m_ShapeBits |= kHuFlagRule17;
+    return kHuFlagRule17;
+}
