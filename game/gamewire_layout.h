@@ -74,7 +74,7 @@ enum { kSignalHeaderBytes = 38, kSignalMaxData = 512 };
 
 // 229000, 96 bytes: the header of the chair that passes the turn (or is passed for).
 struct TurnPassRequest {
-    RequestHeader m_Header;  // 0
+    PlayRequestHeader m_Header;  // 0
     int32_t m_Zero16;        // 16
     int32_t m_OwnTable;      // 20
     int32_t m_OwnChair;      // 24
@@ -84,7 +84,7 @@ struct TurnPassRequest {
 
 // 229005, 40 bytes.
 struct PassRequest {
-    RequestHeader m_Header;  // 0
+    PlayRequestHeader m_Header;  // 0
     int32_t m_FromChair;     // 16: the chair of the card in play
     CardId m_Card;           // 20
     int32_t m_Unused24[4];   // 24
@@ -93,7 +93,7 @@ struct PassRequest {
 // 229080, 48 bytes: a card in play and 0; or the own chair and -1; or, for a natural hand at the
 // start, that chair, -1 and its deal flags (0x8000).
 struct HuRequest {
-    RequestHeader m_Header;  // 0
+    PlayRequestHeader m_Header;  // 0
     int32_t m_FromChair;     // 16
     CardId m_Card;           // 20
     int32_t m_Natural;       // 24
@@ -108,7 +108,7 @@ enum : int32_t { kPengRequestBytes = 64, kChiRequestBytes = 88, kPaoRequestBytes
 // 229500 / 229510: the scene signal, 38 bytes and the data, then two zero bytes. (The struct is
 // the record's first 38 bytes; its size rounds up, so copy kSignalHeaderBytes of it.)
 struct SignalHeader {
-    RequestHeader m_Header;  // 0: the sender; in the relayed form its chair at 12
+    PlayRequestHeader m_Header;  // 0: the sender; in the relayed form its chair at 12
     int32_t m_Target;        // 16: a chair; -1 the table; the client sends -2
     int32_t m_GameId;        // 20
     int32_t m_SubCode;       // 24

@@ -199,7 +199,7 @@ struct BigCardTableRecord {
 //          48 set: the paying chair, -1 none
 //   hu     24: 0x8000 for a natural hand
 struct BigCardRequest {
-    RequestHeader m_Header;    // 0
+    PlayRequestHeader m_Header;    // 0
     int32_t m_FromChair;       // 16
     CardId m_Card;             // 20
     CardId m_Own[3];           // 24

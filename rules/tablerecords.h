@@ -316,8 +316,9 @@ struct TileSettlementRecord {
 
 // -- requests that the rules read ----------------------------------------------------------------------
 
-// The four words that begin every game request.
-struct RequestHeader {
+// The four words that begin every game request, as the rules read them (the framework's own
+// header of the same words is RequestHeader, framework/fwrequests.h: the rules lie below it).
+struct PlayRequestHeader {
     int32_t m_UserId;
     int32_t m_Room;
     int32_t m_Table;
@@ -328,7 +329,7 @@ struct RequestHeader {
 // records). A flower request carries its card at offset 16; a hu request its kind at 24 and, when
 // robbing a quad, the quad's kind at 28; a bid its pass flag at 16 and value at 20.
 struct OperationRequest {
-    RequestHeader m_Header;              // 0
+    PlayRequestHeader m_Header;              // 0
     int32_t m_FromChair;                 // 16: where the card comes from
     CardId m_Card;                       // 20
     CardId m_Own[3];                     // 24: the requester's own cards
@@ -346,7 +347,7 @@ enum : int32_t { kRobExposedQuad = 0x1, kRobAddedQuad = 0x2 };
 
 // The discard request record, with room for 64 card ids.
 struct DiscardRequest {
-    RequestHeader m_Header;              // 0
+    PlayRequestHeader m_Header;              // 0
     int32_t m_ActingFor;                 // 16
     int32_t m_OwnTable;                  // 20
     int32_t m_OwnChair;                  // 24
