@@ -6,9 +6,6 @@
 
 #include "zel/zelutil.h"
 
-namespace {
-
-// Decimal number at the start of the text (blanks and a sign allowed), clamped to 32 bits.
 int32_t LeadingNumber(const char* p)
 {
     while (*p == ' ' || *p == '\t') ++p;
@@ -21,6 +18,8 @@ int32_t LeadingNumber(const char* p)
     if (value > INT32_MAX) value = INT32_MAX;
     return static_cast<int32_t>(value);
 }
+
+namespace {
 
 const char* SkipBlanks(const char* p)
 {

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string>
 
+// Decimal number at the start of the text, read as the standard text-to-integer conversion reads
+// it (blanks and tabs, then a sign, allowed; non-digits end it; no digits give 0), clamped to 32
+// bits.
+int32_t LeadingNumber(const char* text);
+
 // Removes trailing, then leading blanks (' ' only) in place and returns the text (null for null).
 char* TrimBlanks(char* text);
 
