@@ -14,7 +14,7 @@
 #include "framework/win32/gameconnection.h"
 #include "framework/win32/msgbox.h"
 #include "zel/zelposted.h"
-#include "framework/win32/richedit2.h"
+#include "framework/controls/win32/chatrichedit.h"
 #include "framework/win32/webpage.h"
 #include "framework/weburl.h"
 #include "winlib/asyncsocket.h"
@@ -324,7 +324,7 @@ BOOL CGameApp::InitInstance()
         SendExitReport(nullptr);
         return FALSE;
     }
-    InitRichEdit2();
+    InitRichEdit();
     if (!StartCommThread()) {
         AfxMessageBox("通讯线程创建失败。", MB_ICONERROR);
         SendExitReport(nullptr);
