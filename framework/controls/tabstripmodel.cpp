@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -116,10 +117,14 @@ int TabStripModel::InsertTab(int index, const std::string& text, int32_t data)
         return -2;
     if (text.size() > static_cast<size_t>(kTabTextMax))
         return -7;
-    auto item = std::make_unique<TabStripItem>();
-    item->text = text;
-    item->data = data;
-    tabs.insert(tabs.begin() + index, std::move(item));
+    try {
+        auto item = std::make_unique<TabStripItem>();
+        item->text = text;
+        item->data = data;
+        tabs.insert(tabs.begin() + index, std::move(item));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     if (selected >= index)
         ++selected;
     RecalcLayout(kTabLayoutFit, selected);
