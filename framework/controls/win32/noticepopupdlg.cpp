@@ -139,8 +139,10 @@ void CNoticePopupDlg::OnTimer(UINT_PTR id)
         OnSlideOutTwoThirds();
     if (hooks & kSlideHookOutHalf)
         OnSlideOutHalf();
-    ::MoveWindow(m_hWnd, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right - m_rcWindow.left,
-                 m_rcWindow.bottom - m_rcWindow.top, TRUE);
+    // The whole window is painted again: the gradient is laid out for the new height, so no old
+    // pixels may be copied along.
+    ::SetWindowPos(m_hWnd, nullptr, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right - m_rcWindow.left,
+                   m_rcWindow.bottom - m_rcWindow.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     ShowWindow(SW_SHOWNOACTIVATE);
 }
 
