@@ -125,11 +125,37 @@ void COwnerDrawMenu::ImageToBitmap(HDC dc, HIMAGELIST images, int index, HBITMAP
     DeleteDC(mem);
 }
 
+namespace {
+
+// Paints the figure of a one-bit mask (0 = figure) over the background: in the highlight colour
+// one pixel down and right, then in the shadow colour in place.
+void EmbossFigure(HDC dc, int x, int y, int width, int height, HDC mask, COLORREF background)
+{
+    Fill(dc, {x, y, x + width, y + height}, background);
+    COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
+    COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
+    // Where the mask is 0 the brush paints, elsewhere the target stays (PSDPxax).
+    const DWORD kPaintWhereZero = 0x00B8074A;
+    HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
+    HGDIOBJ oldBrush = SelectObject(dc, highlight);
+    BitBlt(dc, x + 1, y + 1, width - 1, height - 1, mask, 0, 0, kPaintWhereZero);
+    HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+    SelectObject(dc, shadow);
+    BitBlt(dc, x, y, width, height, mask, 0, 0, kPaintWhereZero);
+    SelectObject(dc, oldBrush);
+    DeleteObject(shadow);
+    DeleteObject(highlight);
+    SetBkColor(dc, oldBk);
+    SetTextColor(dc, oldText);
+}
+
+}  // namespace
+
 void COwnerDrawMenu::PaintGrayImageEmbossed(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int sx,
                                             int sy, COLORREF background)
 {
-    // A one-bit mask: 1 where the picture shows its background (the menu, face or highlight
-    // colour), 0 where the figure is.
+    // The mask: 1 where the picture shows its background (the menu, face or highlight colour),
+    // 0 where the figure is.
     HDC src = CreateCompatibleDC(dc);
     HDC maskDc = CreateCompatibleDC(dc);
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
@@ -144,22 +170,7 @@ void COwnerDrawMenu::PaintGrayImageEmbossed(HDC dc, int x, int y, int width, int
             if (c != face && c != light && c != menu)
                 SetPixel(maskDc, i, j, RGB(0, 0, 0));
         }
-    Fill(dc, {x, y, x + width, y + height}, background);
-    COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
-    COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
-    // Where the mask is 0 the brush paints, elsewhere the target stays (PSDPxax).
-    const DWORD kPaintWhereZero = 0x00B8074A;
-    HBRUSH highlight = CreateSolidBrush(light);
-    HGDIOBJ oldBrush = SelectObject(dc, highlight);
-    BitBlt(dc, x + 1, y + 1, width - 1, height - 1, maskDc, 0, 0, kPaintWhereZero);
-    HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-    SelectObject(dc, shadow);
-    BitBlt(dc, x, y, width, height, maskDc, 0, 0, kPaintWhereZero);
-    SelectObject(dc, oldBrush);
-    DeleteObject(shadow);
-    DeleteObject(highlight);
-    SetBkColor(dc, oldBk);
-    SetTextColor(dc, oldText);
+    EmbossFigure(dc, x, y, width, height, maskDc, background);
     SelectObject(maskDc, oldMask);
     SelectObject(src, oldSrc);
     DeleteObject(mask);
@@ -170,7 +181,7 @@ void COwnerDrawMenu::PaintGrayImageEmbossed(HDC dc, int x, int y, int width, int
 void COwnerDrawMenu::PaintGrayImageMono(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int sx, int sy,
                                         COLORREF background)
 {
-    // The same emboss through a one-bit copy: the copy keeps the menu colour as its background.
+    // The same emboss through a one-bit copy, whose background is the menu colour.
     HDC src = CreateCompatibleDC(dc);
     HDC maskDc = CreateCompatibleDC(dc);
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
@@ -179,21 +190,7 @@ void COwnerDrawMenu::PaintGrayImageMono(HDC dc, int x, int y, int width, int hei
     COLORREF oldSrcBk = SetBkColor(src, GetSysColor(COLOR_MENU));
     BitBlt(maskDc, 0, 0, width, height, src, sx, sy, SRCCOPY);
     SetBkColor(src, oldSrcBk);
-    Fill(dc, {x, y, x + width, y + height}, background);
-    COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
-    COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
-    const DWORD kPaintWhereZero = 0x00B8074A;
-    HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
-    HGDIOBJ oldBrush = SelectObject(dc, highlight);
-    BitBlt(dc, x + 1, y + 1, width - 1, height - 1, maskDc, 0, 0, kPaintWhereZero);
-    HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-    SelectObject(dc, shadow);
-    BitBlt(dc, x, y, width, height, maskDc, 0, 0, kPaintWhereZero);
-    SelectObject(dc, oldBrush);
-    DeleteObject(shadow);
-    DeleteObject(highlight);
-    SetBkColor(dc, oldBk);
-    SetTextColor(dc, oldText);
+    EmbossFigure(dc, x, y, width, height, maskDc, background);
     SelectObject(maskDc, oldMask);
     SelectObject(src, oldSrc);
     DeleteObject(mask);

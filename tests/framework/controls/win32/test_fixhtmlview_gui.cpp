@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls_gui_util.h"
+#include "tests/common/win32/loopback.h"
 #include "framework/controls/hostfilter.h"
 #include "framework/controls/win32/fixhtmlview.h"
 
@@ -51,15 +52,7 @@ public:
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        int n = sizeof a;
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &n);
-        m_port = ntohs(a.sin_port);
-        listen(m_socket, 4);
+        m_socket = testnet::BindLoopback(&m_port);
         u_long on = 1;
         ioctlsocket(m_socket, FIONBIO, &on);
     }
