@@ -20,3 +20,10 @@ foreach(t framework_controls_noticepopupdlg_gui framework_controls_ownerdrawmenu
     target_sources(${t} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/controls/win32/controls_test.rc)
   endif()
 endforeach()
+# The window controls in real windows: seconds each; a hang ends soon.
+foreach(t chatrichedit fixhtmlview gamelistctrl linklabel noticepopupdlg ownerdrawbutton ownerdrawmenu
+          skinsplitterwnd tabstripctrl)
+  if(DOVI_WINDOWS AND TEST framework_controls_${t}_gui)
+    set_tests_properties(framework_controls_${t}_gui PROPERTIES TIMEOUT 120)
+  endif()
+endforeach()

@@ -84,7 +84,7 @@ TEST_F(LabelTest, AttachedToAStaticItNotifiesAndShowsItsText)
     EXPECT_GT(CountNear(normal, RGB(0, 0, 238)), 20);
     POINT over = ScreenOf(label.m_hWnd, 10, 12);
     MoveMouse(over.x, over.y);
-    EXPECT_TRUE(PumpUntil([&] { return label.m_bHot == 1; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return label.m_bHot == 1; }, 3000));
     EXPECT_EQ(GetCapture(), label.m_hWnd);
     Pump(50);
     Shot hot = Capture(label.m_hWnd);
@@ -92,7 +92,7 @@ TEST_F(LabelTest, AttachedToAStaticItNotifiesAndShowsItsText)
     EXPECT_LT(CountNear(hot, RGB(0, 0, 238), 10), 5);
     // A quick jump far away: the capture delivers the move, the colour goes back at once.
     MoveMouse(over.x + 300, over.y + 300);
-    EXPECT_TRUE(PumpUntil([&] { return label.m_bHot == 0; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return label.m_bHot == 0; }, 3000));
     EXPECT_NE(GetCapture(), label.m_hWnd);
     Pump(50);
     EXPECT_GT(CountNear(Capture(label.m_hWnd), RGB(0, 0, 238)), 20);

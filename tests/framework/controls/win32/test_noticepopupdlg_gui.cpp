@@ -17,10 +17,23 @@ using namespace controlstest;
 namespace {
 
 int g_deleted = 0;
+std::vector<RECT> g_places;
 
 class TestPopup : public CNoticePopupDlg {
 public:
     std::vector<int> hooks;
+    // The window's place after every slide step, in order (kept past the popup's end).
+    std::vector<RECT>& places = g_places;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        HWND self = m_hWnd;
+        LRESULT r = CNoticePopupDlg::WindowProc(m, w, l);
+        RECT now;
+        if (m == WM_TIMER && IsWindow(self) && IsWindowVisible(self) && GetWindowRect(self, &now) &&
+            (places.empty() || places.back().top != now.top))
+            places.push_back(now);
+        return r;
+    }
     ~TestPopup() override { ++g_deleted; }
     void OnSlideInHalf() override { hooks.push_back(1); }
     void OnSlideInDone() override { hooks.push_back(2); }
@@ -65,31 +78,22 @@ TEST(NoticePopup, RisesStaysSinksAndDeletesItself)
     popup->SetGradientColor(RGB(40, 80, 160));
     popup->SetShowSeconds(1);
     const int deletedBefore = g_deleted;
+    g_places.clear();
     ASSERT_TRUE(popup->Popup(IDD_TEST_POPUP, nullptr, nullptr));
     EXPECT_EQ(CNoticePopupDlg::s_nOpenCount, 1);
     HWND w = popup->m_hWnd;
-    // Shown fully: wait for the first step of the show time, then look at the gradient.
-    std::vector<RECT> places;
+    // Shown fully: wait for the end of the rise, then look at the gradient.
+    ASSERT_TRUE(PumpUntil([&] { return popup->hooks.size() >= 2; }, 5000));
     std::vector<int> heights;
-    DWORD until = GetTickCount() + 1500;
-    while (IsWindow(w) && GetTickCount() < until) {
-        RECT r;
-        if (IsWindowVisible(w) && GetWindowRect(w, &r) && (heights.empty() || heights.back() != r.bottom - r.top)) {
-            heights.push_back(r.bottom - r.top);
-            places.push_back(r);
-        }
-        if (!heights.empty() && heights.back() == 115 && popup->hooks.size() >= 2)
-            break;
-        Pump(2);
+    for (const RECT& r : popup->places) {
+        heights.push_back(r.bottom - r.top);
+        EXPECT_EQ(r.bottom, work.bottom);  // always standing on the work area's bottom
+        EXPECT_EQ(r.right - r.left, 240);
     }
     ASSERT_FALSE(heights.empty());
     EXPECT_EQ(heights.front(), 5);
     EXPECT_EQ(heights.back(), 115);  // 23 steps of 5: the last step does not move the window
     EXPECT_EQ(heights.size(), 23u);
-    for (const RECT& r : places) {
-        EXPECT_EQ(r.bottom, work.bottom);  // always standing on the work area's bottom
-        EXPECT_EQ(r.right - r.left, 240);
-    }
     ASSERT_EQ(popup->hooks.size(), 2u);
     EXPECT_EQ(popup->hooks[1], 2);  // slid in
 
@@ -104,13 +108,16 @@ TEST(NoticePopup, RisesStaysSinksAndDeletesItself)
     EXPECT_GT(GetRValue(mid), 40);
     EXPECT_LT(GetRValue(mid), 230);
 
-    // After the show time it sinks and is gone.
-    std::vector<int> out = Watch(w, 4000);
+    // After the show time it sinks and is gone: 115 again, then down to 5 in steps of 5.
+    g_places.clear();
+    Watch(w, 4000);
     EXPECT_FALSE(IsWindow(w));
     EXPECT_EQ(g_deleted, deletedBefore + 1);
     EXPECT_EQ(CNoticePopupDlg::s_nOpenCount, 0);
-    ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.back(), 5);
+    ASSERT_FALSE(g_places.empty());
+    EXPECT_EQ(g_places.front().bottom - g_places.front().top, 115);
+    EXPECT_EQ(g_places.back().bottom - g_places.back().top, 5);
+    EXPECT_EQ(g_places.size(), 23u);
 }
 
 TEST(NoticePopup, TwoPopupsStandSideBySideAndOneCanSlideOutEarly)

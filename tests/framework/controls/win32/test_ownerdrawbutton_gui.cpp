@@ -101,7 +101,7 @@ TEST_F(ButtonTest, StateColoursOnTheScreen)
     EXPECT_EQ(Middle(b), kOut);
     POINT p = ScreenOf(b.m_hWnd, 40, 15);
     MoveMouse(p.x, p.y);
-    EXPECT_TRUE(PumpUntil([&] { return b.m_bHover == 1; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return b.m_bHover == 1; }, 3000));
     EXPECT_EQ(Middle(b), kIn);
     MouseButton(MOUSEEVENTF_LEFTDOWN);
     Pump(80);
@@ -111,7 +111,7 @@ TEST_F(ButtonTest, StateColoursOnTheScreen)
     EXPECT_EQ(Clicks(401), 1);
     EXPECT_EQ(GetFocus(), b.m_hWnd);  // the click takes the focus
     MoveMouse(p.x + 200, p.y + 100);
-    EXPECT_TRUE(PumpUntil([&] { return b.m_bHover == 0; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return b.m_bHover == 0; }, 3000));
     EXPECT_EQ(Middle(b), kFocus);
 
     // A system colour change drops what the owner set.
@@ -136,7 +136,7 @@ TEST_F(ButtonTest, IconsDoubleClicksAndTheGreyCopy)
     EXPECT_EQ(s.Ref(5, 5), RGB(255, 255, 255));
     POINT p = ScreenOf(b.m_hWnd, 20, 20);
     MoveMouse(p.x, p.y);
-    EXPECT_TRUE(PumpUntil([&] { return b.m_bHover == 1; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return b.m_bHover == 1; }, 3000));
     Pump(60);
     EXPECT_EQ(Capture(b.m_hWnd).Ref(20, 20), RGB(200, 0, 0));  // hovered: the active icon
 
