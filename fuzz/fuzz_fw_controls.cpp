@@ -17,23 +17,20 @@ namespace {
 
 void Check(bool ok)
 {
-    if (!ok)
-        std::abort();
+    if (!ok) std::abort();
 }
 
 void Address(const std::string& text)
 {
     ParsedUrl u = ParseUrlForFilter(text.c_str());
-    if (u.kind != UrlKind::Web)
-        return;
+    if (u.kind != UrlKind::Web) return;
     Check(!u.host.empty());
     for (char c : u.host)
         Check((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':');
     // The host the filter judges appears in the address as it was written (case aside).
     std::string lower = text;
     for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     Check(lower.find(u.host) != std::string::npos);
     IsHostInList(u.host, {u.host});
 }
@@ -45,8 +42,7 @@ void HostList(const uint8_t* data, size_t size)
     std::vector<std::string> list;
     size_t n = DecodeHostList(key, data, size, list);
     Check(n == size / kHostListRecordSize && list.size() == n);
-    for (const std::string& h : list)
-        Check(h.size() <= kHostListRecordSize && h.find('\0') == std::string::npos);
+    for (const std::string& h : list) Check(h.size() <= kHostListRecordSize && h.find('\0') == std::string::npos);
 }
 
 void ChatLine(const std::string& text)
@@ -84,8 +80,7 @@ void Columns(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 8192)
-        return 0;
+    if (size < 1 || size > 8192) return 0;
     const uint8_t* body = data + 1;
     size_t n = size - 1;
     std::string text(reinterpret_cast<const char*>(body), n);

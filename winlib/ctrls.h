@@ -11,8 +11,8 @@
 class CControlWnd : public CWnd {
 public:
     // Creates a child of the class and takes it over.
-    BOOL CreateControl(const char* className, const char* text, DWORD style, const RECT& rect, CWnd* parent,
-                       UINT id, DWORD exStyle = 0);
+    BOOL CreateControl(const char* className, const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                       DWORD exStyle = 0);
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
     // Runs when the object has taken over its window (the window's messages already reach it).

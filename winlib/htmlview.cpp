@@ -9,22 +9,19 @@ namespace {
 // The variant a by-reference event argument points at.
 const VARIANT* Deref(const VARIANT* v)
 {
-    while (v && V_VT(v) == (VT_BYREF | VT_VARIANT))
-        v = V_VARIANTREF(v);
+    while (v && V_VT(v) == (VT_BYREF | VT_VARIANT)) v = V_VARIANTREF(v);
     return v;
 }
 
 std::string AnsiOf(const wchar_t* text, UINT length)
 {
-    if (!text || length == 0)
-        return std::string();
+    if (!text || length == 0) return std::string();
     // No best-fit mapping: a character the code page lacks must not turn into a look-alike
     // (a slash or a dot) that changes what an address says.
     const char fallback[2] = {'\x01', 0};
     int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, static_cast<int>(length), nullptr, 0, fallback,
                                 nullptr);
-    if (n <= 0)
-        return std::string();
+    if (n <= 0) return std::string();
     std::string out(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, static_cast<int>(length), &out[0], n, fallback, nullptr);
     return out;
@@ -33,25 +30,20 @@ std::string AnsiOf(const wchar_t* text, UINT length)
 std::string TextOf(const VARIANT* v)
 {
     v = Deref(v);
-    if (!v)
-        return std::string();
-    if (V_VT(v) == VT_BSTR)
-        return AnsiOf(V_BSTR(v), SysStringLen(V_BSTR(v)));
-    if (V_VT(v) == (VT_BYREF | VT_BSTR) && V_BSTRREF(v))
-        return AnsiOf(*V_BSTRREF(v), SysStringLen(*V_BSTRREF(v)));
+    if (!v) return std::string();
+    if (V_VT(v) == VT_BSTR) return AnsiOf(V_BSTR(v), SysStringLen(V_BSTR(v)));
+    if (V_VT(v) == (VT_BYREF | VT_BSTR) && V_BSTRREF(v)) return AnsiOf(*V_BSTRREF(v), SysStringLen(*V_BSTRREF(v)));
     return std::string();
 }
 
 long NumberOf(const VARIANT* v)
 {
     v = Deref(v);
-    if (!v)
-        return 0;
+    if (!v) return 0;
     VARIANT copy;
     VariantInit(&copy);
     long n = 0;
-    if (SUCCEEDED(VariantChangeType(&copy, const_cast<VARIANT*>(v), 0, VT_I4)))
-        n = V_I4(&copy);
+    if (SUCCEEDED(VariantChangeType(&copy, const_cast<VARIANT*>(v), 0, VT_I4))) n = V_I4(&copy);
     VariantClear(&copy);
     return n;
 }
@@ -60,16 +52,14 @@ std::vector<uint8_t> BytesOf(const VARIANT* v)
 {
     std::vector<uint8_t> out;
     v = Deref(v);
-    if (!v || V_VT(v) != (VT_ARRAY | VT_UI1) || !V_ARRAY(v))
-        return out;
+    if (!v || V_VT(v) != (VT_ARRAY | VT_UI1) || !V_ARRAY(v)) return out;
     SAFEARRAY* a = V_ARRAY(v);
     LONG lo = 0, hi = -1;
     if (SafeArrayGetDim(a) != 1 || FAILED(SafeArrayGetLBound(a, 1, &lo)) || FAILED(SafeArrayGetUBound(a, 1, &hi)) ||
         hi < lo)
         return out;
     void* data = nullptr;
-    if (FAILED(SafeArrayAccessData(a, &data)) || !data)
-        return out;
+    if (FAILED(SafeArrayAccessData(a, &data)) || !data) return out;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     out.assign(p, p + (hi - lo + 1));
     SafeArrayUnaccessData(a);
@@ -78,8 +68,7 @@ std::vector<uint8_t> BytesOf(const VARIANT* v)
 
 void SetCancel(VARIANT* v, BOOL cancel)
 {
-    if (v && V_VT(v) == (VT_BYREF | VT_BOOL) && V_BOOLREF(v))
-        *V_BOOLREF(v) = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+    if (v && V_VT(v) == (VT_BYREF | VT_BOOL) && V_BOOLREF(v)) *V_BOOLREF(v) = cancel ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 }  // namespace
@@ -91,11 +80,10 @@ CHtmlView::~CHtmlView()
     ReleaseBrowser();
 }
 
-BOOL CHtmlView::Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent,
-                       UINT id, void*)
+BOOL CHtmlView::Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                       void*)
 {
-    if (m_hWnd)
-        return FALSE;
+    if (m_hWnd) return FALSE;
     if (!CreateEx(0, className, title, style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                   parent ? parent->m_hWnd : nullptr, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
         return FALSE;
@@ -123,9 +111,7 @@ void CHtmlView::ReleaseBrowser()
     m_host.Destroy();
 }
 
-void CHtmlView::OnBeforeNavigate2(const char*, DWORD, const char*, const std::vector<uint8_t>&, const char*, BOOL*)
-{
-}
+void CHtmlView::OnBeforeNavigate2(const char*, DWORD, const char*, const std::vector<uint8_t>&, const char*, BOOL*) {}
 
 LRESULT CHtmlView::OnDestroy()
 {
@@ -136,10 +122,8 @@ LRESULT CHtmlView::OnDestroy()
 LRESULT CHtmlView::OnMouseActivate(HWND, UINT, UINT)
 {
     LRESULT r = Default();
-    if (r == MA_NOACTIVATE || r == MA_NOACTIVATEANDEAT)
-        return r;
-    if (::GetFocus() != m_hWnd && !::IsChild(m_hWnd, ::GetFocus()))
-        ::SetFocus(m_hWnd);
+    if (r == MA_NOACTIVATE || r == MA_NOACTIVATEANDEAT) return r;
+    if (::GetFocus() != m_hWnd && !::IsChild(m_hWnd, ::GetFocus())) ::SetFocus(m_hWnd);
     return MA_ACTIVATE;
 }
 
@@ -152,16 +136,13 @@ LRESULT CHtmlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_host.Move(client);
         return r;
     }
-    case WM_DESTROY:
-        return OnDestroy();
-    case WM_MOUSEACTIVATE:
-        return OnMouseActivate(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam));
+    case WM_DESTROY: return OnDestroy();
+    case WM_MOUSEACTIVATE: return OnMouseActivate(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam));
     case WM_NCDESTROY:
         // Whatever the destroy handling did, nothing of the browser outlives the window.
         ReleaseBrowser();
         return Default();
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
+    default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -176,8 +157,7 @@ void CHtmlView::OnControlEvent(DISPID dispid, DISPPARAMS* p)
     const UINT n = p->cArgs;
     switch (dispid) {
     case DISPID_BEFORENAVIGATE2: {
-        if (n < 7)
-            return;
+        if (n < 7) return;
         BOOL cancel = FALSE;
         std::string url = TextOf(&a[5]), frame = TextOf(&a[3]), headers = TextOf(&a[1]);
         OnBeforeNavigate2(url.c_str(), static_cast<DWORD>(NumberOf(&a[4])), frame.c_str(), BytesOf(&a[2]),
@@ -186,22 +166,18 @@ void CHtmlView::OnControlEvent(DISPID dispid, DISPPARAMS* p)
         break;
     }
     case DISPID_NAVIGATECOMPLETE2:
-        if (n >= 2)
-            OnNavigateComplete2(TextOf(&a[0]).c_str());
+        if (n >= 2) OnNavigateComplete2(TextOf(&a[0]).c_str());
         break;
     case DISPID_DOCUMENTCOMPLETE:
-        if (n >= 2)
-            OnDocumentComplete(TextOf(&a[0]).c_str());
+        if (n >= 2) OnDocumentComplete(TextOf(&a[0]).c_str());
         break;
     case DISPID_NAVIGATEERROR: {
-        if (n < 5)
-            return;
+        if (n < 5) return;
         BOOL cancel = FALSE;
         OnNavigateError(TextOf(&a[3]).c_str(), TextOf(&a[2]).c_str(), static_cast<DWORD>(NumberOf(&a[1])), &cancel);
         SetCancel(&a[0], cancel);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

@@ -18,8 +18,8 @@ public:
 
     // Creates the view window (the library's class when className is null) and the browser in it;
     // false when either cannot be made (a view window made without a browser is destroyed again).
-    virtual BOOL Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent,
-                        UINT id, void* context = nullptr);
+    virtual BOOL Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                        void* context = nullptr);
 
     // The browser's automation interface (null before Create).
     IWebBrowser2* m_pBrowserApp;

@@ -8,15 +8,12 @@ thread_local HMENU t_tracking = nullptr;
 
 bool InTree(HMENU root, HMENU menu, int depth = 0)
 {
-    if (!root || depth > 16)
-        return false;
-    if (root == menu)
-        return true;
+    if (!root || depth > 16) return false;
+    if (root == menu) return true;
     int n = ::GetMenuItemCount(root);
     for (int i = 0; i < n; ++i) {
         HMENU sub = ::GetSubMenu(root, i);
-        if (sub && InTree(sub, menu, depth + 1))
-            return true;
+        if (sub && InTree(sub, menu, depth + 1)) return true;
     }
     return false;
 }
@@ -24,21 +21,17 @@ bool InTree(HMENU root, HMENU menu, int depth = 0)
 // The popup of the tree that holds an item with this data.
 HMENU HolderOf(HMENU root, ULONG_PTR data, int depth = 0)
 {
-    if (!root || !data || depth > 16)
-        return nullptr;
+    if (!root || !data || depth > 16) return nullptr;
     int n = ::GetMenuItemCount(root);
     for (int i = 0; i < n; ++i) {
         MENUITEMINFOA info = {};
         info.cbSize = sizeof info;
         info.fMask = MIIM_DATA | MIIM_SUBMENU;
-        if (!::GetMenuItemInfoA(root, static_cast<UINT>(i), TRUE, &info))
-            continue;
-        if (info.dwItemData == data)
-            return root;
+        if (!::GetMenuItemInfoA(root, static_cast<UINT>(i), TRUE, &info)) continue;
+        if (info.dwItemData == data) return root;
         if (info.hSubMenu) {
             HMENU h = HolderOf(info.hSubMenu, data, depth + 1);
-            if (h)
-                return h;
+            if (h) return h;
         }
     }
     return nullptr;
@@ -55,8 +48,7 @@ CMenu::~CMenu()
 
 BOOL CMenu::Attach(HMENU menu)
 {
-    if (!menu || m_hMenu)
-        return FALSE;
+    if (!menu || m_hMenu) return FALSE;
     m_hMenu = menu;
     MENUINFO info = {};
     info.cbSize = sizeof info;
@@ -87,13 +79,11 @@ BOOL CMenu::DestroyMenu()
 
 CMenu* CMenu::FromHandle(HMENU menu)
 {
-    if (!menu)
-        return nullptr;
+    if (!menu) return nullptr;
     MENUINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = MIM_MENUDATA;
-    if (!::GetMenuInfo(menu, &info))
-        return nullptr;
+    if (!::GetMenuInfo(menu, &info)) return nullptr;
     return reinterpret_cast<CMenu*>(info.dwMenuData);
 }
 
@@ -109,25 +99,20 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* re
 bool CMenu::DispatchDrawItem(const DRAWITEMSTRUCT* item)
 {
     // A request sent from another thread (or process) is not about a menu this thread shows.
-    if (!item || ::InSendMessage())
-        return false;
+    if (!item || ::InSendMessage()) return false;
     HMENU menu = reinterpret_cast<HMENU>(item->hwndItem);
-    if (!InTree(t_tracking, menu))
-        return false;
+    if (!InTree(t_tracking, menu)) return false;
     CMenu* object = FromHandle(menu);
-    if (!object)
-        return false;
+    if (!object) return false;
     object->DrawItem(const_cast<DRAWITEMSTRUCT*>(item));
     return true;
 }
 
 bool CMenu::DispatchMeasureItem(MEASUREITEMSTRUCT* item)
 {
-    if (!item || ::InSendMessage())
-        return false;
+    if (!item || ::InSendMessage()) return false;
     CMenu* object = FromHandle(HolderOf(t_tracking, item->itemData));
-    if (!object)
-        return false;
+    if (!object) return false;
     object->MeasureItem(item);
     return true;
 }

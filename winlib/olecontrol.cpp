@@ -10,17 +10,13 @@ public:
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
+        if (!out) return E_POINTER;
         *out = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IOleClientSite)
-            *out = static_cast<IOleClientSite*>(this);
-        else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite)
-            *out = static_cast<IOleInPlaceSite*>(this);
+        if (iid == IID_IUnknown || iid == IID_IOleClientSite) *out = static_cast<IOleClientSite*>(this);
+        else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) *out = static_cast<IOleInPlaceSite*>(this);
         else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
             *out = static_cast<IOleInPlaceFrame*>(this);
-        else
-            return E_NOINTERFACE;
+        else return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -28,8 +24,7 @@ public:
     STDMETHODIMP_(ULONG) Release() override
     {
         LONG n = InterlockedDecrement(&m_refs);
-        if (n == 0)
-            delete this;
+        if (n == 0) delete this;
         return static_cast<ULONG>(n);
     }
 
@@ -37,14 +32,12 @@ public:
     STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
     STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** out) override
     {
-        if (out)
-            *out = nullptr;
+        if (out) *out = nullptr;
         return E_NOTIMPL;
     }
     STDMETHODIMP GetContainer(IOleContainer** out) override
     {
-        if (out)
-            *out = nullptr;
+        if (out) *out = nullptr;
         return E_NOINTERFACE;
     }
     STDMETHODIMP ShowObject() override { return S_OK; }
@@ -54,8 +47,7 @@ public:
     // IOleWindow (shared by the in-place site and frame)
     STDMETHODIMP GetWindow(HWND* out) override
     {
-        if (!out)
-            return E_POINTER;
+        if (!out) return E_POINTER;
         *out = m_window;
         return m_window ? S_OK : E_FAIL;
     }
@@ -72,12 +64,9 @@ public:
             *frame = this;
             AddRef();
         }
-        if (doc)
-            *doc = nullptr;
-        if (pos)
-            *pos = m_rect;
-        if (clip)
-            *clip = m_rect;
+        if (doc) *doc = nullptr;
+        if (pos) *pos = m_rect;
+        if (clip) *clip = m_rect;
         if (info) {
             info->fMDIApp = FALSE;
             info->hwndFrame = m_window;
@@ -123,11 +112,9 @@ public:
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
+        if (!out) return E_POINTER;
         *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != m_events)
-            return E_NOINTERFACE;
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != m_events) return E_NOINTERFACE;
         *out = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
@@ -136,30 +123,25 @@ public:
     STDMETHODIMP_(ULONG) Release() override
     {
         LONG n = InterlockedDecrement(&m_refs);
-        if (n == 0)
-            delete this;
+        if (n == 0) delete this;
         return static_cast<ULONG>(n);
     }
     STDMETHODIMP GetTypeInfoCount(UINT* count) override
     {
-        if (count)
-            *count = 0;
+        if (count) *count = 0;
         return S_OK;
     }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override
     {
-        if (out)
-            *out = nullptr;
+        if (out) *out = nullptr;
         return E_NOTIMPL;
     }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                         UINT*) override
     {
-        if (result)
-            VariantInit(result);
-        if (m_handler && params)
-            m_handler->OnControlEvent(dispid, params);
+        if (result) VariantInit(result);
+        if (m_handler && params) m_handler->OnControlEvent(dispid, params);
         return S_OK;
     }
 
@@ -194,8 +176,7 @@ COleControlHost::~COleControlHost()
 
 bool COleControlHost::Create(REFCLSID clsid, HWND window, const RECT& rect)
 {
-    if (m_object || !window || !WinlibOleInit())
-        return false;
+    if (m_object || !window || !WinlibOleInit()) return false;
     IOleObject* object = nullptr;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                 reinterpret_cast<void**>(&object))) ||
@@ -213,8 +194,8 @@ bool COleControlHost::Create(REFCLSID clsid, HWND window, const RECT& rect)
         init->Release();
     }
     RECT r = rect;
-    if (FAILED(m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(m_site), 0, window,
-                                &r))) {
+    if (FAILED(
+            m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(m_site), 0, window, &r))) {
         Destroy();
         return false;
     }
@@ -223,8 +204,7 @@ bool COleControlHost::Create(REFCLSID clsid, HWND window, const RECT& rect)
 
 bool COleControlHost::Advise(REFIID events, COleEventHandler* handler)
 {
-    if (!m_object || m_point || !handler)
-        return false;
+    if (!m_object || m_point || !handler) return false;
     IConnectionPointContainer* container = nullptr;
     if (FAILED(m_object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
         !container)
@@ -261,8 +241,7 @@ void COleControlHost::Destroy()
     }
     if (m_object) {
         IOleInPlaceObject* inPlace = nullptr;
-        if (SUCCEEDED(m_object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
-            inPlace) {
+        if (SUCCEEDED(m_object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) && inPlace) {
             inPlace->InPlaceDeactivate();
             inPlace->Release();
         }
@@ -280,8 +259,7 @@ void COleControlHost::Destroy()
 
 void COleControlHost::Move(const RECT& rect)
 {
-    if (m_site)
-        m_site->SetRect(rect);
+    if (m_site) m_site->SetRect(rect);
     IOleInPlaceObject* inPlace = nullptr;
     if (m_object && SUCCEEDED(m_object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
         inPlace) {
@@ -292,8 +270,7 @@ void COleControlHost::Move(const RECT& rect)
 
 HRESULT COleControlHost::QueryControl(REFIID iid, void** out) const
 {
-    if (!out)
-        return E_POINTER;
+    if (!out) return E_POINTER;
     *out = nullptr;
     return m_object ? m_object->QueryInterface(iid, out) : E_NOINTERFACE;
 }

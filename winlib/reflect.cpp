@@ -16,8 +16,7 @@ thread_local const Reflection* t_reflecting = nullptr;
 
 bool Reflect(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (!child || !CWnd::FromHandlePermanent(child))
-        return false;
+    if (!child || !CWnd::FromHandlePermanent(child)) return false;
     Reflection r = {child, kReflectBase + message, wParam, lParam, t_reflecting};
     t_reflecting = &r;
     *result = ::SendMessageA(child, kReflectBase + message, wParam, lParam);
@@ -43,11 +42,9 @@ BOOL WinlibReflectChildMessage(HWND parent, UINT message, WPARAM wParam, LPARAM 
         return FALSE;
     case WM_DRAWITEM: {
         const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!d)
-            return FALSE;
+        if (!d) return FALSE;
         if (d->CtlType == ODT_MENU) {
-            if (!CMenu::DispatchDrawItem(d))
-                return FALSE;
+            if (!CMenu::DispatchDrawItem(d)) return FALSE;
             *result = TRUE;
             return TRUE;
         }
@@ -58,17 +55,14 @@ BOOL WinlibReflectChildMessage(HWND parent, UINT message, WPARAM wParam, LPARAM 
     }
     case WM_MEASUREITEM: {
         MEASUREITEMSTRUCT* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (!m)
-            return FALSE;
+        if (!m) return FALSE;
         if (m->CtlType == ODT_MENU) {
-            if (!CMenu::DispatchMeasureItem(m))
-                return FALSE;
+            if (!CMenu::DispatchMeasureItem(m)) return FALSE;
             *result = TRUE;
             return TRUE;
         }
         HWND child = ::GetDlgItem(parent, static_cast<int>(m->CtlID));
-        if (!child || !Reflect(child, message, wParam, lParam, &r) || !r)
-            return FALSE;
+        if (!child || !Reflect(child, message, wParam, lParam, &r) || !r) return FALSE;
         *result = TRUE;
         return TRUE;
     }
@@ -76,12 +70,10 @@ BOOL WinlibReflectChildMessage(HWND parent, UINT message, WPARAM wParam, LPARAM 
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT: {
         HWND child = reinterpret_cast<HWND>(lParam);
-        if (::GetParent(child) != parent || !Reflect(child, message, wParam, lParam, &r) || !r)
-            return FALSE;
+        if (::GetParent(child) != parent || !Reflect(child, message, wParam, lParam, &r) || !r) return FALSE;
         *result = r;
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

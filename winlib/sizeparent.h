@@ -7,8 +7,8 @@
 constexpr UINT WM_SIZEPARENT = 0x0361;
 
 struct AFX_SIZEPARENTPARAMS {
-    HDWP hDWP;      // deferred positioning, or null to move at once
-    RECT rect;      // the free rectangle, made smaller by each bar
+    HDWP hDWP;  // deferred positioning, or null to move at once
+    RECT rect;  // the free rectangle, made smaller by each bar
     SIZE sizeTotal;
     BOOL bStretch;
 };

@@ -11,8 +11,7 @@ CSplitterWnd::~CSplitterWnd() {}
 
 BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, DWORD style, UINT id)
 {
-    if (m_hWnd || !parent || rows < 1 || cols < 1 || rows > 16 || cols > 16)
-        return FALSE;
+    if (m_hWnd || !parent || rows < 1 || cols < 1 || rows > 16 || cols > 16) return FALSE;
     m_nRows = rows;
     m_nCols = cols;
     m_pRowInfo.assign(static_cast<size_t>(rows), CRowColInfo{0, 0, 0});
@@ -27,8 +26,7 @@ BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, DWORD style, U
 
 BOOL CSplitterWnd::CreateView(int row, int col, const std::function<BOOL(HWND, UINT, const RECT&)>& create, SIZE size)
 {
-    if (!m_hWnd || row < 0 || row >= m_nRows || col < 0 || col >= m_nCols || !create || GetPane(row, col))
-        return FALSE;
+    if (!m_hWnd || row < 0 || row >= m_nRows || col < 0 || col >= m_nCols || !create || GetPane(row, col)) return FALSE;
     m_pColInfo[static_cast<size_t>(col)].nIdealSize = size.cx;
     m_pRowInfo[static_cast<size_t>(row)].nIdealSize = size.cy;
     RECT r = {0, 0, size.cx, size.cy};
@@ -94,10 +92,8 @@ RECT CSplitterWnd::BarRect(int index, bool vertical, int cxInside, int cyInside)
 
 void CSplitterWnd::DrawAllSplitBars(HDC dc, int cxInside, int cyInside)
 {
-    for (int col = 0; col < m_nCols - 1; ++col)
-        OnDrawSplitter(dc, splitBar, BarRect(col, true, cxInside, cyInside));
-    for (int row = 0; row < m_nRows - 1; ++row)
-        OnDrawSplitter(dc, splitBar, BarRect(row, false, cxInside, cyInside));
+    for (int col = 0; col < m_nCols - 1; ++col) OnDrawSplitter(dc, splitBar, BarRect(col, true, cxInside, cyInside));
+    for (int row = 0; row < m_nRows - 1; ++row) OnDrawSplitter(dc, splitBar, BarRect(row, false, cxInside, cyInside));
 }
 
 void CSplitterWnd::OnDrawSplitter(HDC dc, ESplitType type, const RECT& rect)
@@ -124,8 +120,7 @@ void CSplitterWnd::OnPaint()
     for (int row = 0; row < m_nRows; ++row)
         for (int col = 0; col < m_nCols; ++col) {
             HWND pane = GetPane(row, col);
-            if (!pane || !::IsWindowVisible(pane))
-                continue;
+            if (!pane || !::IsWindowVisible(pane)) continue;
             RECT r;
             ::GetWindowRect(pane, &r);
             ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
@@ -163,14 +158,10 @@ LRESULT CSplitterWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED)
-            RecalcLayout();
+        if (wParam != SIZE_MINIMIZED) RecalcLayout();
         return 0;
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SETCURSOR: {
         if (reinterpret_cast<HWND>(wParam) == m_hWnd && LOWORD(lParam) == HTCLIENT) {
             POINT p;
@@ -204,8 +195,7 @@ LRESULT CSplitterWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             int start = m_trackVertical ? inside.left : inside.top;
             std::vector<CRowColInfo>& info = m_trackVertical ? m_pColInfo : m_pRowInfo;
             const int gap = m_trackVertical ? m_cxSplitterGap : m_cySplitterGap;
-            for (int i = 0; i < m_trackIndex; ++i)
-                start += info[static_cast<size_t>(i)].nCurSize + gap;
+            for (int i = 0; i < m_trackIndex; ++i) start += info[static_cast<size_t>(i)].nCurSize + gap;
             int size = (m_trackVertical ? p.x : p.y) - start;
             info[static_cast<size_t>(m_trackIndex)].nIdealSize = size < 0 ? 0 : size;
             RecalcLayout();
@@ -219,10 +209,7 @@ LRESULT CSplitterWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             ::ReleaseCapture();
         }
         return 0;
-    case WM_CAPTURECHANGED:
-        m_tracking = false;
-        return 0;
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
+    case WM_CAPTURECHANGED: m_tracking = false; return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }

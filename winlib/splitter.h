@@ -55,10 +55,10 @@ public:
 
     int m_nRows, m_nCols;
     std::vector<CRowColInfo> m_pRowInfo, m_pColInfo;
-    int m_cxSplitter, m_cySplitter;          // bar sizes
+    int m_cxSplitter, m_cySplitter;  // bar sizes
     int m_cxBorderShare, m_cyBorderShare;
-    int m_cxSplitterGap, m_cySplitterGap;    // room between panes
-    int m_cxBorder, m_cyBorder;              // client border
+    int m_cxSplitterGap, m_cySplitterGap;  // room between panes
+    int m_cxBorder, m_cyBorder;            // client border
 
 protected:
     // The bar under a client point: a column bar (its column, *vertical true) or a row bar.

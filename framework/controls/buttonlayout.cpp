@@ -7,14 +7,13 @@ uint32_t ShiftColorChannels(uint32_t color, int32_t offset)
     int32_t c[3] = {static_cast<int32_t>(color & 0xFF), static_cast<int32_t>((color >> 8) & 0xFF),
                     static_cast<int32_t>((color >> 16) & 0xFF)};
     int32_t shift = offset;
-    for (int32_t v : c)
-        shift = offset > 0 ? std::min(shift, 255 - v) : std::max(shift, -v);
+    for (int32_t v : c) shift = offset > 0 ? std::min(shift, 255 - v) : std::max(shift, -v);
     return static_cast<uint32_t>((c[0] + shift) | ((c[1] + shift) << 8) | ((c[2] + shift) << 16)) |
            (color & 0xFF000000u);
 }
 
-void PlaceButtonImage(const CtlRect& item, int32_t width, int32_t height, bool hasCaption, int32_t gapX,
-                      bool shifted, int32_t shiftX, int32_t shiftY, CtlRect* image, CtlRect* caption)
+void PlaceButtonImage(const CtlRect& item, int32_t width, int32_t height, bool hasCaption, int32_t gapX, bool shifted,
+                      int32_t shiftX, int32_t shiftY, CtlRect* image, CtlRect* caption)
 {
     int32_t left;
     if (hasCaption) {

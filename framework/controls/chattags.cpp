@@ -11,8 +11,7 @@ namespace {
 size_t FindKey(const std::string& tag, const char* key)
 {
     size_t at = tag.find(key);
-    if (at == std::string::npos || at == 0)
-        return std::string::npos;
+    if (at == std::string::npos || at == 0) return std::string::npos;
     char before = tag[at - 1];
     return before == '<' || before == ',' || before == ' ' ? at + 2 : std::string::npos;
 }
@@ -21,10 +20,8 @@ size_t FindKey(const std::string& tag, const char* key)
 std::string TextValue(const std::string& tag, size_t from)
 {
     size_t end = tag.find(',', from);
-    if (end == std::string::npos)
-        end = tag.find('>', from);
-    if (end == std::string::npos)
-        end = tag.size();
+    if (end == std::string::npos) end = tag.find('>', from);
+    if (end == std::string::npos) end = tag.size();
     return tag.substr(from, end - from);
 }
 
@@ -62,18 +59,14 @@ void ParseChatTag(const std::string& tag, int32_t maxHeight, bool linksEnabled, 
     size_t at = FindKey(tag, "s=");
     if (at != std::string::npos) {
         f->height = LeadingNumber(tag.c_str() + at);
-        if (f->height > maxHeight)
-            f->height = maxHeight;
+        if (f->height > maxHeight) f->height = maxHeight;
     }
     at = FindKey(tag, "c=");
-    if (at != std::string::npos)
-        f->color = static_cast<uint32_t>(LeadingNumber(tag.c_str() + at));
+    if (at != std::string::npos) f->color = static_cast<uint32_t>(LeadingNumber(tag.c_str() + at));
     at = FindKey(tag, "f=");
-    if (at != std::string::npos)
-        CopyGbkText(f->face, sizeof f->face, TextValue(tag, at).c_str());
+    if (at != std::string::npos) CopyGbkText(f->face, sizeof f->face, TextValue(tag, at).c_str());
     at = FindKey(tag, "l=");
-    if (at != std::string::npos)
-        CopyGbkText(f->link, sizeof f->link, TextValue(tag, at).c_str());
+    if (at != std::string::npos) CopyGbkText(f->link, sizeof f->link, TextValue(tag, at).c_str());
     at = FindKey(tag, "e=");
     if (at != std::string::npos) {
         for (char c : TextValue(tag, at)) {
@@ -82,8 +75,7 @@ void ParseChatTag(const std::string& tag, int32_t maxHeight, bool linksEnabled, 
             case 'b': f->effects |= kChatBold; break;
             case 'i': f->effects |= kChatItalic; break;
             case 'l':
-                if (linksEnabled)
-                    f->effects |= kChatLink;
+                if (linksEnabled) f->effects |= kChatLink;
                 break;
             case 'p': f->signedOpen = 1; break;
             default: break;
@@ -91,6 +83,5 @@ void ParseChatTag(const std::string& tag, int32_t maxHeight, bool linksEnabled, 
         }
     }
     at = FindKey(tag, "z=");
-    if (at != std::string::npos)
-        f->faceNumber = LeadingNumber(tag.substr(at, 3).c_str());
+    if (at != std::string::npos) f->faceNumber = LeadingNumber(tag.substr(at, 3).c_str());
 }

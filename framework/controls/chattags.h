@@ -15,14 +15,14 @@ enum : uint32_t {
     kChatLink = 8,
 };
 
-constexpr size_t kChatFaceNameSize = 32;    // 31 bytes and the terminator
+constexpr size_t kChatFaceNameSize = 32;     // 31 bytes and the terminator
 constexpr size_t kChatLinkTargetSize = 256;  // 255 bytes and the terminator
 constexpr int32_t kChatDefaultHeight = 180;  // twips
 constexpr int32_t kChatNoFace = -1;
 
 struct ChatTagFormat {
     int32_t height = kChatDefaultHeight;  // twips
-    uint32_t color = 0;                    // COLORREF
+    uint32_t color = 0;                   // COLORREF
     char face[kChatFaceNameSize] = "宋体";
     char link[kChatLinkTargetSize] = "";
     uint32_t effects = 0;

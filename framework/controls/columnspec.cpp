@@ -16,11 +16,9 @@ std::vector<ColumnSpecEntry> ParseColumnSpec(const std::string& spec)
 
 int FindColumnInSpec(const std::string& spec, const char* name, TitleCompare compare)
 {
-    if (!name || !compare)
-        return -1;
+    if (!name || !compare) return -1;
     std::vector<ColumnSpecEntry> columns = ParseColumnSpec(spec);
     for (size_t i = 0; i < columns.size(); ++i)
-        if (compare(columns[i].title.c_str(), name) == 0)
-            return static_cast<int>(i);
+        if (compare(columns[i].title.c_str(), name) == 0) return static_cast<int>(i);
     return -1;
 }

@@ -13,8 +13,8 @@ struct GradientBand {
 constexpr uint32_t kGradientNoLimit = 0xFFFFFFFFu;
 
 struct GradientStops {
-    std::vector<uint32_t> colors;   // first to last
-    std::vector<double> percent;    // one entry fewer than the colours
+    std::vector<uint32_t> colors;  // first to last
+    std::vector<double> percent;   // one entry fewer than the colours
 };
 
 // Bands of one segment from c0 to c1 of length n, for the range [lo, hi) (hi -1: n), with at most
@@ -25,8 +25,8 @@ void AddSegmentBands(std::vector<GradientBand>& bands, uint32_t c0, uint32_t c1,
 void ComputeBands(const GradientStops& stops, std::vector<GradientBand>& bands, int32_t length, int32_t start,
                   int32_t end, uint32_t maxColors);
 // The same, the gradient shifted forward cyclically by `shift` pixels first.
-void ComputeShiftedBands(const GradientStops& stops, std::vector<GradientBand>& bands, int32_t shift,
-                         int32_t length, int32_t start, int32_t end, uint32_t maxColors);
+void ComputeShiftedBands(const GradientStops& stops, std::vector<GradientBand>& bands, int32_t shift, int32_t length,
+                         int32_t start, int32_t end, uint32_t maxColors);
 
 struct BandRect {
     int32_t left, top, right, bottom;

@@ -14,8 +14,7 @@ char Lower(char c)
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
     for (; *prefix; ++text, ++prefix)
-        if (Lower(*text) != *prefix)
-            return false;
+        if (Lower(*text) != *prefix) return false;
     return true;
 }
 
@@ -27,13 +26,10 @@ bool IsHostChar(char c)
 // A host name of plain labels: no empty label, nothing but name characters.
 bool IsPlainHostName(const std::string& name)
 {
-    if (name.empty() || name.front() == '.' || name.back() == '.')
-        return false;
+    if (name.empty() || name.front() == '.' || name.back() == '.') return false;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (!IsHostChar(name[i]))
-            return false;
-        if (name[i] == '.' && name[i + 1] == '.')
-            return false;
+        if (!IsHostChar(name[i])) return false;
+        if (name[i] == '.' && name[i + 1] == '.') return false;
     }
     return true;
 }
@@ -41,8 +37,7 @@ bool IsPlainHostName(const std::string& name)
 bool Contains(const std::vector<std::string>& list, const std::string& text)
 {
     for (const std::string& entry : list)
-        if (entry == text)
-            return true;
+        if (entry == text) return true;
     return false;
 }
 
@@ -51,50 +46,38 @@ bool Contains(const std::vector<std::string>& list, const std::string& text)
 ParsedUrl ParseUrlForFilter(const char* address)
 {
     ParsedUrl out;
-    if (!address)
-        return out;
+    if (!address) return out;
     // Browsers drop leading blanks and control characters and tabs or line breaks anywhere, so a
     // text with any of them would be read differently from what the filter sees: refuse it.
     for (const char* p = address; *p; ++p)
-        if (static_cast<unsigned char>(*p) <= 0x20 || static_cast<unsigned char>(*p) == 0x7F)
-            return out;
+        if (static_cast<unsigned char>(*p) <= 0x20 || static_cast<unsigned char>(*p) == 0x7F) return out;
     if (StartsWithNoCase(address, "javascript:")) {
         out.kind = UrlKind::Script;
         return out;
     }
     const char* p = address;
-    if (StartsWithNoCase(p, "https:"))
-        p += 6;
-    else if (StartsWithNoCase(p, "http:"))
-        p += 5;
-    else
-        return out;
+    if (StartsWithNoCase(p, "https:")) p += 6;
+    else if (StartsWithNoCase(p, "http:")) p += 5;
+    else return out;
     // Web schemes take any run of slashes and backslashes before the authority.
-    while (*p == '/' || *p == '\\')
-        ++p;
+    while (*p == '/' || *p == '\\') ++p;
     const char* end = p;
-    while (*end && *end != '/' && *end != '\\' && *end != '?' && *end != '#')
-        ++end;
+    while (*end && *end != '/' && *end != '\\' && *end != '?' && *end != '#') ++end;
     std::string authority(p, end);
     size_t at = authority.rfind('@');
-    if (at != std::string::npos)
-        authority.erase(0, at + 1);
-    for (char& c : authority)
-        c = Lower(c);
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    for (char& c : authority) c = Lower(c);
     std::string name = authority;
     std::string port;
     size_t colon = authority.find(':');
     if (colon != std::string::npos) {
         name = authority.substr(0, colon);
         port = authority.substr(colon + 1);
-        if (port.empty() || port.size() > 5)
-            return out;
+        if (port.empty() || port.size() > 5) return out;
         for (char c : port)
-            if (c < '0' || c > '9')
-                return out;
+            if (c < '0' || c > '9') return out;
     }
-    if (!IsPlainHostName(name))
-        return out;
+    if (!IsPlainHostName(name)) return out;
     out.kind = UrlKind::Web;
     out.host = port.empty() ? name : name + ":" + port;
     return out;
@@ -102,15 +85,11 @@ ParsedUrl ParseUrlForFilter(const char* address)
 
 bool IsHostInList(const std::string& host, const std::vector<std::string>& list)
 {
-    if (host.empty())
-        return false;
-    if (Contains(list, host))
-        return true;
+    if (host.empty()) return false;
+    if (Contains(list, host)) return true;
     size_t firstDot = host.find('.');
-    if (firstDot == std::string::npos)
-        return false;
-    if (Contains(list, host.substr(firstDot + 1)))
-        return true;
+    if (firstDot == std::string::npos) return false;
+    if (Contains(list, host.substr(firstDot + 1))) return true;
     // The last two labels: the text after the last '.' of what stands before the last '.'.
     std::string before = host.substr(0, host.rfind('.'));
     size_t dot = before.rfind('.');
@@ -130,8 +109,7 @@ bool DecodeHostListRecord(const uint8_t key[kHostListKeySize], const uint8_t rec
     // A record without a zero byte is read only up to its end.
     size_t n = strnlen(reinterpret_cast<const char*>(plain), kHostListRecordSize);
     host->assign(reinterpret_cast<const char*>(plain), n);
-    for (char& c : *host)
-        c = Lower(c);
+    for (char& c : *host) c = Lower(c);
     return true;
 }
 
@@ -141,8 +119,7 @@ size_t DecodeHostList(const uint8_t key[kHostListKeySize], const uint8_t* data, 
     size_t count = 0;
     for (size_t at = 0; data && at + kHostListRecordSize <= size; at += kHostListRecordSize) {
         std::string host;
-        if (!DecodeHostListRecord(key, data + at, &host))
-            break;
+        if (!DecodeHostListRecord(key, data + at, &host)) break;
         list.push_back(host);
         ++count;
     }
@@ -152,8 +129,7 @@ size_t DecodeHostList(const uint8_t key[kHostListKeySize], const uint8_t* data, 
 bool EncodeHostListRecord(const uint8_t key[kHostListKeySize], const std::string& host,
                           uint8_t record[kHostListRecordSize])
 {
-    if (host.size() >= kHostListRecordSize)
-        return false;
+    if (host.size() >= kHostListRecordSize) return false;
     uint8_t plain[kHostListRecordSize] = {};
     memcpy(plain, host.data(), host.size());
     uint8_t out[kHostListRecordSize + 16] = {};

@@ -8,9 +8,9 @@
 
 // What an address names, as far as the filter cares.
 enum class UrlKind {
-    Refused,     // unusable for the filter: no scheme, a scheme we do not open, or a broken authority
-    Script,      // a "javascript:" address (allowed without the list)
-    Web,         // an http or https address with a usable host
+    Refused,  // unusable for the filter: no scheme, a scheme we do not open, or a broken authority
+    Script,   // a "javascript:" address (allowed without the list)
+    Web,      // an http or https address with a usable host
 };
 
 struct ParsedUrl {

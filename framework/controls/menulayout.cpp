@@ -6,8 +6,7 @@ namespace {
 
 bool ReadWord(const uint8_t* data, size_t size, size_t* at, uint16_t* value)
 {
-    if (*at + 2 > size)
-        return false;
+    if (*at + 2 > size) return false;
     *value = static_cast<uint16_t>(data[*at] | (data[*at + 1] << 8));
     *at += 2;
     return true;
@@ -18,10 +17,8 @@ bool ReadText(const uint8_t* data, size_t size, size_t* at, std::u16string* text
     text->clear();
     for (;;) {
         uint16_t c;
-        if (!ReadWord(data, size, at, &c))
-            return false;
-        if (c == 0)
-            return true;
+        if (!ReadWord(data, size, at, &c)) return false;
+        if (c == 0) return true;
         text->push_back(static_cast<char16_t>(c));
     }
 }
@@ -40,42 +37,33 @@ bool ParseMenuTemplate(const uint8_t* data, size_t size, std::vector<MenuTemplat
     std::vector<bool> levels(1, false);
     while (!levels.empty()) {
         MenuTemplateItem item = {0, 0, {}};
-        if (!ReadWord(data, size, &at, &item.flags))
-            return false;
+        if (!ReadWord(data, size, &at, &item.flags)) return false;
         bool popup = (item.flags & kMenuFlagPopup) != 0;
-        if (!popup && !ReadWord(data, size, &at, &item.id))
-            return false;
-        if (!ReadText(data, size, &at, &item.text))
-            return false;
+        if (!popup && !ReadWord(data, size, &at, &item.id)) return false;
+        if (!ReadText(data, size, &at, &item.text)) return false;
         bool end = (item.flags & kMenuFlagEnd) != 0;
         items.push_back(std::move(item));
-        if (end)
-            levels.back() = true;
+        if (end) levels.back() = true;
         if (popup) {
             levels.push_back(false);
             continue;
         }
-        while (!levels.empty() && levels.back())
-            levels.pop_back();
+        while (!levels.empty() && levels.back()) levels.pop_back();
     }
     return true;
 }
 
 void AlignShortcutTexts(std::vector<std::u16string>& texts, const MenuTextWidth& width)
 {
-    if (!width)
-        return;
+    if (!width) return;
     int32_t widest = 0;
-    for (const std::u16string& t : texts)
-        widest = std::max(widest, width(t.substr(0, t.find(u'\t')) + u" "));
+    for (const std::u16string& t : texts) widest = std::max(widest, width(t.substr(0, t.find(u'\t')) + u" "));
     for (std::u16string& t : texts) {
         size_t tab = t.find(u'\t');
-        if (tab == std::u16string::npos)
-            continue;
+        if (tab == std::u16string::npos) continue;
         std::u16string head = t.substr(0, tab);
         // Each blank widens the text; a text that does not grow stops the padding.
-        for (int guard = 0; guard < 4096 && width(head) < widest; ++guard)
-            head.push_back(u' ');
+        for (int guard = 0; guard < 4096 && width(head) < widest; ++guard) head.push_back(u' ');
         t = head + t.substr(tab);
     }
 }
@@ -95,8 +83,7 @@ void SplitMenuText(const std::string& text, std::string* head, std::string* shor
 MenuSize MeasureMenuItem(bool separator, int32_t textWidth, int32_t imageWidth, int32_t imageHeight,
                          int32_t systemMenuHeight)
 {
-    if (separator)
-        return {0, systemMenuHeight / 2};
+    if (separator) return {0, systemMenuHeight / 2};
     return {textWidth + 2 * imageWidth + 1, std::max(imageHeight + 4, systemMenuHeight)};
 }
 
@@ -104,8 +91,7 @@ MenuItemGeometry ComputeMenuItemGeometry(const MenuRect& r, int32_t W, int32_t H
 {
     MenuItemGeometry g;
     g.dy = (r.bottom - r.top - H - 4) / 2;
-    if (g.dy < 0)
-        g.dy = 0;
+    if (g.dy < 0) g.dy = 0;
     g.imageBox = {r.left + 1, r.top + g.dy + 1, r.left + W + 3, r.top + g.dy + H + 3};
     g.classicImageX = r.left + 2;
     g.flatImageX = r.left + 3;
@@ -118,8 +104,7 @@ MenuItemGeometry ComputeMenuItemGeometry(const MenuRect& r, int32_t W, int32_t H
 
 uint32_t LightenColor(uint32_t color, double factor)
 {
-    if (!(factor > 0.0 && factor <= 1.0))
-        return color;
+    if (!(factor > 0.0 && factor <= 1.0)) return color;
     uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
         int c = static_cast<int>((color >> shift) & 0xFF);

@@ -12,8 +12,7 @@ SlideStep NoticeSlideStep(SlideRect& rect, bool slidingIn, int32_t workAreaBotto
     if (slidingIn) {
         rect.top -= 5;
         // The window is not moved on this step: it keeps the place of the previous one.
-        if (rect.top <= workAreaBottom - height)
-            return SlideStep::ShownFully;
+        if (rect.top <= workAreaBottom - height) return SlideStep::ShownFully;
         if ((once.pending & kSlideHookInHalf) && rect.bottom - rect.top >= height / 2) {
             once.pending &= ~kSlideHookInHalf;
             *hooks |= kSlideHookInHalf;
@@ -21,8 +20,7 @@ SlideStep NoticeSlideStep(SlideRect& rect, bool slidingIn, int32_t workAreaBotto
         return SlideStep::Moved;
     }
     rect.top += 5;
-    if (rect.top >= rect.bottom)
-        return SlideStep::Gone;
+    if (rect.top >= rect.bottom) return SlideStep::Gone;
     int32_t visible = rect.bottom - rect.top;
     if ((once.pending & kSlideHookOutTwoThirds) && visible <= 2 * height / 3) {
         once.pending &= ~kSlideHookOutTwoThirds;

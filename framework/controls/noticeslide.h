@@ -11,9 +11,9 @@ struct SlideRect {
 int32_t NoticeDefaultLeft(int32_t workAreaRight, int32_t openCount);
 
 enum class SlideStep {
-    Moved,        // move and show the window at the new rectangle
-    ShownFully,   // stop the slide timer, start the show timer; the window is not moved
-    Gone,         // stop the slide timer and destroy the window
+    Moved,       // move and show the window at the new rectangle
+    ShownFully,  // stop the slide timer, start the show timer; the window is not moved
+    Gone,        // stop the slide timer and destroy the window
 };
 
 // Hooks that a step passes (each at most once per process, see NoticeSlideHooks).

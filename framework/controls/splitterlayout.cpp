@@ -4,13 +4,10 @@
 
 void LayoutRowCol(SplitterRowCol* info, int count, int32_t size, int32_t gap)
 {
-    if (!info || count <= 0)
-        return;
-    if (size < 0)
-        size = 0;
+    if (!info || count <= 0) return;
+    if (size < 0) size = 0;
     for (int i = 0; i < count - 1; ++i) {
-        if (info[i].idealSize < info[i].minSize)
-            info[i].idealSize = 0;
+        if (info[i].idealSize < info[i].minSize) info[i].idealSize = 0;
         info[i].curSize = info[i].idealSize;
     }
     info[count - 1].curSize = INT32_MAX;
@@ -38,8 +35,7 @@ void LayoutRowCol(SplitterRowCol* info, int count, int32_t size, int32_t gap)
                 size -= gap;
             } else {
                 r.curSize += size;
-                if (r.curSize > gap - 2)
-                    r.curSize -= gap - 2;
+                if (r.curSize > gap - 2) r.curSize -= gap - 2;
                 size = 0;
             }
         }

@@ -35,25 +35,21 @@ std::vector<TabPoint> MakeTabOutline(uint8_t shape, const TabRect& b, bool top)
     const int32_t base = top ? B + 1 : T;
     const int32_t narrow = top ? T : B;
     switch (shape) {
-    case 1:
-        return {{L, base}, {L, narrow}, {L + h / 2, base}};
-    case 2:
-        return {{L, base}, {L + h / 4, h / 2}, {L, narrow}};
+    case 1: return {{L, base}, {L, narrow}, {L + h / 2, base}};
+    case 2: return {{L, base}, {L + h / 4, h / 2}, {L, narrow}};
     case 3:
         return {{L, base}, {L + h / 4, h / 2}, {L + h / 2, narrow}, {R - h / 2, narrow}, {R - h / 4, h / 2}, {R, base}};
     case 4:
-        return {{L, base},        {L + h / 4, h / 2}, {L + h / 2, narrow},
+        return {{L, base},           {L + h / 4, h / 2}, {L + h / 2, narrow},
                 {R - h / 2, narrow}, {R - h / 4, h / 2}, {R - h / 2, base}};
-    default:
-        return {};
+    default: return {};
     }
 }
 
 bool OutlineContains(const std::vector<TabPoint>& o, int32_t x, int32_t y)
 {
     // Winding number of the polygon around the pixel's centre.
-    if (o.size() < 3)
-        return false;
+    if (o.size() < 3) return false;
     const double px = x + 0.5, py = y + 0.5;
     int winding = 0;
     for (size_t i = 0; i < o.size(); ++i) {
@@ -61,8 +57,7 @@ bool OutlineContains(const std::vector<TabPoint>& o, int32_t x, int32_t y)
         const TabPoint& b = o[(i + 1) % o.size()];
         double cross = (b.x - a.x) * (py - a.y) - (px - a.x) * (b.y - a.y);
         if (a.y <= py) {
-            if (b.y > py && cross > 0)
-                ++winding;
+            if (b.y > py && cross > 0) ++winding;
         } else if (b.y <= py && cross < 0) {
             --winding;
         }
@@ -87,22 +82,20 @@ std::string MakeCopyName(const std::string& text, const std::function<bool(const
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, replaceNumber ? "(%d)" : " (%d)", number);
         std::string name = base + suffix;
-        if (!taken || !taken(name))
-            return name;
+        if (!taken || !taken(name)) return name;
     }
 }
 
 TabStripModel::TabStripModel()
-    : style(0), length(0), thickness(0), textHeight(0), selected(-1), firstVisible(0), dropTarget(kTabHitNothing),
-      buttonState{0, 0, 0, 0, 0}, editOpen(false), editRect(kEmpty)
+    : style(0), length(0), thickness(0), textHeight(0), selected(-1), firstVisible(0),
+      dropTarget(kTabHitNothing), buttonState{0, 0, 0, 0, 0}, editOpen(false), editRect(kEmpty)
 {
 }
 
 void TabStripModel::SetState(int32_t code, int32_t state)
 {
     int slot = SlotOf(code);
-    if (slot >= 0)
-        buttonState[slot] = state;
+    if (slot >= 0) buttonState[slot] = state;
 }
 
 int32_t TabStripModel::StateOf(int32_t code) const
@@ -113,10 +106,8 @@ int32_t TabStripModel::StateOf(int32_t code) const
 
 int TabStripModel::InsertTab(int index, const std::string& text, int32_t data)
 {
-    if (index < 0 || index > Count())
-        return -2;
-    if (text.size() > static_cast<size_t>(kTabTextMax))
-        return -7;
+    if (index < 0 || index > Count()) return -2;
+    if (text.size() > static_cast<size_t>(kTabTextMax)) return -7;
     try {
         auto item = std::make_unique<TabStripItem>();
         item->text = text;
@@ -125,24 +116,20 @@ int TabStripModel::InsertTab(int index, const std::string& text, int32_t data)
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    if (selected >= index)
-        ++selected;
+    if (selected >= index) ++selected;
     RecalcLayout(kTabLayoutFit, selected);
     return index;
 }
 
 int TabStripModel::MoveTab(int from, int to)
 {
-    if (from < 0 || from >= Count() || to < 0 || to > Count())
-        return -2;
-    if (to == from || to == from + 1)
-        return from;
+    if (from < 0 || from >= Count() || to < 0 || to > Count()) return -2;
+    if (to == from || to == from + 1) return from;
     std::unique_ptr<TabStripItem> item = std::move(tabs[from]);
     tabs.erase(tabs.begin() + from);
     int at = to > from ? to - 1 : to;
     tabs.insert(tabs.begin() + at, std::move(item));
-    for (auto& t : tabs)
-        t->selected = 0;
+    for (auto& t : tabs) t->selected = 0;
     tabs[at]->selected = 1;
     selected = at;
     RecalcLayout(kTabLayoutShow, at);
@@ -151,28 +138,23 @@ int TabStripModel::MoveTab(int from, int to)
 
 int TabStripModel::CopyTab(int from, int to)
 {
-    if (from < 0 || from >= Count() || to < 0 || to > Count())
-        return -2;
+    if (from < 0 || from >= Count() || to < 0 || to > Count()) return -2;
     std::string name = MakeCopyName(tabs[from]->text, [this](const std::string& candidate) {
         for (const auto& t : tabs)
-            if (t->text == candidate)
-                return true;
+            if (t->text == candidate) return true;
         return false;
     });
     int32_t data = tabs[from]->data;
     int r = InsertTab(to, name, data);
-    if (r < 0)
-        return r;
+    if (r < 0) return r;
     SelectTab(r, false, false);
     return r;
 }
 
 int TabStripModel::SelectTab(int index, bool scroll, bool ctrl)
 {
-    if (index < 0 || index >= Count())
-        return -2;
-    if (selected >= 0 && selected < Count())
-        tabs[selected]->selected = 0;
+    if (index < 0 || index >= Count()) return -2;
+    if (selected >= 0 && selected < Count()) tabs[selected]->selected = 0;
     tabs[index]->selected = 1;
     selected = index;
     if (scroll) {
@@ -187,33 +169,26 @@ int TabStripModel::SelectTab(int index, bool scroll, bool ctrl)
 
 int TabStripModel::UpdateMarks(int index, bool notify, bool ctrl)
 {
-    if (!(style & kTabStripMultiMark))
-        return -4;
-    for (auto& t : tabs)
-        t->markChanged = 0;
-    if (index < 0 || index >= Count())
-        return 0;
+    if (!(style & kTabStripMultiMark)) return -4;
+    for (auto& t : tabs) t->markChanged = 0;
+    if (index < 0 || index >= Count()) return 0;
     TabStripItem& tab = *tabs[index];
     if (!ctrl) {
         if (!tab.marked) {
             tab.marked = 1;
             tab.markChanged = 1;
             for (int i = 0; i < Count(); ++i) {
-                if (i == index || i == selected || !tabs[i]->marked)
-                    continue;
+                if (i == index || i == selected || !tabs[i]->marked) continue;
                 tabs[i]->marked = 0;
-                if (notify)
-                    tabs[i]->markChanged = 1;
+                if (notify) tabs[i]->markChanged = 1;
             }
         }
     } else if (index != selected) {
         tab.marked = !tab.marked;
-        if (!notify)
-            return 0;
+        if (!notify) return 0;
         tab.markChanged = 1;
     }
-    if (notify)
-        RecalcLayout(kTabLayoutShow, index);
+    if (notify) RecalcLayout(kTabLayoutShow, index);
     return 0;
 }
 
@@ -221,8 +196,7 @@ int TabStripModel::ButtonCount() const
 {
     int n = 0;
     for (int32_t s : buttonState)
-        if (s != kTabButtonAbsent)
-            ++n;
+        if (s != kTabButtonAbsent) ++n;
     return n;
 }
 
@@ -245,8 +219,7 @@ int32_t TabStripModel::AreaEnd() const
 TabRect TabStripModel::GroupRect() const
 {
     int32_t gw = GroupWidth();
-    if (gw == 0)
-        return kEmpty;
+    if (gw == 0) return kEmpty;
     int32_t g0 = (style & kTabStripButtonsAtEnd) ? length - gw : 0;
     const int32_t H = thickness;
     return AtTop() ? TabRect{g0, 0, g0 + gw - 1, H - 1} : TabRect{g0, 1, g0 + gw - 1, H};
@@ -254,8 +227,7 @@ TabRect TabStripModel::GroupRect() const
 
 TabRect TabStripModel::ButtonRect(int32_t code) const
 {
-    if (StateOf(code) == kTabButtonAbsent)
-        return kEmpty;
+    if (StateOf(code) == kTabButtonAbsent) return kEmpty;
     // Group order: the extra button at the outer end, then first, previous, next, last.
     const int32_t order[5] = {kTabHitFirst, kTabHitPrevious, kTabHitNext, kTabHitLast, kTabHitExtra};
     bool atEnd = (style & kTabStripButtonsAtEnd) != 0;
@@ -265,10 +237,8 @@ TabRect TabStripModel::ButtonRect(int32_t code) const
     } else {
         position = (!atEnd && StateOf(kTabHitExtra) != kTabButtonAbsent) ? 1 : 0;
         for (int32_t c : order) {
-            if (c == code)
-                break;
-            if (c != kTabHitExtra && StateOf(c) != kTabButtonAbsent)
-                ++position;
+            if (c == code) break;
+            if (c != kTabHitExtra && StateOf(c) != kTabButtonAbsent) ++position;
         }
     }
     TabRect g = GroupRect();
@@ -282,8 +252,7 @@ int32_t TabStripModel::HitButton(int32_t x, int32_t y) const
     const int32_t order[5] = {kTabHitExtra, kTabHitFirst, kTabHitPrevious, kTabHitNext, kTabHitLast};
     for (int32_t code : order) {
         TabRect r = ButtonRect(code);
-        if (!r.IsEmpty() && x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-            return code;
+        if (!r.IsEmpty() && x >= r.left && x < r.right && y >= r.top && y < r.bottom) return code;
     }
     return kTabHitNothing;
 }
@@ -291,20 +260,17 @@ int32_t TabStripModel::HitButton(int32_t x, int32_t y) const
 int32_t TabStripModel::HitTab(int32_t x, int32_t y) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (tabs[i]->shape >= 1 && tabs[i]->shape <= 4 && OutlineContains(tabs[i]->outline, x, y))
-            return i;
+        if (tabs[i]->shape >= 1 && tabs[i]->shape <= 4 && OutlineContains(tabs[i]->outline, x, y)) return i;
     return kTabHitNothing;
 }
 
 TabRect TabStripModel::TabToolRect(int index) const
 {
-    if (index < 0 || index >= Count())
-        return kEmpty;
+    if (index < 0 || index >= Count()) return kEmpty;
     TabRect r = tabs[index]->textRect;
     if ((style & kTabStripButtonsAtEnd) && GroupWidth() > 0) {
         int32_t cut = length - GroupWidth();
-        if (r.left >= cut)
-            return kEmpty;
+        if (r.left >= cut) return kEmpty;
         r.right = std::min(r.right, cut);
     }
     return r;
@@ -334,8 +300,7 @@ void TabStripModel::PlaceTabs(int32_t groupWidth)
     const int32_t H = thickness;
     const bool top = AtTop();
     const int32_t start = (style & kTabStripButtonsAtEnd) ? 0 : groupWidth;
-    if (tabs.empty())
-        return;
+    if (tabs.empty()) return;
     firstVisible = std::max(0, std::min(firstVisible, Count() - 1));
     const int32_t shift = start - tabs[firstVisible]->measuredLeft;
     for (int i = 0; i < Count(); ++i) {
@@ -365,16 +330,14 @@ bool TabStripModel::LastEndsBeyondArea() const
 
 void TabStripModel::PositionEdit()
 {
-    if (selected < 0 || selected >= Count())
-        return;
+    if (selected < 0 || selected >= Count()) return;
     for (;;) {
         const TabStripItem& t = *tabs[selected];
         int32_t width = measure ? measure(t.text + "X") : 0;
         int32_t height = textHeight;
         int32_t top = t.textRect.top + (t.textRect.bottom - t.textRect.top - height) / 2;
         editRect = {t.textRect.left + 2, top, t.textRect.left + 2 + width, top + height};
-        if (editRect.right <= AreaEnd() || firstVisible >= selected)
-            break;
+        if (editRect.right <= AreaEnd() || firstVisible >= selected) break;
         ++firstVisible;
         MeasureTabs();
         PlaceTabs(GroupWidth());
@@ -386,48 +349,39 @@ void TabStripModel::RecalcLayout(int kind, int index)
 {
     int32_t& extra = buttonState[4];
     if (style & kTabStripExtraButton) {
-        if (extra == kTabButtonAbsent)
-            extra = kTabButtonNormal;
+        if (extra == kTabButtonAbsent) extra = kTabButtonNormal;
     } else {
         extra = kTabButtonAbsent;
     }
     int32_t total = MeasureTabs();
     int32_t extraWidth = extra != kTabButtonAbsent ? thickness : 0;
     if ((style & kTabStripAutoButtons) && (Count() <= 1 || length - extraWidth >= total)) {
-        for (int slot = 0; slot < 4; ++slot)
-            buttonState[slot] = kTabButtonAbsent;
+        for (int slot = 0; slot < 4; ++slot) buttonState[slot] = kTabButtonAbsent;
         firstVisible = 0;
         PlaceTabs(GroupWidth());
-        if (kind == kTabLayoutEdit && editOpen)
-            PositionEdit();
+        if (kind == kTabLayoutEdit && editOpen) PositionEdit();
         return;
     }
     for (int slot = 0; slot < 4; ++slot) {
         bool present = slot < 2 || (style & kTabStripFourButtons);
-        if (!present)
-            buttonState[slot] = kTabButtonAbsent;
-        else if (buttonState[slot] == kTabButtonAbsent)
-            buttonState[slot] = kTabButtonNormal;
+        if (!present) buttonState[slot] = kTabButtonAbsent;
+        else if (buttonState[slot] == kTabButtonAbsent) buttonState[slot] = kTabButtonNormal;
     }
-    if (tabs.empty())
-        return;
+    if (tabs.empty()) return;
     const int32_t gw = GroupWidth();
     const int last = Count() - 1;
     switch (kind) {
     case kTabLayoutPrevious:
         PlaceTabs(gw);
-        if (firstVisible > 0)
-            --firstVisible;
+        if (firstVisible > 0) --firstVisible;
         break;
     case kTabLayoutNext:
         PlaceTabs(gw);
-        if (LastEndsBeyondArea() && firstVisible != last)
-            ++firstVisible;
+        if (LastEndsBeyondArea() && firstVisible != last) ++firstVisible;
         break;
     case kTabLayoutShow: {
         PlaceTabs(gw);
-        if (index < 0 || index > last)
-            break;
+        if (index < 0 || index > last) break;
         if (tabs[index]->shape == 1 || tabs[index]->shape == 2) {
             --firstVisible;
             break;
@@ -440,19 +394,13 @@ void TabStripModel::RecalcLayout(int kind, int index)
         }
         break;
     }
-    case kTabLayoutFirst:
-        firstVisible = 0;
-        break;
+    case kTabLayoutFirst: firstVisible = 0; break;
     case kTabLayoutEdit:
         PlaceTabs(gw);
-        if (editOpen)
-            PositionEdit();
+        if (editOpen) PositionEdit();
         return;
-    case kTabLayoutKeep:
-        break;
-    case kTabLayoutLast:
-        firstVisible = last;
-        [[fallthrough]];
+    case kTabLayoutKeep: break;
+    case kTabLayoutLast: firstVisible = last; [[fallthrough]];
     default:
         PlaceTabs(gw);
         while (tabs.back()->box.right < AreaEnd() && firstVisible >= 0) {
@@ -476,8 +424,7 @@ void TabStripModel::RecalcLayout(int kind, int index)
 
 int TabStripModel::DragTo(int32_t p)
 {
-    if (tabs.empty() || dropTarget == kTabHitNothing)
-        return -1;
+    if (tabs.empty() || dropTarget == kTabHitNothing) return -1;
     const int32_t q = thickness / 4;
     dropTarget = std::min(dropTarget, Count() - 1);
     const TabStripItem& target = *tabs[dropTarget];
@@ -501,13 +448,10 @@ int TabStripModel::DragTo(int32_t p)
 
 int32_t TabStripModel::DropMarkerX() const
 {
-    if (tabs.empty())
-        return 0;
+    if (tabs.empty()) return 0;
     const int32_t q = thickness / 4;
     int32_t x;
-    if (dropTarget >= Count())
-        x = tabs.back()->textRect.right + q - 3;
-    else
-        x = tabs[std::max(0, dropTarget)]->textRect.left - q - 3;
+    if (dropTarget >= Count()) x = tabs.back()->textRect.right + q - 3;
+    else x = tabs[std::max(0, dropTarget)]->textRect.left - q - 3;
     return std::min(x, length - 7);
 }

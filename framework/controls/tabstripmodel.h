@@ -78,7 +78,7 @@ struct TabStripItem {
     int32_t selected = 0;
     int32_t marked = 0;
     int32_t markChanged = 0;
-    int32_t measuredLeft = 0;  // start of the tab when all stand side by side from 0
+    int32_t measuredLeft = 0;   // start of the tab when all stand side by side from 0
     int32_t measuredWidth = 0;  // text width used for the box
 };
 
@@ -100,8 +100,8 @@ public:
     TabStripModel();
 
     uint32_t style;
-    int32_t length;     // along the strip
-    int32_t thickness;  // H
+    int32_t length;      // along the strip
+    int32_t thickness;   // H
     int32_t textHeight;  // height of a line in the bold font (for the rename edit)
     Measure measure;
 

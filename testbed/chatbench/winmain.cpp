@@ -50,8 +50,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
     const int lines = commandLine && *commandLine ? std::max(1, atoi(commandLine)) : 1000;
     std::vector<std::string> text;
-    for (int i = 0; i < lines; ++i)
-        text.push_back(Line(i));
+    for (int i = 0; i < lines; ++i) text.push_back(Line(i));
 
     CWnd window;
     window.CreateEx(0, nullptr, "chat bench", WS_POPUP | WS_VISIBLE, 0, 0, 420, 520, nullptr, nullptr);
@@ -64,8 +63,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     chat.SetMaxTextSize(300);
     chat.SetDefaultFont();
     chat.SetLinkEnabled(0);
-    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0,
-                                260, 400, 250, window.m_hWnd, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0, 260,
+                                400, 250, window.m_hWnd, nullptr, GetModuleHandleA(nullptr), nullptr);
     Pump();
 
     double t0 = Now();
@@ -81,8 +80,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         for (const std::string& piece : SplitChatPieces(line)) {
             std::string tag, rest;
             ChatTagFormat f;
-            if (SplitChatTag(piece, &tag, &rest))
-                ParseChatTag(tag, 300, false, &f);
+            if (SplitChatTag(piece, &tag, &rest)) ParseChatTag(tag, 300, false, &f);
             plain += rest;
         }
     const double parseSeconds = Now() - t0;

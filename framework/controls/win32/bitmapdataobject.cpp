@@ -13,17 +13,14 @@ CBitmapDataObject::CBitmapDataObject() : m_refs(1)
 CBitmapDataObject::~CBitmapDataObject()
 {
     // The bitmap was handed over with the object: it goes with it.
-    if (m_medium.tymed == TYMED_GDI && m_medium.hBitmap)
-        ReleaseStgMedium(&m_medium);
+    if (m_medium.tymed == TYMED_GDI && m_medium.hBitmap) ReleaseStgMedium(&m_medium);
 }
 
 STDMETHODIMP CBitmapDataObject::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
+    if (!out) return E_POINTER;
     *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDataObject)
-        return E_NOINTERFACE;
+    if (iid != IID_IUnknown && iid != IID_IDataObject) return E_NOINTERFACE;
     *out = static_cast<IDataObject*>(this);
     AddRef();
     return S_OK;
@@ -37,18 +34,15 @@ STDMETHODIMP_(ULONG) CBitmapDataObject::AddRef()
 STDMETHODIMP_(ULONG) CBitmapDataObject::Release()
 {
     LONG n = InterlockedDecrement(&m_refs);
-    if (n == 0)
-        delete this;
+    if (n == 0) delete this;
     return static_cast<ULONG>(n);
 }
 
 STDMETHODIMP CBitmapDataObject::GetData(FORMATETC*, STGMEDIUM* medium)
 {
-    if (!medium)
-        return E_POINTER;
+    if (!medium) return E_POINTER;
     HANDLE copy = OleDuplicateData(m_medium.hBitmap, CF_BITMAP, 0);
-    if (!copy)
-        return E_HANDLE;
+    if (!copy) return E_HANDLE;
     medium->tymed = TYMED_GDI;
     medium->hBitmap = static_cast<HBITMAP>(copy);
     medium->pUnkForRelease = nullptr;
@@ -57,10 +51,8 @@ STDMETHODIMP CBitmapDataObject::GetData(FORMATETC*, STGMEDIUM* medium)
 
 STDMETHODIMP CBitmapDataObject::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL)
 {
-    if (!format || !medium)
-        return E_POINTER;
-    if (m_medium.tymed == TYMED_GDI && m_medium.hBitmap)
-        ReleaseStgMedium(&m_medium);
+    if (!format || !medium) return E_POINTER;
+    if (m_medium.tymed == TYMED_GDI && m_medium.hBitmap) ReleaseStgMedium(&m_medium);
     m_format = *format;
     m_medium = *medium;
     return S_OK;
@@ -68,8 +60,7 @@ STDMETHODIMP CBitmapDataObject::SetData(FORMATETC* format, STGMEDIUM* medium, BO
 
 bool InsertBitmapObject(IRichEditOle* ole, HBITMAP bitmap)
 {
-    if (!bitmap)
-        return false;
+    if (!bitmap) return false;
     if (!ole || !WinlibOleInit()) {
         DeleteObject(bitmap);
         return false;
@@ -86,10 +77,10 @@ bool InsertBitmapObject(IRichEditOle* ole, HBITMAP bitmap)
     ILockBytes* bytes = nullptr;
     IStorage* storage = nullptr;
     IOleObject* object = nullptr;
-    if (SUCCEEDED(ole->GetClientSite(&site)) && site &&
-        SUCCEEDED(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes)) && bytes &&
-        SUCCEEDED(StgCreateDocfileOnILockBytes(bytes, STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_READWRITE, 0,
-                                               &storage)) &&
+    if (SUCCEEDED(ole->GetClientSite(&site)) && site && SUCCEEDED(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes)) &&
+        bytes &&
+        SUCCEEDED(
+            StgCreateDocfileOnILockBytes(bytes, STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_READWRITE, 0, &storage)) &&
         storage &&
         SUCCEEDED(OleCreateStaticFromData(data, IID_IOleObject, OLERENDER_FORMAT, &format, site, storage,
                                           reinterpret_cast<void**>(&object))) &&
@@ -103,17 +94,12 @@ bool InsertBitmapObject(IRichEditOle* ole, HBITMAP bitmap)
         reobject.poleobj = object;
         reobject.pstg = storage;
         reobject.polesite = site;
-        if (SUCCEEDED(object->GetUserClassID(&reobject.clsid)))
-            ok = SUCCEEDED(ole->InsertObject(&reobject));
+        if (SUCCEEDED(object->GetUserClassID(&reobject.clsid))) ok = SUCCEEDED(ole->InsertObject(&reobject));
     }
-    if (object)
-        object->Release();
-    if (storage)
-        storage->Release();
-    if (bytes)
-        bytes->Release();
-    if (site)
-        site->Release();
+    if (object) object->Release();
+    if (storage) storage->Release();
+    if (bytes) bytes->Release();
+    if (site) site->Release();
     data->Release();
     return ok;
 }

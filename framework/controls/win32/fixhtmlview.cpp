@@ -15,17 +15,13 @@ CFixHtmlView::~CFixHtmlView() {}
 void CFixHtmlView::Navigate(const char* url, DWORD flags, const char* targetFrameName, const char* headers,
                             const void* postData, DWORD postLength)
 {
-    if (!m_pBrowserApp)
-        return;
+    if (!m_pBrowserApp) return;
     auto toBstr = [](const char* text) -> BSTR {
-        if (!text)
-            return nullptr;
+        if (!text) return nullptr;
         int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-        if (n <= 0)
-            return nullptr;
+        if (n <= 0) return nullptr;
         BSTR b = SysAllocStringLen(nullptr, static_cast<UINT>(n - 1));
-        if (b)
-            MultiByteToWideChar(CP_ACP, 0, text, -1, b, n);
+        if (b) MultiByteToWideChar(CP_ACP, 0, text, -1, b, n);
         return b;
     };
     BSTR address = toBstr(url ? url : "");
@@ -45,8 +41,7 @@ void CFixHtmlView::Navigate(const char* url, DWORD flags, const char* targetFram
         SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, length);
         void* bytes = nullptr;
         if (array && SUCCEEDED(SafeArrayAccessData(array, &bytes))) {
-            if (length)
-                memcpy(bytes, postData, length);
+            if (length) memcpy(bytes, postData, length);
             SafeArrayUnaccessData(array);
             V_VT(&vPost) = VT_ARRAY | VT_UI1;
             V_ARRAY(&vPost) = array;
@@ -54,8 +49,7 @@ void CFixHtmlView::Navigate(const char* url, DWORD flags, const char* targetFram
             SafeArrayDestroy(array);
         }
     }
-    if (address)
-        m_pBrowserApp->Navigate(address, &vFlags, &vTarget, &vPost, &vHeaders);
+    if (address) m_pBrowserApp->Navigate(address, &vFlags, &vTarget, &vPost, &vHeaders);
     SysFreeString(address);
     VariantClear(&vFlags);
     VariantClear(&vTarget);
@@ -77,8 +71,7 @@ void CFixHtmlView::OnBeforeNavigate2(const char* url, DWORD flags, const char* t
                                      const std::vector<uint8_t>& postedData, const char* headers, BOOL* cancel)
 {
     if (m_bNavigateFilter && !IsAllowedUrl(url)) {
-        if (cancel)
-            *cancel = TRUE;
+        if (cancel) *cancel = TRUE;
         return;
     }
     CHtmlView::OnBeforeNavigate2(url, flags, targetFrameName, postedData, headers, cancel);
@@ -87,14 +80,11 @@ void CFixHtmlView::OnBeforeNavigate2(const char* url, DWORD flags, const char* t
 int CFixHtmlView::IsAllowedUrl(const char* url)
 {
     ParsedUrl parsed = ParseUrlForFilter(url);
-    if (parsed.kind == UrlKind::Script)
-        return 1;
-    if (parsed.kind != UrlKind::Web)
-        return 0;
+    if (parsed.kind == UrlKind::Script) return 1;
+    if (parsed.kind != UrlKind::Web) return 0;
     // A fresh list for every judgement: the file may change while the program runs.
     std::vector<std::string> list;
-    if (LoadHostList(list) == 0)
-        return 0;
+    if (LoadHostList(list) == 0) return 0;
     return IsHostInList(parsed.host, list) ? 1 : 0;
 }
 
@@ -106,8 +96,7 @@ int CFixHtmlView::LoadHostList(std::vector<std::string>& list)
     if (app) {
         char text[80] = {};
         GetPrivateProfileStringA("SECURITY", "HostListKey", "", text, sizeof text, app->GetIniPath().c_str());
-        if (text[0] && !ParseKeyHex(text, key))
-            BuildDefaultHostListKey(key);
+        if (text[0] && !ParseKeyHex(text, key)) BuildDefaultHostListKey(key);
         SecureZeroMemory(text, sizeof text);
     }
     HANDLE file = CreateFileA(m_strHostListFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -120,11 +109,9 @@ int CFixHtmlView::LoadHostList(std::vector<std::string>& list)
     for (;;) {
         uint8_t record[kHostListRecordSize] = {};
         DWORD got = 0;
-        if (!ReadFile(file, record, sizeof record, &got, nullptr) || got < sizeof record)
-            break;
+        if (!ReadFile(file, record, sizeof record, &got, nullptr) || got < sizeof record) break;
         std::string host;
-        if (!DecodeHostListRecord(key, record, &host))
-            break;
+        if (!DecodeHostListRecord(key, record, &host)) break;
         list.push_back(host);
     }
     CloseHandle(file);
@@ -139,8 +126,7 @@ CHtmlCtrl::~CHtmlCtrl() {}
 BOOL CHtmlCtrl::CreateFromStatic(UINT id, CWnd* parent)
 {
     HWND placeholder = parent ? ::GetDlgItem(parent->m_hWnd, static_cast<int>(id)) : nullptr;
-    if (!placeholder)
-        return FALSE;
+    if (!placeholder) return FALSE;
     RECT rect;
     ::GetWindowRect(placeholder, &rect);
     ::MapWindowPoints(nullptr, parent->m_hWnd, reinterpret_cast<POINT*>(&rect), 2);

@@ -14,8 +14,7 @@ CGameListCtrl::CGameListCtrl()
 CGameListCtrl::~CGameListCtrl()
 {
     // The header window goes with the list; its object lets go of it first.
-    if (m_wndHeader.m_hWnd)
-        m_wndHeader.UnsubclassWindow();
+    if (m_wndHeader.m_hWnd) m_wndHeader.UnsubclassWindow();
 }
 
 void CGameListCtrl::SetColumnSpec(const char* text)
@@ -44,16 +43,14 @@ void CGameListCtrl::InsertColumns(int count, char** fields)
         column.iSubItem = i;
         SendMessage(LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
     }
-    if (m_wndHeader.m_hWnd)
-        m_wndHeader.MakeItemsOwnerDrawn();
+    if (m_wndHeader.m_hWnd) m_wndHeader.MakeItemsOwnerDrawn();
 }
 
 void CGameListCtrl::DeleteAllColumns()
 {
     HWND header = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
     int n = header ? static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
-    for (int i = 0; i < n; ++i)
-        SendMessage(LVM_DELETECOLUMN, 0);
+    for (int i = 0; i < n; ++i) SendMessage(LVM_DELETECOLUMN, 0);
 }
 
 int CGameListCtrl::FindColumnByName(const char* name)
@@ -103,8 +100,7 @@ int CGameListCtrl::IsColumnLocked(int column) const
 void CGameListCtrl::PreSubclassWindow()
 {
     HWND header = ::GetDlgItem(m_hWnd, 0);
-    if (header && !m_wndHeader.m_hWnd)
-        m_wndHeader.SubclassWindow(header);
+    if (header && !m_wndHeader.m_hWnd) m_wndHeader.SubclassWindow(header);
     CListCtrl::PreSubclassWindow();
 }
 
@@ -129,11 +125,9 @@ LRESULT CGameListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY: {
         // Only the list's own header (on this thread) notifies it; a record sent from another
         // thread or process would carry a pointer into nowhere, for us and for the list view.
-        if (::InSendMessage() || !lParam)
-            return 0;
+        if (::InSendMessage() || !lParam) return 0;
         LRESULT r = 0;
-        if (OnNotify(wParam, lParam, &r))
-            return r;
+        if (OnNotify(wParam, lParam, &r)) return r;
         return Default();
     }
     case WM_DRAWITEM: {
@@ -144,9 +138,7 @@ LRESULT CGameListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return Default();
     }
-    case WM_CREATE:
-        return OnCreate();
-    default:
-        return CListCtrl::WindowProc(message, wParam, lParam);
+    case WM_CREATE: return OnCreate();
+    default: return CListCtrl::WindowProc(message, wParam, lParam);
     }
 }

@@ -7,8 +7,7 @@ CGradientPainter::CGradientPainter() : m_bUsePalette(0), m_palette(nullptr), m_n
 CGradientPainter::~CGradientPainter()
 {
     m_arrPercent.clear();
-    if (m_palette)
-        DeleteObject(m_palette);
+    if (m_palette) DeleteObject(m_palette);
     m_arrStops.clear();
 }
 
@@ -18,11 +17,9 @@ void CGradientPainter::SetColors(int count, ...)
     m_arrPercent.clear();
     va_list args;
     va_start(args, count);
-    for (int i = 0; i < count; ++i)
-        m_arrStops.push_back(va_arg(args, COLORREF));
+    for (int i = 0; i < count; ++i) m_arrStops.push_back(va_arg(args, COLORREF));
     va_end(args);
-    for (int i = 1; i < count; ++i)
-        m_arrPercent.push_back(100.0 / (count - 1));
+    for (int i = 1; i < count; ++i) m_arrPercent.push_back(100.0 / (count - 1));
     if (m_palette) {
         DeleteObject(m_palette);
         m_palette = nullptr;
@@ -63,8 +60,7 @@ RECT CGradientPainter::GetBandRect(const RECT& rect, int start, int end) const
 
 void CGradientPainter::EnsurePalette()
 {
-    if (!m_bUsePalette || m_palette)
-        return;
+    if (!m_bUsePalette || m_palette) return;
     std::vector<GradientBand> bands;
     ComputeBands(bands, 236, 0, 236, 236);
     std::vector<uint8_t> storage(sizeof(LOGPALETTE) + bands.size() * sizeof(PALETTEENTRY));
@@ -90,8 +86,7 @@ void CGradientPainter::Paint(HDC dc, const RECT& rect, int start, int end, int s
         return;
     }
     int extent = (m_nDirection == 2 || m_nDirection == 3) ? rect.bottom - rect.top : rect.right - rect.left;
-    if (end == -1)
-        end = extent;
+    if (end == -1) end = extent;
     int length = static_cast<int>(static_cast<float>(extent) * m_fScale);
     uint32_t maxColors = paletteDevice ? 236 : kGradientNoLimit;
     std::vector<GradientBand> bands;
@@ -120,6 +115,5 @@ void CGradientPainter::Paint(HDC dc, const RECT& rect, int start, int end, int s
         }
         position += band.size;
     }
-    if (selected)
-        SelectPalette(dc, oldPalette, TRUE);
+    if (selected) SelectPalette(dc, oldPalette, TRUE);
 }

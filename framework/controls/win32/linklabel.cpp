@@ -15,12 +15,9 @@ CLinkLabel::CLinkLabel()
 CLinkLabel::~CLinkLabel()
 {
     m_wndTip.DestroyWindow();
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-    if (m_fontLabel)
-        DeleteObject(m_fontLabel);
-    if (m_ownsCursor && m_hHandCursor)
-        DestroyCursor(m_hHandCursor);
+    if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+    if (m_fontLabel) DeleteObject(m_fontLabel);
+    if (m_ownsCursor && m_hHandCursor) DestroyCursor(m_hHandCursor);
 }
 
 void CLinkLabel::SetColors(COLORREF link, COLORREF visited, COLORREF hover)
@@ -28,14 +25,12 @@ void CLinkLabel::SetColors(COLORREF link, COLORREF visited, COLORREF hover)
     m_crNormal = link;
     m_crVisited = visited;
     m_crHot = hover == static_cast<COLORREF>(-1) ? GetSysColor(COLOR_HIGHLIGHT) : hover;
-    if (m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CLinkLabel::SetLinkCursor(HCURSOR cursor)
 {
-    if (m_ownsCursor && m_hHandCursor && m_hHandCursor != cursor)
-        DestroyCursor(m_hHandCursor);
+    if (m_ownsCursor && m_hHandCursor && m_hHandCursor != cursor) DestroyCursor(m_hHandCursor);
     m_ownsCursor = false;
     m_hHandCursor = cursor;
 }
@@ -51,13 +46,11 @@ void CLinkLabel::PreSubclassWindow()
     }
     HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
     LOGFONTA lf = {};
-    if (!font || !GetObjectA(font, sizeof lf, &lf))
-        GetObjectA(GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
+    if (!font || !GetObjectA(font, sizeof lf, &lf)) GetObjectA(GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
     lf.lfUnderline = m_bUnderlined ? TRUE : FALSE;
     HFONT copy = CreateFontIndirectA(&lf);
     if (copy) {
-        if (m_fontLabel)
-            DeleteObject(m_fontLabel);
+        if (m_fontLabel) DeleteObject(m_fontLabel);
         m_fontLabel = copy;
         SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontLabel), TRUE);
     }
@@ -111,16 +104,14 @@ void CLinkLabel::OnMouseMove(int x, int y)
 
 BOOL CLinkLabel::OnSetCursor()
 {
-    if (!m_hHandCursor)
-        return FALSE;
+    if (!m_hHandCursor) return FALSE;
     ::SetCursor(m_hHandCursor);
     return TRUE;
 }
 
 void CLinkLabel::FitToText()
 {
-    if (!m_hWnd || !m_bFitToText)
-        return;
+    if (!m_hWnd || !m_bFitToText) return;
     RECT r;
     ::GetWindowRect(m_hWnd, &r);
     ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&r), 2);
@@ -135,28 +126,23 @@ void CLinkLabel::FitToText()
     ::ReleaseDC(m_hWnd, dc);
     LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
     LabelAlign align = LabelAlign::Left;
-    if ((style & SS_TYPEMASK) == SS_CENTER)
-        align = LabelAlign::Center;
-    else if ((style & SS_TYPEMASK) == SS_RIGHT)
-        align = LabelAlign::Right;
-    CtlRect fitted = FitLabelRect({r.left, r.top, r.right, r.bottom}, size.cx, size.cy, (style & SS_CENTERIMAGE) != 0,
-                                  align);
+    if ((style & SS_TYPEMASK) == SS_CENTER) align = LabelAlign::Center;
+    else if ((style & SS_TYPEMASK) == SS_RIGHT) align = LabelAlign::Right;
+    CtlRect fitted =
+        FitLabelRect({r.left, r.top, r.right, r.bottom}, size.cx, size.cy, (style & SS_CENTERIMAGE) != 0, align);
     ::SetWindowPos(m_hWnd, nullptr, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CLinkLabel::LoadHandCursor()
 {
-    if (m_hHandCursor)
-        return;
+    if (m_hHandCursor) return;
     char folder[MAX_PATH] = {};
     UINT n = GetWindowsDirectoryA(folder, sizeof folder);
-    if (n == 0 || n >= sizeof folder)
-        return;
+    if (n == 0 || n >= sizeof folder) return;
     std::string path = std::string(folder) + "\\winhlp32.exe";
     HMODULE module = LoadLibraryA(path.c_str());
-    if (!module)
-        return;
+    if (!module) return;
     HCURSOR cursor = LoadCursorA(module, MAKEINTRESOURCEA(106));
     if (cursor) {
         m_hHandCursor = CopyCursor(cursor);
@@ -169,15 +155,10 @@ LRESULT CLinkLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case OCM_CTLCOLORSTATIC:
-        if (!WinlibIsReflected(m_hWnd, message, wParam, lParam))
-            return 0;
+        if (!WinlibIsReflected(m_hWnd, message, wParam, lParam)) return 0;
         return reinterpret_cast<LRESULT>(CtlColor(reinterpret_cast<HDC>(wParam)));
-    case WM_SETCURSOR:
-        return OnSetCursor();
-    case WM_MOUSEMOVE:
-        OnMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-        return 0;
-    default:
-        return CStatic::WindowProc(message, wParam, lParam);
+    case WM_SETCURSOR: return OnSetCursor();
+    case WM_MOUSEMOVE: OnMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); return 0;
+    default: return CStatic::WindowProc(message, wParam, lParam);
     }
 }

@@ -61,10 +61,8 @@ BOOL CNoticePopupDlg::Popup(UINT templateId, HWND front, HWND)
     m_painter.m_nDirection = 2;
     m_painter.SetColors(3, m_crGradient, m_crGradient, m_crGradientEnd);
     BOOL created = Create(templateId & 0xFFFF, GetDesktopWindow());
-    if (front && IsWindow(front))
-        SetForegroundWindow(front);
-    if (m_hWnd)
-        SetTimer(kSlideTimer, kSlideMs);
+    if (front && IsWindow(front)) SetForegroundWindow(front);
+    if (m_hWnd) SetTimer(kSlideTimer, kSlideMs);
     ++s_nOpenCount;
     return created;
 }
@@ -133,12 +131,9 @@ void CNoticePopupDlg::OnTimer(UINT_PTR id)
         DestroyWindow();
         return;
     }
-    if (hooks & kSlideHookInHalf)
-        OnSlideInHalf();
-    if (hooks & kSlideHookOutTwoThirds)
-        OnSlideOutTwoThirds();
-    if (hooks & kSlideHookOutHalf)
-        OnSlideOutHalf();
+    if (hooks & kSlideHookInHalf) OnSlideInHalf();
+    if (hooks & kSlideHookOutTwoThirds) OnSlideOutTwoThirds();
+    if (hooks & kSlideHookOutHalf) OnSlideOutHalf();
     // The whole window is painted again: the gradient is laid out for the new height, so no old
     // pixels may be copied along.
     ::SetWindowPos(m_hWnd, nullptr, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right - m_rcWindow.left,
@@ -150,21 +145,14 @@ LRESULT CNoticePopupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The popup's labels answer their own colour requests and get their clicks back.
     LRESULT reflected = 0;
-    if (WinlibReflectChildMessage(m_hWnd, message, wParam, lParam, &reflected))
-        return reflected;
+    if (WinlibReflectChildMessage(m_hWnd, message, wParam, lParam, &reflected)) return reflected;
     switch (message) {
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_ERASEBKGND:
-        return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
-    case WM_TIMER:
-        OnTimer(wParam);
-        return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
+    case WM_TIMER: OnTimer(wParam); return 0;
     case WM_CTLCOLORSTATIC:
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-    default:
-        return CDialog::WindowProc(message, wParam, lParam);
+    default: return CDialog::WindowProc(message, wParam, lParam);
     }
 }

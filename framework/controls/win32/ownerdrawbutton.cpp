@@ -45,14 +45,11 @@ void FrameColor(HDC dc, const RECT& r, COLORREF color)
 bool MeasureIcon(HICON icon, int* width, int* height)
 {
     ICONINFO info = {};
-    if (!icon || !GetIconInfo(icon, &info))
-        return false;
+    if (!icon || !GetIconInfo(icon, &info)) return false;
     *width = static_cast<int>(info.xHotspot * 2);
     *height = static_cast<int>(info.yHotspot * 2);
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
     return true;
 }
 
@@ -61,8 +58,7 @@ bool MeasureIcon(HICON icon, int* width, int* height)
 HBITMAP MakeMask(HBITMAP bitmap, COLORREF transparent)
 {
     BITMAP bm = {};
-    if (!GetObjectA(bitmap, sizeof bm, &bm))
-        return nullptr;
+    if (!GetObjectA(bitmap, sizeof bm, &bm)) return nullptr;
     HBITMAP mask = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, nullptr);
     HDC src = CreateCompatibleDC(nullptr);
     HDC dst = CreateCompatibleDC(nullptr);
@@ -86,10 +82,10 @@ HBITMAP MakeMask(HBITMAP bitmap, COLORREF transparent)
 COwnerDrawButton::COwnerDrawButton()
     : m_bGrayBitmapWhenDisabled(1), m_ptImageGap{3, 3}, m_ptPressedShift{1, 1}, m_bFlat(1), m_bHover(0),
       m_bParentBackground(0), m_bPressed(0), m_bFocused(0), m_bDisabled(0), m_bDefault(0), m_bToggles(0),
-      m_byImagePlacement(0), m_bBorderHook(1), m_bFocusWhenFlat(0), m_colors{}, m_hMenuOwner(nullptr),
-      m_bMenuShown(0), m_hMenu(nullptr), m_hCursor(nullptr), m_dcBackground(nullptr), m_bmpBackground(nullptr),
-      m_bmpBackgroundOld(nullptr), m_bHoverAnyTime(1), m_nChecked(0), m_szWebAddress{}, m_icons{}, m_bitmaps{},
-      m_menuCallback{}, m_sounds{}
+      m_byImagePlacement(0), m_bBorderHook(1), m_bFocusWhenFlat(0), m_colors{}, m_hMenuOwner(nullptr), m_bMenuShown(0),
+      m_hMenu(nullptr), m_hCursor(nullptr), m_dcBackground(nullptr), m_bmpBackground(nullptr),
+      m_bmpBackgroundOld(nullptr), m_bHoverAnyTime(1),
+      m_nChecked(0), m_szWebAddress{}, m_icons{}, m_bitmaps{}, m_menuCallback{}, m_sounds{}
 {
     ResetColors(false);
     SetPressedShift(0, false);
@@ -99,20 +95,16 @@ COwnerDrawButton::COwnerDrawButton()
 COwnerDrawButton::~COwnerDrawButton()
 {
     FreeImages(true);
-    if (m_hCursor)
-        DestroyCursor(m_hCursor);
-    if (m_hMenu)
-        DestroyMenu(m_hMenu);
+    if (m_hCursor) DestroyCursor(m_hCursor);
+    if (m_hMenu) DestroyMenu(m_hMenu);
     DropBackgroundCache();
     m_tip.DestroyWindow();
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
+    if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
 }
 
 void COwnerDrawButton::Repaint(bool repaint)
 {
-    if (repaint && m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (repaint && m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 int COwnerDrawButton::SetIconsFromResources(UINT iconId, int secondIconId)
@@ -122,8 +114,8 @@ int COwnerDrawButton::SetIconsFromResources(UINT iconId, int secondIconId)
         LoadImageA(module, MAKEINTRESOURCEA(static_cast<WORD>(iconId)), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
     HICON second = reinterpret_cast<HICON>(static_cast<INT_PTR>(secondIconId));
     if (secondIconId != 0 && secondIconId != -2)
-        second = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(static_cast<WORD>(secondIconId)), IMAGE_ICON,
-                                               0, 0, LR_DEFAULTCOLOR));
+        second = static_cast<HICON>(
+            LoadImageA(module, MAKEINTRESOURCEA(static_cast<WORD>(secondIconId)), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
     return SetIcons(first, second);
 }
 
@@ -153,8 +145,7 @@ int COwnerDrawButton::SetIcons(HICON icon, HICON second)
 
 int COwnerDrawButton::SetStateColor(uint8_t index, COLORREF color, bool repaint)
 {
-    if (index > 5)
-        return 3;
+    if (index > 5) return 3;
     m_colors[index] = color;
     Repaint(repaint);
     return 0;
@@ -162,10 +153,8 @@ int COwnerDrawButton::SetStateColor(uint8_t index, COLORREF color, bool repaint)
 
 int COwnerDrawButton::ShiftStateColor(uint8_t index, int16_t offset, bool repaint)
 {
-    if (index > 5)
-        return 3;
-    if (offset < -255 || offset > 255)
-        return 5;
+    if (index > 5) return 3;
+    if (offset < -255 || offset > 255) return 5;
     m_colors[index] = ShiftColorChannels(m_colors[index], offset);
     Repaint(repaint);
     return 0;
@@ -173,8 +162,7 @@ int COwnerDrawButton::ShiftStateColor(uint8_t index, int16_t offset, bool repain
 
 void COwnerDrawButton::EnsureToolTip()
 {
-    if (m_tip.m_hWnd || !m_hWnd)
-        return;
+    if (m_tip.m_hWnd || !m_hWnd) return;
     if (m_tip.Create(m_hWnd, 0)) {
         m_tip.Activate(FALSE);
         m_tip.SetMaxTipWidth(400);
@@ -183,8 +171,7 @@ void COwnerDrawButton::EnsureToolTip()
 
 void COwnerDrawButton::SetTipText(const char* text, bool activate)
 {
-    if (!text)
-        return;
+    if (!text) return;
     EnsureToolTip();
     if (m_tip.GetToolCount() == 0) {
         RECT client;
@@ -197,12 +184,9 @@ void COwnerDrawButton::SetTipText(const char* text, bool activate)
 
 int COwnerDrawButton::SetPressedShift(int style, bool repaint)
 {
-    if (style == 0)
-        m_ptPressedShift = {1, 1};
-    else if (style == 1)
-        m_ptPressedShift = {0, 2};
-    else
-        return 6;
+    if (style == 0) m_ptPressedShift = {1, 1};
+    else if (style == 1) m_ptPressedShift = {0, 2};
+    else return 6;
     Repaint(repaint);
     return 0;
 }
@@ -218,8 +202,7 @@ int COwnerDrawButton::SetCheckState(int check, bool repaint)
 
 int COwnerDrawButton::ResetColors(bool repaint)
 {
-    for (int i = 0; i < 6; ++i)
-        m_colors[i] = GetSysColor(i % 2 == 0 ? COLOR_BTNFACE : COLOR_BTNTEXT);
+    for (int i = 0; i < 6; ++i) m_colors[i] = GetSysColor(i % 2 == 0 ? COLOR_BTNFACE : COLOR_BTNTEXT);
     Repaint(repaint);
     return 0;
 }
@@ -227,8 +210,7 @@ int COwnerDrawButton::ResetColors(bool repaint)
 int COwnerDrawButton::SetWebAddress(const char* address)
 {
     std::memset(m_szWebAddress, 0, sizeof m_szWebAddress);
-    if (address)
-        strncpy(m_szWebAddress, address, sizeof m_szWebAddress - 1);
+    if (address) strncpy(m_szWebAddress, address, sizeof m_szWebAddress - 1);
     return 0;
 }
 
@@ -236,13 +218,10 @@ void COwnerDrawButton::FreeImages(bool destroy)
 {
     if (destroy) {
         for (IconRecord& r : m_icons)
-            if (r.icon)
-                DestroyIcon(r.icon);
+            if (r.icon) DestroyIcon(r.icon);
         for (BitmapRecord& r : m_bitmaps) {
-            if (r.bitmap)
-                DeleteObject(r.bitmap);
-            if (r.mask)
-                DeleteObject(r.mask);
+            if (r.bitmap) DeleteObject(r.bitmap);
+            if (r.mask) DeleteObject(r.mask);
         }
     }
     std::memset(m_icons, 0, sizeof m_icons);
@@ -261,12 +240,10 @@ int COwnerDrawButton::SetBitmaps(HBITMAP bitmap, COLORREF transparent, HBITMAP s
     HBITMAP given[2] = {bitmap, second};
     COLORREF keys[2] = {transparent, transparent2};
     for (int i = 0; i < 2; ++i) {
-        if (!given[i])
-            continue;
+        if (!given[i]) continue;
         BITMAP bm = {};
         if (!GetObjectA(given[i], sizeof bm, &bm)) {
-            if (i == 1)
-                DeleteObject(given[1]);
+            if (i == 1) DeleteObject(given[1]);
             FreeImages(true);
             return 1;
         }
@@ -278,8 +255,7 @@ int COwnerDrawButton::SetBitmaps(HBITMAP bitmap, COLORREF transparent, HBITMAP s
 
 void COwnerDrawButton::SetMenu(HMENU menu, HWND owner)
 {
-    if (m_hMenu && m_hMenu != menu)
-        DestroyMenu(m_hMenu);
+    if (m_hMenu && m_hMenu != menu) DestroyMenu(m_hMenu);
     m_hMenu = menu;
     m_hMenuOwner = owner;
 }
@@ -291,8 +267,7 @@ void COwnerDrawButton::SetMenuCallback(HWND window, UINT message, LPARAM paramet
 
 void COwnerDrawButton::SetOwnCursor(HCURSOR cursor)
 {
-    if (m_hCursor && m_hCursor != cursor)
-        DestroyCursor(m_hCursor);
+    if (m_hCursor && m_hCursor != cursor) DestroyCursor(m_hCursor);
     m_hCursor = cursor;
 }
 
@@ -300,8 +275,7 @@ void COwnerDrawButton::SetSound(const char* name, HMODULE module, bool click)
 {
     SoundRecord& s = m_sounds[click ? 1 : 0];
     std::memset(&s, 0, sizeof s);
-    if (!name)
-        return;
+    if (!name) return;
     strncpy(s.name, name, sizeof s.name - 1);
     s.pointer = s.name;
     s.module = module;
@@ -317,10 +291,8 @@ void COwnerDrawButton::SetParentBackground(bool on)
 void COwnerDrawButton::PreSubclassWindow()
 {
     LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
-    if ((style & 0xFF) & 2)
-        m_bToggles = 1;
-    if ((style & 0x1F) == BS_DEFPUSHBUTTON)
-        m_bDefault = 1;
+    if ((style & 0xFF) & 2) m_bToggles = 1;
+    if ((style & 0x1F) == BS_DEFPUSHBUTTON) m_bDefault = 1;
     ::SetWindowLongA(m_hWnd, GWL_STYLE, (style & ~0x1F) | BS_OWNERDRAW);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -332,8 +304,7 @@ BOOL COwnerDrawButton::PreTranslateMessage(MSG* msg)
     EnsureToolTip();
     m_tip.RelayEvent(msg);
     // A double click counts as two clicks.
-    if (msg->message == WM_LBUTTONDBLCLK && msg->hwnd == m_hWnd)
-        msg->message = WM_LBUTTONDOWN;
+    if (msg->message == WM_LBUTTONDBLCLK && msg->hwnd == m_hWnd) msg->message = WM_LBUTTONDOWN;
     return CButton::PreTranslateMessage(msg);
 }
 
@@ -350,19 +321,15 @@ void COwnerDrawButton::OnMouseMove(WPARAM keys, int x, int y)
     POINT p = {x, y};
     ::ClientToScreen(m_hWnd, &p);
     HWND under = ::WindowFromPoint(p);
-    if ((keys & MK_LBUTTON) && !m_bHover)
-        return;
-    if (!m_bFlat)
-        return;
+    if ((keys & MK_LBUTTON) && !m_bHover) return;
+    if (!m_bFlat) return;
     HWND tracking = m_bHoverAnyTime ? m_hWnd : ::GetActiveWindow();
     if (under == m_hWnd && tracking) {
-        if (m_bHover)
-            return;
+        if (m_bHover) return;
         m_bHover = 1;
         Repaint(true);
         const SoundRecord& s = m_sounds[0];
-        if (s.pointer)
-            PlaySoundA(s.pointer, s.module, s.flags | SND_NOSTOP);
+        if (s.pointer) PlaySoundA(s.pointer, s.module, s.flags | SND_NOSTOP);
         TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, m_hWnd, 0};
         TrackMouseEvent(&track);
         return;
@@ -374,8 +341,7 @@ void COwnerDrawButton::OnClicked()
 {
     ::SetFocus(m_hWnd);
     const SoundRecord& s = m_sounds[1];
-    if (s.pointer)
-        PlaySoundA(s.pointer, s.module, s.flags);
+    if (s.pointer) PlaySoundA(s.pointer, s.module, s.flags);
     if (m_bToggles) {
         m_nChecked = !m_nChecked;
         Repaint(true);
@@ -392,12 +358,11 @@ void COwnerDrawButton::OnClicked()
             ::SendMessageA(m_menuCallback.window, m_menuCallback.message, reinterpret_cast<WPARAM>(sub),
                            m_menuCallback.parameter);
         UINT command = sub ? static_cast<UINT>(TrackPopupMenuEx(sub, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
-                                                               r.left, r.bottom, m_hMenuOwner, nullptr))
+                                                                r.left, r.bottom, m_hMenuOwner, nullptr))
                            : 0;
         m_bMenuShown = 0;
         Repaint(true);
-        if (command)
-            ::PostMessageA(m_hMenuOwner, WM_COMMAND, MAKEWPARAM(LOWORD(command), 0), 0);
+        if (command) ::PostMessageA(m_hMenuOwner, WM_COMMAND, MAKEWPARAM(LOWORD(command), 0), 0);
         return;
     }
     if (m_szWebAddress[0]) {
@@ -414,12 +379,10 @@ void COwnerDrawButton::OnClicked()
 void COwnerDrawButton::DropBackgroundCache()
 {
     if (m_dcBackground) {
-        if (m_bmpBackgroundOld)
-            SelectObject(m_dcBackground, m_bmpBackgroundOld);
+        if (m_bmpBackgroundOld) SelectObject(m_dcBackground, m_bmpBackgroundOld);
         DeleteDC(m_dcBackground);
     }
-    if (m_bmpBackground)
-        DeleteObject(m_bmpBackground);
+    if (m_bmpBackground) DeleteObject(m_bmpBackground);
     m_dcBackground = nullptr;
     m_bmpBackground = nullptr;
     m_bmpBackgroundOld = nullptr;
@@ -441,15 +404,15 @@ void COwnerDrawButton::PaintParentBackground(HDC dc, const RECT& rect)
         BitBlt(m_dcBackground, 0, 0, client.right, client.bottom, parentDc, mine.left, mine.top, SRCCOPY);
         ::ReleaseDC(parent, parentDc);
     }
-    BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, m_dcBackground, rect.left,
-           rect.top, SRCCOPY);
+    BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, m_dcBackground, rect.left, rect.top,
+           SRCCOPY);
 }
 
 void COwnerDrawButton::DrawBackground(HDC dc, const RECT& rect)
 {
     COLORREF c = (m_bHover || m_bPressed) ? m_colors[BTNST_COLOR_BK_IN]
-                 : m_bFocused            ? m_colors[BTNST_COLOR_BK_FOCUS]
-                                         : m_colors[BTNST_COLOR_BK_OUT];
+                 : m_bFocused             ? m_colors[BTNST_COLOR_BK_FOCUS]
+                                          : m_colors[BTNST_COLOR_BK_OUT];
     FillColor(dc, rect, c);
 }
 
@@ -513,12 +476,11 @@ void COwnerDrawButton::DrawBitmapImage(HDC dc, bool hasCaption, const RECT& item
 
 void COwnerDrawButton::DrawCaption(HDC dc, const char* text, const RECT&, RECT* caption, bool pressed, bool disabled)
 {
-    if (pressed && !m_bToggles)
-        OffsetRect(caption, m_ptPressedShift.x, m_ptPressedShift.y);
+    if (pressed && !m_bToggles) OffsetRect(caption, m_ptPressedShift.x, m_ptPressedShift.y);
     RECT measured = *caption;
     DrawTextA(dc, text, -1, &measured, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
-    OffsetRect(&measured, (caption->right - caption->left - (measured.right - measured.left)) / 2 + caption->left -
-                              measured.left,
+    OffsetRect(&measured,
+               (caption->right - caption->left - (measured.right - measured.left)) / 2 + caption->left - measured.left,
                (caption->bottom - caption->top - (measured.bottom - measured.top)) / 2 + caption->top - measured.top);
     if (disabled) {
         OffsetRect(&measured, 1, 1);
@@ -550,22 +512,18 @@ void COwnerDrawButton::DrawItem(DRAWITEMSTRUCT* d)
         FrameColor(dc, work, RGB(0, 0, 0));
         InflateRect(&work, -1, -1);
     }
-    if (m_bParentBackground)
-        PaintParentBackground(dc, work);
-    else
-        DrawBackground(dc, work);
+    if (m_bParentBackground) PaintParentBackground(dc, work);
+    else DrawBackground(dc, work);
 
     const int L = work.left, T = work.top, R = work.right, B = work.bottom;
     if (m_bPressed) {
         if (m_bFlat) {
-            if (m_bBorderHook)
-                DrawBorder(dc, work);
+            if (m_bBorderHook) DrawBorder(dc, work);
         } else {
             FrameColor(dc, work, GetSysColor(COLOR_BTNSHADOW));
         }
     } else if (m_bFlat) {
-        if (m_bHover && m_bBorderHook)
-            DrawBorder(dc, work);
+        if (m_bHover && m_bBorderHook) DrawBorder(dc, work);
     } else {
         Polyline2(dc, GetSysColor(COLOR_BTNHILIGHT), L, B - 1, L, T, R, T);
         Polyline2(dc, GetSysColor(COLOR_3DLIGHT), L + 1, B - 1, L + 1, T + 1, R, T + 1);
@@ -578,14 +536,12 @@ void COwnerDrawButton::DrawItem(DRAWITEMSTRUCT* d)
     ::GetWindowTextA(m_hWnd, text.data(), n + 1);
     const bool hasCaption = text[0] != 0;
     RECT caption = d->rcItem;
-    if (m_icons[0].icon)
-        DrawIconImage(dc, hasCaption, d->rcItem, &caption, m_bPressed != 0, m_bDisabled != 0);
+    if (m_icons[0].icon) DrawIconImage(dc, hasCaption, d->rcItem, &caption, m_bPressed != 0, m_bDisabled != 0);
     else if (m_bitmaps[0].bitmap) {
         SetBkColor(dc, RGB(255, 255, 255));
         DrawBitmapImage(dc, hasCaption, d->rcItem, &caption, m_bPressed != 0, m_bDisabled != 0);
     }
-    if (hasCaption)
-        DrawCaption(dc, text.data(), d->rcItem, &caption, m_bPressed != 0, m_bDisabled != 0);
+    if (hasCaption) DrawCaption(dc, text.data(), d->rcItem, &caption, m_bPressed != 0, m_bDisabled != 0);
 
     if (m_bFocused && (!m_bFlat || m_bFocusWhenFlat)) {
         RECT focus = work;
@@ -600,8 +556,7 @@ void COwnerDrawButton::DrawItem(DRAWITEMSTRUCT* d)
 HICON COwnerDrawButton::MakeGrayIcon(HICON icon)
 {
     ICONINFO info = {};
-    if (!icon || !GetIconInfo(icon, &info))
-        return nullptr;
+    if (!icon || !GetIconInfo(icon, &info)) return nullptr;
     HICON result = nullptr;
     BITMAP bm = {};
     const int w = static_cast<int>(info.xHotspot * 2), h = static_cast<int>(info.yHotspot * 2);
@@ -616,8 +571,7 @@ HICON COwnerDrawButton::MakeGrayIcon(HICON icon)
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     COLORREF c = GetPixel(src, x, y);
-                    if (c == 0 || c == CLR_INVALID)
-                        continue;
+                    if (c == 0 || c == CLR_INVALID) continue;
                     uint8_t g = GrayLevel(GetRValue(c), GetGValue(c), GetBValue(c));
                     SetPixel(dst, x, y, RGB(g, g, g));
                 }
@@ -626,17 +580,12 @@ HICON COwnerDrawButton::MakeGrayIcon(HICON icon)
             ICONINFO grey = {TRUE, info.xHotspot, info.yHotspot, info.hbmMask, gray};
             result = CreateIconIndirect(&grey);
         }
-        if (dst)
-            DeleteDC(dst);
-        if (src)
-            DeleteDC(src);
-        if (gray)
-            DeleteObject(gray);
+        if (dst) DeleteDC(dst);
+        if (src) DeleteDC(src);
+        if (gray) DeleteObject(gray);
     }
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
     return result;
 }
 
@@ -644,17 +593,14 @@ LRESULT COwnerDrawButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case OCM_DRAWITEM:
-        if (!WinlibIsReflected(m_hWnd, message, wParam, lParam) || !lParam)
-            return FALSE;
+        if (!WinlibIsReflected(m_hWnd, message, wParam, lParam) || !lParam) return FALSE;
         DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
         return TRUE;
     case OCM_COMMAND:
-        if (WinlibIsReflected(m_hWnd, message, wParam, lParam) && HIWORD(wParam) == BN_CLICKED)
-            OnClicked();
+        if (WinlibIsReflected(m_hWnd, message, wParam, lParam) && HIWORD(wParam) == BN_CLICKED) OnClicked();
         return 0;
     case OCM_CTLCOLORBTN:
-        if (!WinlibIsReflected(m_hWnd, message, wParam, lParam))
-            return 0;
+        if (!WinlibIsReflected(m_hWnd, message, wParam, lParam)) return 0;
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     case WM_SETCURSOR:
         if (m_hCursor) {
@@ -680,8 +626,7 @@ LRESULT COwnerDrawButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ACTIVATE: {
         LRESULT r = Default();
-        if (LOWORD(wParam) == WA_INACTIVE)
-            CancelHover();
+        if (LOWORD(wParam) == WA_INACTIVE) CancelHover();
         return r;
     }
     case WM_ENABLE: {
@@ -699,25 +644,16 @@ LRESULT COwnerDrawButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         CancelHover();
         return r;
     }
-    case WM_GETDLGCODE:
-        return Default() | (m_bDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    case WM_GETDLGCODE: return Default() | (m_bDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     case BM_SETSTYLE: {
         UINT type = static_cast<UINT>(wParam) & 0x1F;
-        if (type == BS_DEFPUSHBUTTON)
-            m_bDefault = 1;
-        else if (type == BS_PUSHBUTTON)
-            m_bDefault = 0;
+        if (type == BS_DEFPUSHBUTTON) m_bDefault = 1;
+        else if (type == BS_PUSHBUTTON) m_bDefault = 0;
         return DefWindowProc(message, (wParam & ~static_cast<WPARAM>(0x1F)) | BS_OWNERDRAW, lParam);
     }
-    case WM_MOUSELEAVE:
-        CancelHover();
-        return 0;
-    case BM_SETCHECK:
-        SetCheckState(wParam == 1 || wParam == 2, true);
-        return 0;
-    case BM_GETCHECK:
-        return m_nChecked;
-    default:
-        return CButton::WindowProc(message, wParam, lParam);
+    case WM_MOUSELEAVE: CancelHover(); return 0;
+    case BM_SETCHECK: SetCheckState(wParam == 1 || wParam == 2, true); return 0;
+    case BM_GETCHECK: return m_nChecked;
+    default: return CButton::WindowProc(message, wParam, lParam);
     }
 }

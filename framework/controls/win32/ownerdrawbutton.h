@@ -110,8 +110,7 @@ protected:
     virtual void DrawBackground(HDC dc, const RECT& rect);
     virtual int DrawBorder(HDC dc, const RECT& rect);
     virtual void DrawIconImage(HDC dc, bool hasCaption, const RECT& item, RECT* caption, bool pressed, bool disabled);
-    virtual void DrawBitmapImage(HDC dc, bool hasCaption, const RECT& item, RECT* caption, bool pressed,
-                                 bool disabled);
+    virtual void DrawBitmapImage(HDC dc, bool hasCaption, const RECT& item, RECT* caption, bool pressed, bool disabled);
     virtual void DrawCaption(HDC dc, const char* text, const RECT& item, RECT* caption, bool pressed, bool disabled);
 
     void CancelHover();

@@ -11,11 +11,9 @@ namespace {
 
 std::wstring Wide(const char* text)
 {
-    if (!text || !*text)
-        return std::wstring();
+    if (!text || !*text) return std::wstring();
     int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (n <= 1)
-        return std::wstring();
+    if (n <= 1) return std::wstring();
     std::wstring w(static_cast<size_t>(n - 1), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text, -1, &w[0], n);
     return w;
@@ -36,17 +34,14 @@ int ToolbarIndexOf(int resource, UINT_PTR id)
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const uint8_t* data = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
     DWORD size = found ? SizeofResource(module, found) : 0;
-    if (!data || size < 8)
-        return -1;
+    if (!data || size < 8) return -1;
     auto word = [data](size_t at) { return static_cast<UINT>(data[at] | (data[at + 1] << 8)); };
     UINT count = word(6);
     int index = 0;
     for (UINT i = 0; i < count && 8 + 2 * i + 1 < size; ++i) {
         UINT item = word(8 + 2 * i);
-        if (item == 0)
-            continue;
-        if (item == id)
-            return index;
+        if (item == 0) continue;
+        if (item == id) return index;
         ++index;
     }
     return -1;
@@ -59,12 +54,9 @@ int QueryWindowsFamily()
     static const int family = [] {
         OSVERSIONINFOA v = {};
         v.dwOSVersionInfoSize = sizeof v;
-        if (!GetVersionExA(&v))
-            return 2;
-        if (v.dwPlatformId == VER_PLATFORM_WIN32s)
-            return 0;
-        if (v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
-            return 1;
+        if (!GetVersionExA(&v)) return 2;
+        if (v.dwPlatformId == VER_PLATFORM_WIN32s) return 0;
+        if (v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) return 1;
         return v.dwMajorVersion < 4 ? 2 : 3;
     }();
     return family;
@@ -93,11 +85,9 @@ BOOL COwnerDrawMenu::DestroyAll()
     for (auto it = m_popups.rbegin(); it != m_popups.rend(); ++it)
         delete dynamic_cast<COwnerDrawMenu*>(CMenu::FromHandle(*it));
     m_popups.clear();
-    for (COwnerDrawMenuItem* record : m_items)
-        delete record;
+    for (COwnerDrawMenuItem* record : m_items) delete record;
     m_items.clear();
-    if (m_pCheckImages && !m_bCheckImagesShared)
-        delete m_pCheckImages;
+    if (m_pCheckImages && !m_bCheckImagesShared) delete m_pCheckImages;
     m_pCheckImages = nullptr;
     return DestroyMenu();
 }
@@ -113,26 +103,22 @@ BOOL COwnerDrawMenu::LoadFromResource(const char* name)
     HRSRC found = FindResourceA(module, name, MAKEINTRESOURCEA(4));
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const uint8_t* data = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
-    if (!data || m_hMenu)
-        return FALSE;
+    if (!data || m_hMenu) return FALSE;
     std::vector<MenuTemplateItem> items;
-    if (!ParseMenuTemplate(data, SizeofResource(module, found), items) || !CreateMenu())
-        return FALSE;
+    if (!ParseMenuTemplate(data, SizeofResource(module, found), items) || !CreateMenu()) return FALSE;
     struct Level {
         COwnerDrawMenu* menu;
         bool end;
     };
     std::vector<Level> levels = {{this, false}};
     for (const MenuTemplateItem& item : items) {
-        if (levels.empty())
-            break;
+        if (levels.empty()) break;
         const UINT flags = item.flags & ~static_cast<UINT>(kMenuFlagEnd);
         const bool end = (item.flags & kMenuFlagEnd) != 0;
         std::wstring text(item.text.begin(), item.text.end());
         COwnerDrawMenu* current = levels.back().menu;
         if (flags & MF_POPUP) {
-            if (end)
-                levels.back().end = true;
+            if (end) levels.back().end = true;
             COwnerDrawMenu* child = new COwnerDrawMenu;
             child->m_pCheckImages = m_pCheckImages;
             child->m_nCheckedImage = m_nCheckedImage;
@@ -144,8 +130,7 @@ BOOL COwnerDrawMenu::LoadFromResource(const char* name)
             continue;
         }
         current->AppendItemW(flags, item.id, text, -1);
-        if (end)
-            levels.back().end = true;
+        if (end) levels.back().end = true;
         while (!levels.empty() && levels.back().end) {
             levels.back().menu->AlignShortcuts();
             levels.pop_back();
@@ -171,13 +156,10 @@ void COwnerDrawMenu::GiveImage(COwnerDrawMenuItem* record, UINT_PTR id, int imag
 {
     record->m_nImageSource = -1;
     record->m_nImageIndex = -1;
-    if (imageSource < 0)
-        return;
+    if (imageSource < 0) return;
     int index = m_bIconHandles ? 0 : ToolbarIndexOf(imageSource, id);
-    if (index < 0)
-        return;
-    if (!record->m_imageList.Create(m_nImageWidth, m_nImageHeight, ILC_COLOR24 | ILC_MASK, 1, 1))
-        return;
+    if (index < 0) return;
+    if (!record->m_imageList.Create(m_nImageWidth, m_nImageHeight, ILC_COLOR24 | ILC_MASK, 1, 1)) return;
     int added = -1;
     if (m_bIconHandles) {
         added = ImageList_AddIcon(record->m_imageList, reinterpret_cast<HICON>(static_cast<INT_PTR>(imageSource)));
@@ -211,14 +193,10 @@ BOOL COwnerDrawMenu::AppendItem(UINT flags, UINT_PTR id, const char* text, int i
 
 BOOL COwnerDrawMenu::AppendItemW(UINT flags, UINT_PTR id, const std::wstring& text, int imageSource)
 {
-    if (!m_hMenu)
-        return FALSE;
-    if (id == 0)
-        flags = MF_SEPARATOR | MF_OWNERDRAW | (flags & MF_BYPOSITION);
-    else
-        flags |= MF_OWNERDRAW;
-    if (flags & MF_POPUP)
-        m_popups.push_back(reinterpret_cast<HMENU>(id));
+    if (!m_hMenu) return FALSE;
+    if (id == 0) flags = MF_SEPARATOR | MF_OWNERDRAW | (flags & MF_BYPOSITION);
+    else flags |= MF_OWNERDRAW;
+    if (flags & MF_POPUP) m_popups.push_back(reinterpret_cast<HMENU>(id));
     COwnerDrawMenuItem* record = new COwnerDrawMenuItem;
     record->m_strText = text;
     m_items.push_back(record);
@@ -233,8 +211,7 @@ BOOL COwnerDrawMenu::InsertItem(UINT positionOrId, UINT flags, UINT_PTR newId, c
     if (!(flags & MF_BYPOSITION)) {
         int position = -1;
         COwnerDrawMenu* holder = FindCommand(positionOrId, &position);
-        if (!holder)
-            return FALSE;
+        if (!holder) return FALSE;
         return holder->InsertItemW(position, flags | MF_BYPOSITION, newId, Wide(text), imageSource);
     }
     return InsertItemW(static_cast<int>(positionOrId), flags, newId, Wide(text), imageSource);
@@ -242,15 +219,11 @@ BOOL COwnerDrawMenu::InsertItem(UINT positionOrId, UINT flags, UINT_PTR newId, c
 
 BOOL COwnerDrawMenu::InsertItemW(int position, UINT flags, UINT_PTR newId, const std::wstring& text, int imageSource)
 {
-    if (!m_hMenu)
-        return FALSE;
-    if (newId == 0)
-        flags = MF_BYPOSITION | MF_SEPARATOR | MF_OWNERDRAW;
-    else
-        flags |= MF_OWNERDRAW | MF_BYPOSITION;
+    if (!m_hMenu) return FALSE;
+    if (newId == 0) flags = MF_BYPOSITION | MF_SEPARATOR | MF_OWNERDRAW;
+    else flags |= MF_OWNERDRAW | MF_BYPOSITION;
     const int count = static_cast<int>(m_items.size());
-    if (position < 0 || position > count)
-        position = count;
+    if (position < 0 || position > count) position = count;
     if (flags & MF_POPUP) {
         size_t at = std::min(m_popups.size(), static_cast<size_t>(position));
         m_popups.insert(m_popups.begin() + static_cast<long>(at), reinterpret_cast<HMENU>(newId));
@@ -266,34 +239,28 @@ BOOL COwnerDrawMenu::InsertItemW(int position, UINT flags, UINT_PTR newId, const
 
 void COwnerDrawMenu::RemoveAllItems()
 {
-    if (!m_hMenu)
-        return;
-    for (int i = ::GetMenuItemCount(m_hMenu) - 1; i >= 0; --i)
-        RemoveItem(static_cast<UINT>(i), MF_BYPOSITION);
+    if (!m_hMenu) return;
+    for (int i = ::GetMenuItemCount(m_hMenu) - 1; i >= 0; --i) RemoveItem(static_cast<UINT>(i), MF_BYPOSITION);
 }
 
 BOOL COwnerDrawMenu::RemoveItem(UINT positionOrId, UINT flags)
 {
-    if (!m_hMenu)
-        return FALSE;
+    if (!m_hMenu) return FALSE;
     if (!(flags & MF_BYPOSITION)) {
         int position = -1;
         COwnerDrawMenu* holder = FindCommand(positionOrId, &position);
-        if (holder)
-            return holder->RemoveItem(static_cast<UINT>(position), MF_BYPOSITION);
+        if (holder) return holder->RemoveItem(static_cast<UINT>(position), MF_BYPOSITION);
         return ::RemoveMenu(m_hMenu, positionOrId, MF_BYCOMMAND);
     }
     const int position = static_cast<int>(positionOrId);
     UINT state = ::GetMenuState(m_hMenu, positionOrId, MF_BYPOSITION);
-    if (state == static_cast<UINT>(-1))
-        return FALSE;
+    if (state == static_cast<UINT>(-1)) return FALSE;
     HMENU sub = ::GetSubMenu(m_hMenu, position);
     COwnerDrawMenu* child = nullptr;
     if (sub) {
         m_popups.erase(std::remove(m_popups.begin(), m_popups.end(), sub), m_popups.end());
         child = dynamic_cast<COwnerDrawMenu*>(CMenu::FromHandle(sub));
-        if (child)
-            child->RemoveAllItems();
+        if (child) child->RemoveAllItems();
         for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
             if ((*it)->m_nId == reinterpret_cast<UINT_PTR>(sub)) {
                 delete *it;
@@ -323,34 +290,28 @@ BOOL COwnerDrawMenu::RemoveItem(UINT positionOrId, UINT flags)
 BOOL COwnerDrawMenu::SetItemText(UINT positionOrId, const char* text, UINT flags)
 {
     if (flags & MF_BYPOSITION) {
-        if (positionOrId >= m_items.size())
-            return FALSE;
+        if (positionOrId >= m_items.size()) return FALSE;
         m_items[positionOrId]->m_strText = Wide(text);
         return TRUE;
     }
     int position = -1;
     COwnerDrawMenu* holder = FindCommand(positionOrId, &position);
-    if (!holder || position < 0 || position >= static_cast<int>(holder->m_items.size()))
-        return FALSE;
+    if (!holder || position < 0 || position >= static_cast<int>(holder->m_items.size())) return FALSE;
     holder->m_items[static_cast<size_t>(position)]->m_strText = Wide(text);
     return TRUE;
 }
 
 BOOL COwnerDrawMenu::SetItemImage(const char* text, UINT id, HIMAGELIST images, int index)
 {
-    if (!m_hMenu)
-        return FALSE;
+    if (!m_hMenu) return FALSE;
     std::vector<std::pair<HMENU, int>> done;
     COwnerDrawMenuItem* last = nullptr;
     int position = -1;
-    for (COwnerDrawMenu* holder = FindCommand(id, &position); holder;
-         holder = FindNextCommand(id, &position, done)) {
+    for (COwnerDrawMenu* holder = FindCommand(id, &position); holder; holder = FindNextCommand(id, &position, done)) {
         done.push_back({holder->m_hMenu, position});
-        if (position >= static_cast<int>(holder->m_items.size()))
-            continue;
+        if (position >= static_cast<int>(holder->m_items.size())) continue;
         COwnerDrawMenuItem* r = holder->m_items[static_cast<size_t>(position)];
-        if (text)
-            r->m_strText = Wide(text);
+        if (text) r->m_strText = Wide(text);
         r->m_imageList.DeleteImageList();
         r->m_nImageIndex = r->m_nImageSource = -1;
         if (images) {
@@ -362,8 +323,7 @@ BOOL COwnerDrawMenu::SetItemImage(const char* text, UINT id, HIMAGELIST images, 
                 r->m_nImageIndex = 0;
                 r->m_nImageSource = 0;
             }
-            if (icon)
-                DestroyIcon(icon);
+            if (icon) DestroyIcon(icon);
         }
         r->m_nFlags = (r->m_nFlags & ~static_cast<UINT>(MF_BYPOSITION)) | MF_OWNERDRAW;
         r->m_nId = id;
@@ -381,22 +341,18 @@ BOOL COwnerDrawMenu::SetItemImage(const char* text, UINT id, HIMAGELIST images, 
 
 COwnerDrawMenu* COwnerDrawMenu::FindIn(UINT id, int* position, const std::vector<std::pair<HMENU, int>>* done)
 {
-    if (!m_hMenu)
-        return nullptr;
+    if (!m_hMenu) return nullptr;
     const int n = ::GetMenuItemCount(m_hMenu);
     for (int i = 0; i < n; ++i) {
         HMENU sub = ::GetSubMenu(m_hMenu, i);
         if (sub) {
             COwnerDrawMenu* child = dynamic_cast<COwnerDrawMenu*>(CMenu::FromHandle(sub));
             COwnerDrawMenu* found = child ? child->FindIn(id, position, done) : nullptr;
-            if (found)
-                return found;
+            if (found) return found;
             continue;
         }
-        if (::GetMenuItemID(m_hMenu, i) != id)
-            continue;
-        if (done && std::find(done->begin(), done->end(), std::make_pair(m_hMenu, i)) != done->end())
-            continue;
+        if (::GetMenuItemID(m_hMenu, i) != id) continue;
+        if (done && std::find(done->begin(), done->end(), std::make_pair(m_hMenu, i)) != done->end()) continue;
         *position = i;
         return this;
     }
@@ -407,18 +363,15 @@ COwnerDrawMenu* COwnerDrawMenu::FindCommand(UINT id, int* position)
 {
     int p = -1;
     COwnerDrawMenu* found = FindIn(id, &p, nullptr);
-    if (position)
-        *position = found ? p : -1;
+    if (position) *position = found ? p : -1;
     return found;
 }
 
-COwnerDrawMenu* COwnerDrawMenu::FindNextCommand(UINT id, int* position,
-                                                const std::vector<std::pair<HMENU, int>>& done)
+COwnerDrawMenu* COwnerDrawMenu::FindNextCommand(UINT id, int* position, const std::vector<std::pair<HMENU, int>>& done)
 {
     int p = -1;
     COwnerDrawMenu* found = FindIn(id, &p, &done);
-    if (position)
-        *position = found ? p : -1;
+    if (position) *position = found ? p : -1;
     return found;
 }
 
@@ -429,15 +382,13 @@ void COwnerDrawMenu::AlignShortcuts()
     HFONT font = CreateMenuFont(false);
     HGDIOBJ old = SelectObject(dc, font);
     std::vector<std::u16string> texts;
-    for (COwnerDrawMenuItem* r : m_items)
-        texts.push_back(std::u16string(r->m_strText.begin(), r->m_strText.end()));
+    for (COwnerDrawMenuItem* r : m_items) texts.push_back(std::u16string(r->m_strText.begin(), r->m_strText.end()));
     AlignShortcutTexts(texts, [dc](const std::u16string& t) {
         SIZE size = {};
         GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(t.c_str()), static_cast<int>(t.size()), &size);
         return static_cast<int32_t>(size.cx);
     });
-    for (size_t i = 0; i < m_items.size(); ++i)
-        m_items[i]->m_strText.assign(texts[i].begin(), texts[i].end());
+    for (size_t i = 0; i < m_items.size(); ++i) m_items[i]->m_strText.assign(texts[i].begin(), texts[i].end());
     SelectObject(dc, old);
     DeleteObject(font);
     ::ReleaseDC(window, dc);

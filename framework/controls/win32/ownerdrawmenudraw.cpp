@@ -17,8 +17,7 @@ void Fill(HDC dc, const RECT& r, COLORREF c)
 
 void Frame(HDC dc, const RECT& r, COLORREF c)
 {
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
+    if (r.right <= r.left || r.bottom <= r.top) return;
     Fill(dc, {r.left, r.top, r.right, r.top + 1}, c);
     Fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, c);
     Fill(dc, {r.left, r.top, r.left + 1, r.bottom}, c);
@@ -56,19 +55,15 @@ HFONT CreateMenuFont(bool bold)
     NONCLIENTMETRICSA metrics = {};
     metrics.cbSize = sizeof metrics;
     LOGFONTA lf = {};
-    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        lf = metrics.lfMenuFont;
-    else
-        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-    if (bold)
-        lf.lfWeight = FW_BOLD;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) lf = metrics.lfMenuFont;
+    else GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    if (bold) lf.lfWeight = FW_BOLD;
     return CreateFontIndirectA(&lf);
 }
 
 void COwnerDrawMenu::PaintTick(HDC dc, int x, int y, COLORREF color)
 {
-    for (int i = 0; i < 7; ++i)
-        Fill(dc, {x + i, y + kMenuTickTops[i], x + i + 1, y + kMenuTickTops[i] + 3}, color);
+    for (int i = 0; i < 7; ++i) Fill(dc, {x + i, y + kMenuTickTops[i], x + i + 1, y + kMenuTickTops[i] + 3}, color);
 }
 
 void COwnerDrawMenu::PaintRadioMark(HDC dc, int x, int y, COLORREF color)
@@ -92,27 +87,22 @@ void COwnerDrawMenu::PaintCheckBoxClassic(HDC dc, const RECT& rect, bool selecte
         RECT r = rect;
         DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
     }
-    if (radio)
-        PaintRadioMark(dc, rect.left + 5, rect.top + 4, GetSysColor(COLOR_MENUTEXT));
-    else
-        PaintTick(dc, rect.left + 4, rect.top + 4, GetSysColor(COLOR_MENUTEXT));
+    if (radio) PaintRadioMark(dc, rect.left + 5, rect.top + 4, GetSysColor(COLOR_MENUTEXT));
+    else PaintTick(dc, rect.left + 4, rect.top + 4, GetSysColor(COLOR_MENUTEXT));
 }
 
 void COwnerDrawMenu::PaintCheckBoxFlat(HDC dc, const RECT& rect, bool radio, COLORREF highlight)
 {
     Fill(dc, rect, LightenColor(highlight, 0.85));
     Frame(dc, rect, highlight);
-    if (radio)
-        PaintRadioMark(dc, rect.left + 5, rect.top + 4, GetSysColor(COLOR_MENUTEXT));
-    else
-        PaintTick(dc, rect.left + 5, rect.top + 4, GetSysColor(COLOR_MENUTEXT));
+    if (radio) PaintRadioMark(dc, rect.left + 5, rect.top + 4, GetSysColor(COLOR_MENUTEXT));
+    else PaintTick(dc, rect.left + 5, rect.top + 4, GetSysColor(COLOR_MENUTEXT));
 }
 
 void COwnerDrawMenu::ImageToBitmap(HDC dc, HIMAGELIST images, int index, HBITMAP* bitmap)
 {
     *bitmap = CreateCompatibleBitmap(dc, m_nImageWidth, m_nImageHeight);
-    if (!*bitmap)
-        return;
+    if (!*bitmap) return;
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, *bitmap);
     Fill(mem, {0, 0, m_nImageWidth, m_nImageHeight}, GetSysColor(COLOR_MENU));
@@ -151,8 +141,8 @@ void EmbossFigure(HDC dc, int x, int y, int width, int height, HDC mask, COLORRE
 
 }  // namespace
 
-void COwnerDrawMenu::PaintGrayImageEmbossed(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int sx,
-                                            int sy, COLORREF background)
+void COwnerDrawMenu::PaintGrayImageEmbossed(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int sx, int sy,
+                                            COLORREF background)
 {
     // The mask: 1 where the picture shows its background (the menu, face or highlight colour),
     // 0 where the figure is.
@@ -167,8 +157,7 @@ void COwnerDrawMenu::PaintGrayImageEmbossed(HDC dc, int x, int y, int width, int
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i) {
             COLORREF c = GetPixel(src, sx + i, sy + j);
-            if (c != face && c != light && c != menu)
-                SetPixel(maskDc, i, j, RGB(0, 0, 0));
+            if (c != face && c != light && c != menu) SetPixel(maskDc, i, j, RGB(0, 0, 0));
         }
     EmbossFigure(dc, x, y, width, height, maskDc, background);
     SelectObject(maskDc, oldMask);
@@ -202,12 +191,9 @@ void COwnerDrawMenu::DrawGrayImage(HDC dc, const COwnerDrawMenuItem* r, int x, i
 {
     HBITMAP bitmap = nullptr;
     ImageToBitmap(dc, r->m_imageList, r->m_nImageIndex, &bitmap);
-    if (!bitmap)
-        return;
-    if (m_bGrayImages)
-        PaintGrayImageMono(dc, x, y, m_nImageWidth, m_nImageHeight, bitmap, 0, 0, background);
-    else
-        PaintGrayImageEmbossed(dc, x, y, m_nImageWidth, m_nImageHeight, bitmap, 0, 0, background);
+    if (!bitmap) return;
+    if (m_bGrayImages) PaintGrayImageMono(dc, x, y, m_nImageWidth, m_nImageHeight, bitmap, 0, 0, background);
+    else PaintGrayImageEmbossed(dc, x, y, m_nImageWidth, m_nImageHeight, bitmap, 0, 0, background);
     DeleteObject(bitmap);
 }
 
@@ -221,10 +207,9 @@ bool COwnerDrawMenu::IsRadioItem(HMENU menu, UINT id) const
 
 void COwnerDrawMenu::DrawText(HDC dc, const COwnerDrawMenuItem* r, const RECT& item, COLORREF color)
 {
-    if (r->m_strText.empty())
-        return;
-    MenuItemGeometry g = ComputeMenuItemGeometry({item.left, item.top, item.right, item.bottom}, m_nImageWidth,
-                                                 m_nImageHeight);
+    if (r->m_strText.empty()) return;
+    MenuItemGeometry g =
+        ComputeMenuItemGeometry({item.left, item.top, item.right, item.bottom}, m_nImageWidth, m_nImageHeight);
     HFONT font = CreateMenuFont(r->m_nId == m_nBoldItem && m_nBoldItem != 0);
     HGDIOBJ old = SelectObject(dc, font);
     int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -249,13 +234,10 @@ void COwnerDrawMenu::DrawText(HDC dc, const COwnerDrawMenuItem* r, const RECT& i
 
 void COwnerDrawMenu::DrawItem(DRAWITEMSTRUCT* d)
 {
-    if (!d || !d->itemData)
-        return;
+    if (!d || !d->itemData) return;
     const bool palette = (GetDeviceCaps(d->hDC, RASTERCAPS) & RC_PALETTE) != 0;
-    if (!palette && FaceColor() != GetSysColor(COLOR_MENU))
-        DrawItemFlat(d);
-    else
-        DrawItemClassic(d);
+    if (!palette && FaceColor() != GetSysColor(COLOR_MENU)) DrawItemFlat(d);
+    else DrawItemClassic(d);
 }
 
 void COwnerDrawMenu::DrawItemClassic(DRAWITEMSTRUCT* d)
@@ -276,13 +258,12 @@ void COwnerDrawMenu::DrawItemClassic(DRAWITEMSTRUCT* d)
     const bool grayed = (d->itemState & ODS_GRAYED) != 0;
     const bool checked = (d->itemState & ODS_CHECKED) != 0;
     const bool image = HasImage(r);
-    MenuItemGeometry g = ComputeMenuItemGeometry({item.left, item.top, item.right, item.bottom}, m_nImageWidth,
-                                                 m_nImageHeight);
+    MenuItemGeometry g =
+        ComputeMenuItemGeometry({item.left, item.top, item.right, item.bottom}, m_nImageWidth, m_nImageHeight);
     COLORREF textColor = GetSysColor(COLOR_MENUTEXT);
     if (selected) {
         RECT fill = item;
-        if (image || checked)
-            fill.left = item.left + m_nImageWidth + 5;
+        if (image || checked) fill.left = item.left + m_nImageWidth + 5;
         Fill(dc, fill, GetSysColor(COLOR_HIGHLIGHT));
         textColor = GetSysColor(COLOR_HIGHLIGHTTEXT);
     } else {
@@ -298,15 +279,12 @@ void COwnerDrawMenu::DrawItemClassic(DRAWITEMSTRUCT* d)
             if (selected) {
                 Fill(dc, box, face);
                 if (modern) {
-                    if (checked)
-                        Frame3d(dc, box, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
-                    else
-                        Frame3d(dc, box, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+                    if (checked) Frame3d(dc, box, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+                    else Frame3d(dc, box, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
                 }
             } else if (checked) {
                 Fill(dc, box, GetSysColor(COLOR_3DLIGHT));
-                if (modern)
-                    Frame3d(dc, box, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+                if (modern) Frame3d(dc, box, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
             } else {
                 Fill(dc, box, face);
                 Frame(dc, box, face);
@@ -347,8 +325,8 @@ void COwnerDrawMenu::DrawItemFlat(DRAWITEMSTRUCT* d)
         // Drawn off the screen and copied in one step (a printer gets the drawing directly).
         CMemoryDC memory(&target, item);
         HDC dc = memory.m_hDC;
-        MenuItemGeometry g = ComputeMenuItemGeometry({item.left, item.top, item.right, item.bottom}, m_nImageWidth,
-                                                     m_nImageHeight);
+        MenuItemGeometry g =
+            ComputeMenuItemGeometry({item.left, item.top, item.right, item.bottom}, m_nImageWidth, m_nImageHeight);
         const RECT columnRect = {item.left, item.top, item.left + m_nImageWidth + 5, item.bottom};
         if (r->m_nFlags & MF_SEPARATOR) {
             Fill(dc, item, background);

@@ -51,8 +51,7 @@ void CSkinSplitterWnd::SetBarBitmaps(HBITMAP vertical, HBITMAP horizontal)
 void CSkinSplitterWnd::TileBitmap(HDC dc, const RECT& rect, HBITMAP bitmap)
 {
     BITMAP bm = {};
-    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth == 0)
-        return;
+    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth == 0) return;
     // The framework's tiling counts its grid from the context's origin: the splitter's client
     // origin, so that neighbouring bars continue one pattern.
     ::TileBitmap(dc, rect, bitmap, 0);
@@ -60,8 +59,7 @@ void CSkinSplitterWnd::TileBitmap(HDC dc, const RECT& rect, HBITMAP bitmap)
 
 void CSkinSplitterWnd::OnDrawSplitter(HDC dc, ESplitType type, const RECT& rect)
 {
-    if (m_nDrawStyle < 0 || m_nDrawStyle > 4)
-        return;
+    if (m_nDrawStyle < 0 || m_nDrawStyle > 4) return;
     if (!dc) {
         CSplitterWnd::OnDrawSplitter(dc, type, rect);
         return;
@@ -76,8 +74,7 @@ void CSkinSplitterWnd::OnDrawSplitter(HDC dc, ESplitType type, const RECT& rect)
         return;
     }
     CSplitterWnd::OnDrawSplitter(dc, type, rect);
-    if (type != splitBar)
-        return;
+    if (type != splitBar) return;
     switch (m_nDrawStyle) {
     case 1:
     case 4: FillBar(dc, rect, m_crBar); break;
@@ -101,8 +98,7 @@ void CSkinSplitterWnd::OnDrawSplitter(HDC dc, ESplitType type, const RECT& rect)
 
 void CSkinSplitterWnd::PlaceChildWindow(HWND pane, const RECT& target, HDWP* dwp)
 {
-    if (!pane)
-        return;
+    if (!pane) return;
     RECT r = target;
     CWnd* object = CWnd::FromHandlePermanent(pane);
     if ((::GetWindowLongA(pane, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) || dynamic_cast<CSplitterWnd*>(object))
@@ -110,8 +106,7 @@ void CSkinSplitterWnd::PlaceChildWindow(HWND pane, const RECT& target, HDWP* dwp
     RECT now;
     ::GetWindowRect(pane, &now);
     ::MapWindowPoints(nullptr, ::GetParent(pane), reinterpret_cast<POINT*>(&now), 2);
-    if (EqualRect(&now, &r))
-        return;
+    if (EqualRect(&now, &r)) return;
     if (*dwp)
         *dwp = ::DeferWindowPos(*dwp, pane, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                                 SWP_NOACTIVATE | SWP_NOZORDER);
@@ -121,8 +116,7 @@ void CSkinSplitterWnd::PlaceChildWindow(HWND pane, const RECT& target, HDWP* dwp
 
 void CSkinSplitterWnd::RecalcLayout()
 {
-    if (!m_hWnd || m_nRows < 1 || m_nCols < 1)
-        return;
+    if (!m_hWnd || m_nRows < 1 || m_nCols < 1) return;
     RECT client, inside;
     GetClientRect(&client);
     InflateRect(&client, -m_cxBorder, -m_cyBorder);
@@ -134,10 +128,8 @@ void CSkinSplitterWnd::RecalcLayout()
         rows[i] = {m_pRowInfo[i].nMinSize, m_pRowInfo[i].nIdealSize, m_pRowInfo[i].nCurSize};
     LayoutRowCol(cols.data(), m_nCols, inside.right - inside.left, m_cxSplitterGap);
     LayoutRowCol(rows.data(), m_nRows, inside.bottom - inside.top, m_cySplitterGap);
-    for (int i = 0; i < m_nCols; ++i)
-        m_pColInfo[i] = {cols[i].minSize, cols[i].idealSize, cols[i].curSize};
-    for (int i = 0; i < m_nRows; ++i)
-        m_pRowInfo[i] = {rows[i].minSize, rows[i].idealSize, rows[i].curSize};
+    for (int i = 0; i < m_nCols; ++i) m_pColInfo[i] = {cols[i].minSize, cols[i].idealSize, cols[i].curSize};
+    for (int i = 0; i < m_nRows; ++i) m_pRowInfo[i] = {rows[i].minSize, rows[i].idealSize, rows[i].curSize};
 
     HDWP dwp = ::BeginDeferWindowPos((m_nCols + 1) * (m_nRows + 1) + 1);
     std::vector<int32_t> xs = SplitterPanePositions(cols.data(), m_nCols, client.left, m_cxSplitterGap);
@@ -147,7 +139,6 @@ void CSkinSplitterWnd::RecalcLayout()
             RECT r = {xs[col], ys[row], xs[col] + cols[col].curSize, ys[row] + rows[row].curSize};
             PlaceChildWindow(GetPane(row, col), r, &dwp);
         }
-    if (dwp)
-        ::EndDeferWindowPos(dwp);
+    if (dwp) ::EndDeferWindowPos(dwp);
     DrawAllSplitBars(nullptr, inside.right, inside.bottom);
 }

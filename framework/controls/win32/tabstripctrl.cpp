@@ -20,8 +20,7 @@ const DWORD kPaintWhereZero = 0x00B8074A;
 void RegisterStripClass()
 {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     WNDCLASSA wc = {};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = ::DefWindowProcA;
@@ -47,8 +46,7 @@ HBITMAP MakeDefaultGlyphs()
     for (int g = 0; g < 6; ++g)
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 8; ++x)
-                if (kRows[g][y][x] == '#')
-                    bits[y][g] = static_cast<uint8_t>(bits[y][g] & ~(0x80 >> x));
+                if (kRows[g][y][x] == '#') bits[y][g] = static_cast<uint8_t>(bits[y][g] & ~(0x80 >> x));
     return CreateBitmap(48, 7, 1, 1, bits);
 }
 
@@ -83,16 +81,12 @@ CTabStripCtrl::CTabStripCtrl()
 CTabStripCtrl::~CTabStripCtrl()
 {
     m_wndTip.DestroyWindow();
-    if (m_wndEdit.m_hWnd)
-        m_wndEdit.DestroyWindow();
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-    for (HRGN r : m_regions)
-        DeleteObject(r);
+    if (m_wndEdit.m_hWnd) m_wndEdit.DestroyWindow();
+    if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+    for (HRGN r : m_regions) DeleteObject(r);
     for (HGDIOBJ o : {static_cast<HGDIOBJ>(m_fontNormal), static_cast<HGDIOBJ>(m_fontBold),
                       static_cast<HGDIOBJ>(m_hGlyphs), static_cast<HGDIOBJ>(m_hFaceA), static_cast<HGDIOBJ>(m_hFaceB)})
-        if (o)
-            DeleteObject(o);
+        if (o) DeleteObject(o);
 }
 
 BOOL CTabStripCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD exStyle)
@@ -122,20 +116,16 @@ void CTabStripCtrl::SetCursors(HCURSOR move, HCURSOR copy)
 
 void CTabStripCtrl::SetFonts(HFONT normal, HFONT bold)
 {
-    if (m_fontNormal && m_fontNormal != normal)
-        DeleteObject(m_fontNormal);
-    if (m_fontBold && m_fontBold != bold)
-        DeleteObject(m_fontBold);
+    if (m_fontNormal && m_fontNormal != normal) DeleteObject(m_fontNormal);
+    if (m_fontBold && m_fontBold != bold) DeleteObject(m_fontBold);
     m_fontNormal = normal;
     m_fontBold = bold;
-    if (m_hWnd)
-        RecalcLayout(kTabLayoutFit, m_model.selected);
+    if (m_hWnd) RecalcLayout(kTabLayoutFit, m_model.selected);
 }
 
 void CTabStripCtrl::SetGlyphs(HBITMAP strip)
 {
-    if (m_hGlyphs && m_hGlyphs != strip)
-        DeleteObject(m_hGlyphs);
+    if (m_hGlyphs && m_hGlyphs != strip) DeleteObject(m_hGlyphs);
     m_hGlyphs = strip;
 }
 
@@ -150,10 +140,8 @@ void CTabStripCtrl::SetGlyphColors(COLORREF normal, COLORREF hot, COLORREF press
 void CTabStripCtrl::SetFaceImages(HBITMAP a, bool aSideBySide, const RECT& aMargins, HBITMAP b, bool bSideBySide,
                                   const RECT& bMargins)
 {
-    if (m_hFaceA && m_hFaceA != a)
-        DeleteObject(m_hFaceA);
-    if (m_hFaceB && m_hFaceB != b)
-        DeleteObject(m_hFaceB);
+    if (m_hFaceA && m_hFaceA != a) DeleteObject(m_hFaceA);
+    if (m_hFaceB && m_hFaceB != b) DeleteObject(m_hFaceB);
     m_hFaceA = a;
     m_hFaceB = b;
     m_bFramesSideBySideA = aSideBySide;
@@ -186,8 +174,7 @@ const TabStripItem* CTabStripCtrl::GetTab(int index) const
 
 POINT CTabStripCtrl::ToStrip(POINT w) const
 {
-    if (!Vertical())
-        return w;
+    if (!Vertical()) return w;
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     return {client.bottom - w.y, w.x};
@@ -195,16 +182,14 @@ POINT CTabStripCtrl::ToStrip(POINT w) const
 
 RECT CTabStripCtrl::ToWindow(const TabRect& r) const
 {
-    if (!Vertical())
-        return {r.left, r.top, r.right, r.bottom};
+    if (!Vertical()) return {r.left, r.top, r.right, r.bottom};
     return {r.top, m_model.length - r.right, r.bottom, m_model.length - r.left};
 }
 
 void CTabStripCtrl::SyncGeometry()
 {
     RECT client = {};
-    if (m_hWnd)
-        ::GetClientRect(m_hWnd, &client);
+    if (m_hWnd) ::GetClientRect(m_hWnd, &client);
     const bool vertical = m_hWnd && Vertical();
     m_model.style = m_hWnd ? static_cast<uint32_t>(GetWindowLongA(m_hWnd, GWL_STYLE) & 0xFFFF) : 0;
     m_model.length = vertical ? client.bottom : client.right;
@@ -216,8 +201,7 @@ void CTabStripCtrl::SyncGeometry()
         HGDIOBJ old = bold ? SelectObject(dc, bold) : nullptr;
         SIZE size = {};
         GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        if (old)
-            SelectObject(dc, old);
+        if (old) SelectObject(dc, old);
         ::ReleaseDC(window, dc);
         return static_cast<int32_t>(size.cx);
     };
@@ -225,29 +209,25 @@ void CTabStripCtrl::SyncGeometry()
     HGDIOBJ old = bold ? SelectObject(dc, bold) : nullptr;
     TEXTMETRICA tm = {};
     GetTextMetricsA(dc, &tm);
-    if (old)
-        SelectObject(dc, old);
+    if (old) SelectObject(dc, old);
     ::ReleaseDC(window, dc);
     m_model.textHeight = tm.tmHeight;
 }
 
 void CTabStripCtrl::AfterLayout()
 {
-    for (HRGN r : m_regions)
-        DeleteObject(r);
+    for (HRGN r : m_regions) DeleteObject(r);
     m_regions.clear();
     for (const auto& tab : m_model.tabs) {
         HRGN region = nullptr;
         if (tab->outline.size() >= 3) {
             std::vector<POINT> points;
-            for (const TabPoint& p : tab->outline)
-                points.push_back({p.x, p.y});
+            for (const TabPoint& p : tab->outline) points.push_back({p.x, p.y});
             region = CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING);
         }
         m_regions.push_back(region);
     }
-    if (!m_wndTip.m_hWnd)
-        return;
+    if (!m_wndTip.m_hWnd) return;
     // One tool per tab (identifier index + 1) and one per button.
     while (m_nToolTabs < m_model.Count()) {
         ++m_nToolTabs;
@@ -268,8 +248,7 @@ void CTabStripCtrl::AfterLayout()
 
 void CTabStripCtrl::Redraw()
 {
-    if (m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 // ---- operations ----------------------------------------------------------------------------------
@@ -298,12 +277,10 @@ int CTabStripCtrl::MoveTab(int from, int to, bool notify)
 {
     SyncGeometry();
     int r = m_model.MoveTab(from, to);
-    if (r < 0 || r == from)
-        return r;
+    if (r < 0 || r == from) return r;
     AfterLayout();
     Redraw();
-    if (notify)
-        Notify(kTabNotifyMoved, r, {0, 0});
+    if (notify) Notify(kTabNotifyMoved, r, {0, 0});
     return r;
 }
 
@@ -314,10 +291,8 @@ int CTabStripCtrl::CopyTab(int from, int to, bool notify)
     AfterLayout();
     Redraw();
     if (notify) {
-        if (r == -1)
-            Notify(NM_OUTOFMEMORY, kTabHitNothing, {0, 0});
-        else if (r >= 0)
-            Notify(kTabNotifyCopied, r, {0, 0});
+        if (r == -1) Notify(NM_OUTOFMEMORY, kTabHitNothing, {0, 0});
+        else if (r >= 0) Notify(kTabNotifyCopied, r, {0, 0});
     }
     return r;
 }
@@ -344,8 +319,7 @@ int CTabStripCtrl::HitTest(int x, int y) const
 {
     POINT p = ToStrip({x, y});
     int button = m_model.HitButton(p.x, p.y);
-    if (button != kTabHitNothing)
-        return button;
+    if (button != kTabHitNothing) return button;
     for (int i = 0; i < m_model.Count() && i < static_cast<int>(m_regions.size()); ++i) {
         uint8_t shape = m_model.tabs[static_cast<size_t>(i)]->shape;
         if (shape >= 1 && shape <= 4 && m_regions[static_cast<size_t>(i)] &&
@@ -380,16 +354,14 @@ LRESULT CTabStripCtrl::Notify(int code, int index, POINT p)
 void CTabStripCtrl::NotifyMarks()
 {
     for (int i = 0; i < m_model.Count(); ++i)
-        if (m_model.tabs[static_cast<size_t>(i)]->markChanged)
-            Notify(kTabNotifyMarked, i, {0, 0});
+        if (m_model.tabs[static_cast<size_t>(i)]->markChanged) Notify(kTabNotifyMarked, i, {0, 0});
 }
 
 // ---- painting ------------------------------------------------------------------------------------
 
 void CTabStripCtrl::DrawGlyph(HDC dc, const RECT& r, int glyph, COLORREF color)
 {
-    if (!m_hGlyphs)
-        return;
+    if (!m_hGlyphs) return;
     const int x = r.left + (r.right - r.left - 8) / 2, y = r.top + (r.bottom - r.top - 7) / 2;
     HDC src = CreateCompatibleDC(dc);
     HGDIOBJ oldSrc = SelectObject(src, m_hGlyphs);
@@ -408,8 +380,7 @@ void CTabStripCtrl::DrawGlyph(HDC dc, const RECT& r, int glyph, COLORREF color)
 void CTabStripCtrl::DrawButtonFace(HDC dc, const RECT& r, HBITMAP face, bool sideBySide, const RECT& m, int frame)
 {
     BITMAP bm = {};
-    if (!face || !GetObjectA(face, sizeof bm, &bm))
-        return;
+    if (!face || !GetObjectA(face, sizeof bm, &bm)) return;
     const int fw = sideBySide ? bm.bmWidth / 4 : bm.bmWidth, fh = sideBySide ? bm.bmHeight : bm.bmHeight / 4;
     const int sx = sideBySide ? frame * fw : 0, sy = sideBySide ? 0 : frame * fh;
     HDC src = CreateCompatibleDC(dc);
@@ -432,11 +403,9 @@ void CTabStripCtrl::DrawButtonFace(HDC dc, const RECT& r, HBITMAP face, bool sid
 void CTabStripCtrl::DrawTab(HDC dc, const TabStripItem& tab, int)
 {
     const COLORREF line = GetSysColor(COLOR_BTNTEXT);
-    if (tab.outline.size() < 3)
-        return;
+    if (tab.outline.size() < 3) return;
     std::vector<POINT> p;
-    for (const TabPoint& t : tab.outline)
-        p.push_back({t.x, t.y});
+    for (const TabPoint& t : tab.outline) p.push_back({t.x, t.y});
     HRGN region = CreatePolygonRgn(p.data(), static_cast<int>(p.size()), WINDING);
     HBRUSH face = CreateSolidBrush((tab.selected || tab.marked) ? kTabFaceSelected : kTabFace);
     FillRgn(dc, region, face);
@@ -453,15 +422,13 @@ void CTabStripCtrl::DrawTab(HDC dc, const TabStripItem& tab, int)
         Polyline(dc, side, count);
         if (!tab.selected) {
             std::vector<POINT> left(side, side + count);
-            for (POINT& q : left)
-                --q.x;
+            for (POINT& q : left) --q.x;
             Polyline(dc, left.data(), count);
         }
     }
     SelectObject(dc, oldPen);
     DeleteObject(pen);
-    if (tab.shape < 3)
-        return;
+    if (tab.shape < 3) return;
     const int h = tab.box.bottom - tab.box.top;
     RECT text = {tab.box.left + h / 2, tab.box.top + 2, tab.box.right - h / 2, tab.box.bottom - 2};
     const bool strong = tab.selected || tab.marked;
@@ -502,12 +469,10 @@ void CTabStripCtrl::OnPaint()
 
     for (int i = 0; i < m_model.Count(); ++i) {
         const TabStripItem& t = *m_model.tabs[static_cast<size_t>(i)];
-        if (t.shape >= 1 && t.shape <= 4 && !t.selected)
-            DrawTab(dc, t, i);
+        if (t.shape >= 1 && t.shape <= 4 && !t.selected) DrawTab(dc, t, i);
     }
     if (const TabStripItem* s = GetTab(m_model.selected))
-        if (s->shape >= 1 && s->shape <= 4)
-            DrawTab(dc, *s, m_model.selected);
+        if (s->shape >= 1 && s->shape <= 4) DrawTab(dc, *s, m_model.selected);
 
     if (m_model.ButtonCount() > 0) {
         TabRect g = m_model.GroupRect();
@@ -522,22 +487,18 @@ void CTabStripCtrl::OnPaint()
     const int glyphs[5] = {0, 1, 2, 3, 4}, glyphsRtl[5] = {2, 3, 4, 5, 1};
     for (int k = 0; k < 5; ++k) {
         int state = m_model.StateOf(codes[k]);
-        if (state == kTabButtonAbsent)
-            continue;
+        if (state == kTabButtonAbsent) continue;
         TabRect b = m_model.ButtonRect(codes[k]);
         RECT r = {b.left, b.top, b.right, b.bottom};
         bool useB;
-        if (codes[k] == kTabHitExtra)
-            useB = atEnd != rtl;
-        else
-            useB = (codes[k] == kTabHitNext || codes[k] == kTabHitLast) != rtl;
+        if (codes[k] == kTabHitExtra) useB = atEnd != rtl;
+        else useB = (codes[k] == kTabHitNext || codes[k] == kTabHitLast) != rtl;
         HBITMAP face = useB ? m_hFaceB : m_hFaceA;
-        if (!face)
-            face = useB ? m_hFaceA : m_hFaceB;
+        if (!face) face = useB ? m_hFaceA : m_hFaceB;
         if (face) {
             bool a = face == m_hFaceA;
-            DrawButtonFace(dc, r, face, a ? m_bFramesSideBySideA : m_bFramesSideBySideB, a ? m_rcMarginsA : m_rcMarginsB,
-                           state - 1);
+            DrawButtonFace(dc, r, face, a ? m_bFramesSideBySideA : m_bFramesSideBySideB,
+                           a ? m_rcMarginsA : m_rcMarginsB, state - 1);
         } else {
             DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (state == kTabButtonPressed ? DFCS_PUSHED : 0));
         }
@@ -562,8 +523,7 @@ void CTabStripCtrl::OnPaint()
     if (m_nPressed >= 0 && m_model.dropTarget != kTabHitNothing && cursor &&
         (cursor == m_hMoveCursor || cursor == m_hCopyCursor)) {
         const int x = m_model.DropMarkerX();
-        for (int row = 0; row < 4; ++row)
-            Fill(dc, {x + row, 1 + row, x + 8 - row, 2 + row}, line);
+        for (int row = 0; row < 4; ++row) Fill(dc, {x + row, 1 + row, x + 8 - row, 2 + row}, line);
     }
     GdiFlush();
     if (!Vertical()) {
@@ -587,8 +547,7 @@ void CTabStripCtrl::OnPaint()
             SelectObject(wdc, old);
             DeleteDC(wdc);
         }
-        if (turned)
-            DeleteObject(turned);
+        if (turned) DeleteObject(turned);
     }
     SelectObject(dc, oldBitmap);
     DeleteDC(dc);
@@ -623,7 +582,8 @@ void CTabStripCtrl::PressAt(int hit, WPARAM keys, POINT)
     }
     const bool ctrl = (keys & MK_CONTROL) != 0;
     const uint32_t style = m_model.style;
-    if (((style & kTabStripDragMove) && !ctrl && m_hMoveCursor) || ((style & kTabStripDragCopy) && ctrl && m_hCopyCursor)) {
+    if (((style & kTabStripDragMove) && !ctrl && m_hMoveCursor) ||
+        ((style & kTabStripDragCopy) && ctrl && m_hCopyCursor)) {
         m_nPressed = hit;
         m_model.dropTarget = kTabHitNothing;
         SetTimer(kDragTimer, 300);
@@ -635,8 +595,7 @@ void CTabStripCtrl::PressAt(int hit, WPARAM keys, POINT)
     } else {
         int old = m_model.selected;
         SelectTab(hit, true, ctrl);
-        if (m_model.selected != old)
-            Notify(kTabNotifySelected, m_model.selected, {0, 0});
+        if (m_model.selected != old) Notify(kTabNotifySelected, m_model.selected, {0, 0});
     }
     NotifyMarks();
 }
@@ -660,8 +619,7 @@ void CTabStripCtrl::OnLButtonDblClk(WPARAM keys, POINT p)
         POINT now;
         GetCursorPos(&now);
         ::ScreenToClient(m_hWnd, &now);
-        if (HitTest(now.x, now.y) == hit)
-            BeginRename(hit, true);
+        if (HitTest(now.x, now.y) == hit) BeginRename(hit, true);
     }
     Notify(NM_DBLCLK, hit, p);
     Default();
@@ -676,11 +634,10 @@ void CTabStripCtrl::OnMouseMove(WPARAM keys, POINT p)
     bool changed = false;
     for (int code = kTabHitFirst; code >= kTabHitExtra; --code) {
         int state = m_model.StateOf(code);
-        if (state == kTabButtonAbsent)
-            continue;
-        int next = (m_nPressed == code && under == code)                              ? kTabButtonPressed
+        if (state == kTabButtonAbsent) continue;
+        int next = (m_nPressed == code && under == code)                                     ? kTabButtonPressed
                    : (under == code && m_nPressed == kTabHitNothing && !(keys & MK_LBUTTON)) ? kTabButtonHot
-                                                                                      : kTabButtonNormal;
+                                                                                             : kTabButtonNormal;
         if (next != state) {
             m_model.SetState(code, next);
             changed = true;
@@ -692,16 +649,14 @@ void CTabStripCtrl::OnMouseMove(WPARAM keys, POINT p)
         AfterLayout();
         changed = true;
     }
-    if (changed)
-        Redraw();
+    if (changed) Redraw();
 }
 
 void CTabStripCtrl::OnMouseLeave()
 {
     for (int code = kTabHitFirst; code >= kTabHitExtra; --code) {
         int state = m_model.StateOf(code);
-        if (state == kTabButtonPressed || state == kTabButtonHot)
-            m_model.SetState(code, kTabButtonNormal);
+        if (state == kTabButtonPressed || state == kTabButtonHot) m_model.SetState(code, kTabButtonNormal);
     }
     KillTimer(kRepeatTimer);
     Redraw();
@@ -716,14 +671,11 @@ void CTabStripCtrl::OnLButtonUp(POINT)
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         const int from = m_nPressed, to = m_model.dropTarget;
         m_nPressed = m_model.dropTarget = kTabHitNothing;
-        if (cursor && cursor == m_hCopyCursor && ctrl)
-            CopyTab(from, to, true);
-        else if (cursor && cursor == m_hMoveCursor && !ctrl)
-            MoveTab(from, to, true);
+        if (cursor && cursor == m_hCopyCursor && ctrl) CopyTab(from, to, true);
+        else if (cursor && cursor == m_hMoveCursor && !ctrl) MoveTab(from, to, true);
     }
     m_nPressed = m_model.dropTarget = kTabHitNothing;
-    if (GetCapture() == m_hWnd)
-        ReleaseCapture();
+    if (GetCapture() == m_hWnd) ReleaseCapture();
     Redraw();
 }
 
@@ -731,8 +683,7 @@ void CTabStripCtrl::OnTimer(UINT_PTR id)
 {
     if (id == kRepeatTimer) {
         for (int code : {kTabHitFirst, kTabHitPrevious, kTabHitNext, kTabHitLast}) {
-            if (m_model.StateOf(code) != kTabButtonPressed || GetTickCount() - m_dwLastStep < 250)
-                continue;
+            if (m_model.StateOf(code) != kTabButtonPressed || GetTickCount() - m_dwLastStep < 250) continue;
             RecalcLayout(KindOfButton(code), m_model.selected);
             Redraw();
             m_dwLastStep = GetTickCount();
@@ -743,18 +694,14 @@ void CTabStripCtrl::OnTimer(UINT_PTR id)
     if (id == kDragTimer) {
         KillTimer(kDragTimer);
         if (m_nPressed >= 0) {
-            if (m_model.dropTarget == kTabHitNothing)
-                m_model.dropTarget = m_nPressed;
+            if (m_model.dropTarget == kTabHitNothing) m_model.dropTarget = m_nPressed;
             SetTimer(kDragTimer, 10);
             const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-            if ((m_model.style & kTabStripDragCopy) && ctrl && m_hCopyCursor)
-                ::SetCursor(m_hCopyCursor);
-            else if ((m_model.style & kTabStripDragMove) && !ctrl && m_hMoveCursor)
-                ::SetCursor(m_hMoveCursor);
+            if ((m_model.style & kTabStripDragCopy) && ctrl && m_hCopyCursor) ::SetCursor(m_hCopyCursor);
+            else if ((m_model.style & kTabStripDragMove) && !ctrl && m_hMoveCursor) ::SetCursor(m_hMoveCursor);
         } else {
             m_nPressed = kTabHitNothing;
-            if (GetCapture() == m_hWnd)
-                ReleaseCapture();
+            if (GetCapture() == m_hWnd) ReleaseCapture();
         }
         Redraw();
         return;
@@ -765,15 +712,13 @@ void CTabStripCtrl::OnTimer(UINT_PTR id)
 void CTabStripCtrl::OnSize(int width, int height)
 {
     Default();
-    if (width && height)
-        RecalcLayout(kTabLayoutFit, m_model.selected);
+    if (width && height) RecalcLayout(kTabLayoutFit, m_model.selected);
 }
 
 LRESULT CTabStripCtrl::OnSizeParent(LPARAM lParam)
 {
     AFX_SIZEPARENTPARAMS* p = RegisteredSizeParent(lParam);
-    if (!p)
-        return 0;
+    if (!p) return 0;
     RECT mine;
     ::GetWindowRect(m_hWnd, &mine);
     const uint32_t style = static_cast<uint32_t>(GetWindowLongA(m_hWnd, GWL_STYLE));
@@ -811,8 +756,7 @@ LRESULT CTabStripCtrl::OnSizeParent(LPARAM lParam)
 
 void CTabStripCtrl::EndRename(bool commit)
 {
-    if (!m_wndEdit.m_hWnd)
-        return;
+    if (!m_wndEdit.m_hWnd) return;
     TabStripItem* tab = m_model.selected >= 0 && m_model.selected < m_model.Count()
                             ? m_model.tabs[static_cast<size_t>(m_model.selected)].get()
                             : nullptr;
@@ -833,8 +777,7 @@ void CTabStripCtrl::EndRename(bool commit)
 
 void CTabStripCtrl::OnEditUpdate()
 {
-    if (!m_wndEdit.m_hWnd || m_model.selected < 0 || m_model.selected >= m_model.Count())
-        return;
+    if (!m_wndEdit.m_hWnd || m_model.selected < 0 || m_model.selected >= m_model.Count()) return;
     char text[64] = {};
     ::GetWindowTextA(m_wndEdit.m_hWnd, text, sizeof text);
     m_model.tabs[static_cast<size_t>(m_model.selected)]->text = text;
@@ -854,16 +797,11 @@ void CTabStripCtrl::OnEditUpdate()
 
 int CTabStripCtrl::BeginRename(int index, bool byMouse)
 {
-    if (index < 0 || index >= m_model.Count())
-        return -2;
-    if (!(m_model.style & kTabStripRename))
-        return -3;
-    if (index != m_model.selected)
-        return -5;
-    if (m_wndEdit.m_hWnd)
-        return -6;
-    if (Vertical())
-        return -10;
+    if (index < 0 || index >= m_model.Count()) return -2;
+    if (!(m_model.style & kTabStripRename)) return -3;
+    if (index != m_model.selected) return -5;
+    if (m_wndEdit.m_hWnd) return -6;
+    if (Vertical()) return -10;
     TabStripItem& tab = *m_model.tabs[static_cast<size_t>(index)];
     RECT r = ToWindow(tab.textRect);
     const int height = m_model.textHeight;
@@ -873,8 +811,7 @@ int CTabStripCtrl::BeginRename(int index, bool byMouse)
     }
     r.left += 2;
     if (!m_wndEdit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, r, this, kRenameEditId)) {
-        if (byMouse)
-            Notify(NM_OUTOFMEMORY, index, {0, 0});
+        if (byMouse) Notify(NM_OUTOFMEMORY, index, {0, 0});
         return -1;
     }
     ::SendMessageA(m_wndEdit.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontBold), TRUE);
@@ -884,8 +821,7 @@ int CTabStripCtrl::BeginRename(int index, bool byMouse)
     ::SetFocus(m_wndEdit.m_hWnd);
     ::SendMessageA(m_wndEdit.m_hWnd, EM_SETSEL, 0, -1);
     m_model.editOpen = true;
-    if (byMouse && GetCapture() == m_hWnd)
-        ReleaseCapture();
+    if (byMouse && GetCapture() == m_hWnd) ReleaseCapture();
 
     const HWND edit = m_wndEdit.m_hWnd;
     MSG msg;
@@ -897,20 +833,17 @@ int CTabStripCtrl::BeginRename(int index, bool byMouse)
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (got == -1)
-            break;
+        if (got == -1) break;
         if (msg.message == WM_KEYDOWN && msg.hwnd == edit && msg.wParam == VK_ESCAPE) {
             EndRename(false);
             break;
         }
         if (msg.message == WM_KEYDOWN && msg.hwnd == edit && msg.wParam == VK_RETURN) {
-            if (Notify(kTabNotifyRename, m_model.selected, {0, 0}))
-                continue;
+            if (Notify(kTabNotifyRename, m_model.selected, {0, 0})) continue;
             EndRename(true);
             break;
         }
-        if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && (msg.lParam & (1 << 29)))
-            continue;
+        if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && (msg.lParam & (1 << 29))) continue;
         if (msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) {
             if (msg.hwnd == edit) {
                 DispatchMessageA(&msg);
@@ -919,25 +852,20 @@ int CTabStripCtrl::BeginRename(int index, bool byMouse)
             const bool onStrip = msg.hwnd == m_hWnd && msg.message == WM_LBUTTONDOWN;
             if (onStrip) {
                 POINT p = {static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
-                if (HitTest(p.x, p.y) == m_model.selected)
-                    continue;
+                if (HitTest(p.x, p.y) == m_model.selected) continue;
             }
-            if (Notify(kTabNotifyRename, m_model.selected, {0, 0}))
-                continue;
+            if (Notify(kTabNotifyRename, m_model.selected, {0, 0})) continue;
             EndRename(true);
             // A press on the strip elsewhere and one in a non-client area go on; one anywhere
             // else only ended the rename.
-            if (onStrip || msg.message == WM_NCLBUTTONDOWN)
-                DispatchMessageA(&msg);
+            if (onStrip || msg.message == WM_NCLBUTTONDOWN) DispatchMessageA(&msg);
             break;
         }
         if (msg.message == WM_LBUTTONUP) {
-            if (msg.hwnd == edit)
-                DispatchMessageA(&msg);
+            if (msg.hwnd == edit) DispatchMessageA(&msg);
             continue;
         }
-        if (msg.message == WM_LBUTTONDBLCLK || msg.message == WM_RBUTTONDOWN || msg.message == WM_RBUTTONUP)
-            continue;
+        if (msg.message == WM_LBUTTONDBLCLK || msg.message == WM_RBUTTONDOWN || msg.message == WM_RBUTTONUP) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -950,40 +878,18 @@ LRESULT CTabStripCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SIZE:
-        OnSize(LOWORD(lParam), HIWORD(lParam));
-        return 0;
-    case WM_SIZEPARENT:
-        return OnSizeParent(lParam);
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(wParam, p);
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        OnLButtonDblClk(wParam, p);
-        return 0;
-    case WM_LBUTTONUP:
-        OnLButtonUp(p);
-        return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(wParam, p);
-        return 0;
-    case WM_MOUSELEAVE:
-        OnMouseLeave();
-        return 0;
-    case WM_RBUTTONDOWN:
-        Notify(NM_RCLICK, HitTest(p.x, p.y), p);
-        return Default();
-    case WM_RBUTTONDBLCLK:
-        Notify(NM_RDBLCLK, HitTest(p.x, p.y), p);
-        return Default();
-    case WM_TIMER:
-        OnTimer(wParam);
-        return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE: OnSize(LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_SIZEPARENT: return OnSizeParent(lParam);
+    case WM_LBUTTONDOWN: OnLButtonDown(wParam, p); return 0;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(wParam, p); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(p); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(wParam, p); return 0;
+    case WM_MOUSELEAVE: OnMouseLeave(); return 0;
+    case WM_RBUTTONDOWN: Notify(NM_RCLICK, HitTest(p.x, p.y), p); return Default();
+    case WM_RBUTTONDBLCLK: Notify(NM_RDBLCLK, HitTest(p.x, p.y), p); return Default();
+    case WM_TIMER: OnTimer(wParam); return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kRenameEditId && HIWORD(wParam) == EN_UPDATE &&
             reinterpret_cast<HWND>(lParam) == m_wndEdit.m_hWnd)
@@ -996,7 +902,6 @@ LRESULT CTabStripCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return ::SendMessageA(::GetParent(m_hWnd), WM_NOTIFY, wParam, lParam);
         return 0;
     }
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
+    default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }

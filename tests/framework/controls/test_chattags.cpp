@@ -18,8 +18,7 @@ TEST(ChatTags, PiecesBeforeEveryAngleBracket)
         {"<<>", {"", "<", "<>"}},
         {"a<", {"a", "<"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SplitChatPieces(c.text), c.pieces) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(SplitChatPieces(c.text), c.pieces) << c.text;
 
     std::string tag, text;
     EXPECT_TRUE(SplitChatTag("<c=255>cd>x", &tag, &text));
@@ -62,8 +61,7 @@ TEST(ChatTags, KeysValuesAndBounds)
     EXPECT_EQ(std::string(f.link).size(), 255u);
     // A cut never leaves half a double-byte character.
     std::string faces = "<f=";
-    for (int i = 0; i < 20; ++i)
-        faces += "黑";
+    for (int i = 0; i < 20; ++i) faces += "黑";
     ParseChatTag(faces + ">", 300, true, &f);
     EXPECT_EQ(std::string(f.face).size(), 30u);
 }

@@ -15,10 +15,9 @@ TEST(ColumnSpec, TriplesWidthsAndFormats)
         {"a|", 0},
         {"用户名|140|0|银子|80|0|级别|60|0|积分|60|0|旁观对象|100|0|", 5},
         {"用户名|140|0|银子|80|0|级别|60|0|积分|60|0|旁观对象|100|0", 5},  // without the last '|'
-        {"a|1|0|b|2", 1},  // the last triple lacks its format
+        {"a|1|0|b|2", 1},                                                  // the last triple lacks its format
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParseColumnSpec(c.spec).size(), c.columns) << c.spec;
+    for (const Case& c : cases) EXPECT_EQ(ParseColumnSpec(c.spec).size(), c.columns) << c.spec;
 
     std::vector<ColumnSpecEntry> cols = ParseColumnSpec("|x|2|名字| 30|1|w|-5x|abc|");
     ASSERT_EQ(cols.size(), 3u);
@@ -32,8 +31,7 @@ TEST(ColumnSpec, TriplesWidthsAndFormats)
 
     // At most 1024 fields: 341 columns, whatever follows.
     std::string big;
-    for (int i = 0; i < 400; ++i)
-        big += "c|10|0|";
+    for (int i = 0; i < 400; ++i) big += "c|10|0|";
     EXPECT_EQ(ParseColumnSpec(big).size(), 341u);
 }
 

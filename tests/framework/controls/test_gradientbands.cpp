@@ -13,16 +13,14 @@ GradientStops Stops(std::initializer_list<uint32_t> colors)
 {
     GradientStops s;
     s.colors = colors;
-    for (size_t i = 1; i < s.colors.size(); ++i)
-        s.percent.push_back(100.0 / static_cast<double>(s.colors.size() - 1));
+    for (size_t i = 1; i < s.colors.size(); ++i) s.percent.push_back(100.0 / static_cast<double>(s.colors.size() - 1));
     return s;
 }
 
 int32_t Total(const std::vector<GradientBand>& bands)
 {
     int32_t n = 0;
-    for (const GradientBand& b : bands)
-        n += b.size;
+    for (const GradientBand& b : bands) n += b.size;
     return n;
 }
 
@@ -33,8 +31,7 @@ TEST(GradientBands, StepsAreCappedByPixelsAndColours)
     std::vector<GradientBand> bands;
     ComputeBands(Stops({Rgb(255, 255, 255), Rgb(0, 0, 0)}), bands, 100, 0, -1, kGradientNoLimit);
     ASSERT_EQ(bands.size(), 100u);  // 255 steps capped to the 100 pixels
-    for (const GradientBand& b : bands)
-        EXPECT_EQ(b.size, 1);
+    for (const GradientBand& b : bands) EXPECT_EQ(b.size, 1);
     EXPECT_EQ(bands[0].color, Rgb(255, 255, 255));
     EXPECT_EQ(bands[1].color, Rgb(253, 253, 253));  // 255 + trunc(-2.55)
     EXPECT_EQ(bands[99].color, Rgb(3, 3, 3));
@@ -91,8 +88,7 @@ TEST(GradientBands, ShiftsRotateCyclically)
         shifted.clear();
         ComputeShiftedBands(s, shifted, shift, 50, 0, -1, kGradientNoLimit);
         ASSERT_EQ(shifted.size(), plain.size()) << shift;
-        for (size_t i = 0; i < plain.size(); ++i)
-            EXPECT_EQ(shifted[i].color, plain[i].color);
+        for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(shifted[i].color, plain[i].color);
     }
     // A negative shift is the shift plus the length.
     std::vector<GradientBand> minus, plus;
@@ -116,10 +112,8 @@ TEST(GradientBands, BandRectanglesByDirection)
         int direction, s, e;
         BandRect want;
     } cases[] = {
-        {0, 5, 15, {15, 20, 25, 70}},
-        {1, 0, 10, {100, 20, 110, 70}},  // the first stop at the right edge
-        {2, 5, -1, {10, 25, 110, 70}},
-        {3, 0, 10, {10, 60, 110, 70}},   // at the bottom edge
+        {0, 5, 15, {15, 20, 25, 70}},  {1, 0, 10, {100, 20, 110, 70}},  // the first stop at the right edge
+        {2, 5, -1, {10, 25, 110, 70}}, {3, 0, 10, {10, 60, 110, 70}},   // at the bottom edge
         {0, 0, -1, {10, 20, 110, 70}},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,7 @@ void Word(std::vector<uint8_t>& out, uint16_t w)
 }
 void Text(std::vector<uint8_t>& out, const std::u16string& t)
 {
-    for (char16_t c : t)
-        Word(out, static_cast<uint16_t>(c));
+    for (char16_t c : t) Word(out, static_cast<uint16_t>(c));
     Word(out, 0);
 }
 
@@ -68,8 +67,7 @@ TEST(MenuLayout, ShortcutsAlignAfterTheWidestText)
     // Width: 7 per character, 3 per blank.
     MenuTextWidth width = [](const std::u16string& s) {
         int32_t w = 0;
-        for (char16_t c : s)
-            w += c == u' ' ? 3 : 7;
+        for (char16_t c : s) w += c == u' ' ? 3 : 7;
         return w;
     };
     std::vector<std::u16string> texts = {u"Open\tCtrl+O", u"Save as...", u"Go\tF5"};

@@ -27,10 +27,8 @@ TEST(NoticeSlide, TwentyThreeStepsInThenTheShowTime)
     int32_t atTwoThirds = -1, atHalf = -1;
     while ((step = NoticeSlideStep(r, false, bottom, height, once, &hooks)) == SlideStep::Moved) {
         ++outMoves;
-        if (hooks & kSlideHookOutTwoThirds)
-            atTwoThirds = r.bottom - r.top;
-        if (hooks & kSlideHookOutHalf)
-            atHalf = r.bottom - r.top;
+        if (hooks & kSlideHookOutTwoThirds) atTwoThirds = r.bottom - r.top;
+        if (hooks & kSlideHookOutHalf) atHalf = r.bottom - r.top;
     }
     EXPECT_EQ(step, SlideStep::Gone);
     EXPECT_EQ(outMoves, 23);  // 115 ... 5
@@ -40,10 +38,8 @@ TEST(NoticeSlide, TwentyThreeStepsInThenTheShowTime)
     // The hooks run once per process: a second popup passes them silently.
     SlideRect second = {500, bottom, 740, bottom};
     uint32_t any = 0;
-    while (NoticeSlideStep(second, true, bottom, height, once, &hooks) == SlideStep::Moved)
-        any |= hooks;
-    while (NoticeSlideStep(second, false, bottom, height, once, &hooks) == SlideStep::Moved)
-        any |= hooks;
+    while (NoticeSlideStep(second, true, bottom, height, once, &hooks) == SlideStep::Moved) any |= hooks;
+    while (NoticeSlideStep(second, false, bottom, height, once, &hooks) == SlideStep::Moved) any |= hooks;
     EXPECT_EQ(any, 0u);
 }
 
@@ -52,14 +48,12 @@ TEST(NoticeSlide, SlidingOutMidwayReversesFromTheCurrentHeight)
     SlideRect r = {0, 500, 240, 500};
     NoticeSlideHooks once;
     uint32_t hooks;
-    for (int i = 0; i < 6; ++i)
-        NoticeSlideStep(r, true, 500, 120, once, &hooks);
+    for (int i = 0; i < 6; ++i) NoticeSlideStep(r, true, 500, 120, once, &hooks);
     EXPECT_EQ(r.bottom - r.top, 30);
     EXPECT_EQ(NoticeSlideStep(r, false, 500, 120, once, &hooks), SlideStep::Moved);
     EXPECT_EQ(r.bottom - r.top, 25);
     int left = 0;
-    while (NoticeSlideStep(r, false, 500, 120, once, &hooks) == SlideStep::Moved)
-        ++left;
+    while (NoticeSlideStep(r, false, 500, 120, once, &hooks) == SlideStep::Moved) ++left;
     EXPECT_EQ(left, 4);
 }
 

@@ -9,13 +9,11 @@ TEST(SplitterLayout, SharesTheSizeBetweenColumnsAndBars)
         int32_t ideal0, min0, min1;
         int32_t want0, want1;
     } cases[] = {
-        {800, 200, 10, 0, 200, 595},
-        {150, 200, 10, 0, 147, 0},     // the first takes all but the bar, the second is hidden
-        {210, 200, 10, 20, 207, 0},    // second below its minimum: the first grows by 5 + 2
-        {206, 200, 10, 0, 200, 1},
-        {0, 200, 10, 0, 0, 0},
-        {-5, 200, 10, 0, 0, 0},
-        {800, 5, 10, 0, 0, 795},       // an ideal size below the minimum hides the column
+        {800, 200, 10, 0, 200, 595}, {150, 200, 10, 0, 147, 0},  // the first takes all but the bar, the second is
+                                                                 // hidden
+        {210, 200, 10, 20, 207, 0},                              // second below its minimum: the first grows by 5 + 2
+        {206, 200, 10, 0, 200, 1},   {0, 200, 10, 0, 0, 0},     {-5, 200, 10, 0, 0, 0},
+        {800, 5, 10, 0, 0, 795},  // an ideal size below the minimum hides the column
     };
     for (const Case& c : cases) {
         SplitterRowCol cols[2] = {{c.min0, c.ideal0, 0}, {c.min1, 0, 0}};
@@ -26,7 +24,7 @@ TEST(SplitterLayout, SharesTheSizeBetweenColumnsAndBars)
     SplitterRowCol cols[2] = {{10, 200, 0}, {0, 0, 0}};
     LayoutRowCol(cols, 2, 800, 5);
     std::vector<int32_t> x = SplitterPanePositions(cols, 2, 1, 5);
-    EXPECT_EQ(x[0], 1);    // inside the 1-pixel border
+    EXPECT_EQ(x[0], 1);  // inside the 1-pixel border
     EXPECT_EQ(x[1], 206);
 }
 

@@ -16,8 +16,7 @@ TabStripModel Strip(uint32_t style, int32_t length, int tabs)
     m.thickness = 20;
     m.textHeight = 12;
     m.measure = [](const std::string& t) { return static_cast<int32_t>(t.size() * 6); };
-    for (int i = 0; i < tabs; ++i)
-        m.InsertTab(i, "tab" + std::to_string(i), 100 + i);
+    for (int i = 0; i < tabs; ++i) m.InsertTab(i, "tab" + std::to_string(i), 100 + i);
     return m;
 }
 
@@ -75,11 +74,10 @@ TEST(TabStripModel, CopyNames)
         const char* text;
         const char* copy;
     } cases[] = {
-        {"abc", "abc (2)"},  {"ab(5)", "ab(2)"},  {"ab(12)", "ab(2)"}, {"ab(1)", "ab(1) (2)"},
-        {"(5)", "(5) (2)"},  {"ab(05)", "ab(05) (2)"}, {"x (9)", "x (2)"},
+        {"abc", "abc (2)"}, {"ab(5)", "ab(2)"},       {"ab(12)", "ab(2)"}, {"ab(1)", "ab(1) (2)"},
+        {"(5)", "(5) (2)"}, {"ab(05)", "ab(05) (2)"}, {"x (9)", "x (2)"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MakeCopyName(c.text, taken), c.copy) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(MakeCopyName(c.text, taken), c.copy) << c.text;
     names = {"abc (2)", "abc (3)"};
     EXPECT_EQ(MakeCopyName("abc", taken), "abc (4)");
 }
@@ -104,7 +102,7 @@ TEST(TabStripModel, MarksWithMultipleSelection)
     m.tabs[3]->marked = 0;
     m.UpdateMarks(3, true, false);
     EXPECT_TRUE(m.tabs[3]->marked);
-    EXPECT_TRUE(m.tabs[1]->marked);   // the selected tab keeps its mark
+    EXPECT_TRUE(m.tabs[1]->marked);  // the selected tab keeps its mark
     EXPECT_FALSE(m.tabs[0]->marked);
     EXPECT_FALSE(m.tabs[2]->marked);
     EXPECT_TRUE(m.tabs[2]->markChanged);

@@ -21,8 +21,7 @@ inline void Pump(int ms)
     do {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (CWnd::WalkPreTranslateTree(&msg))
-                continue;
+            if (CWnd::WalkPreTranslateTree(&msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
@@ -35,8 +34,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms)
 {
     DWORD end = GetTickCount() + static_cast<DWORD>(ms);
     while (!done()) {
-        if (static_cast<int>(end - GetTickCount()) <= 0)
-            return false;
+        if (static_cast<int>(end - GetTickCount()) <= 0) return false;
         Pump(5);
     }
     return true;
@@ -62,15 +60,12 @@ public:
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {
         LRESULT r = 0;
-        if (WinlibReflectChildMessage(m_hWnd, m, w, l, &r))
-            return r;
-        if (m == WM_COMMAND)
-            commands.push_back({m, w, l});
+        if (WinlibReflectChildMessage(m_hWnd, m, w, l, &r)) return r;
+        if (m == WM_COMMAND) commands.push_back({m, w, l});
         if (m == WM_NOTIFY && l) {
             NMHDR* h = reinterpret_cast<NMHDR*>(l);
             notifies.push_back(*h);
-            if (onNotify)
-                return onNotify(h);
+            if (onNotify) return onNotify(h);
         }
         if (m == WM_ERASEBKGND) {
             RECT rc;
@@ -95,15 +90,12 @@ struct Shot {
     }
     int Count(COLORREF c, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const
     {
-        if (x1 < 0)
-            x1 = w;
-        if (y1 < 0)
-            y1 = h;
+        if (x1 < 0) x1 = w;
+        if (y1 < 0) y1 = h;
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                if (Ref(x, y) == c)
-                    ++n;
+                if (Ref(x, y) == c) ++n;
         return n;
     }
 };
@@ -115,8 +107,7 @@ inline Shot Capture(HWND window)
     ::GetClientRect(window, &rc);
     s.w = rc.right;
     s.h = rc.bottom;
-    if (s.w <= 0 || s.h <= 0)
-        return s;
+    if (s.w <= 0 || s.h <= 0) return s;
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
     HDC screen = GetDC(nullptr);
@@ -134,8 +125,7 @@ inline Shot Capture(HWND window)
     GdiFlush();
     const uint32_t* p = static_cast<const uint32_t*>(bits);
     s.pixels.assign(p, p + static_cast<size_t>(s.w) * s.h);
-    for (uint32_t& px : s.pixels)
-        px &= 0xFFFFFF;
+    for (uint32_t& px : s.pixels) px &= 0xFFFFFF;
     SelectObject(mem, old);
     DeleteObject(dib);
     DeleteDC(mem);
@@ -195,12 +185,10 @@ inline POINT ScreenOf(HWND window, int x, int y)
 inline int CountGdiObjects()
 {
     DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (n)
-        return static_cast<int>(n);
+    if (n) return static_cast<int>(n);
     int count = 0;
     for (UINT_PTR i = 1; i < 0x10000; ++i)
-        if (GetObjectType(reinterpret_cast<HGDIOBJ>(i)))
-            ++count;
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(i))) ++count;
     return count;
 }
 
@@ -227,8 +215,7 @@ inline bool WriteSolidBmp(const std::string& path, int w, int h, COLORREF colour
             p[2] = GetRValue(colour);
         }
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     std::fwrite(&fh, sizeof fh, 1, f);
     std::fwrite(&ih, sizeof ih, 1, f);
     std::fwrite(rows.data(), 1, rows.size(), f);

@@ -130,8 +130,7 @@ TEST_F(ChatTest, FacePicturesAreOleObjectsThatLeaveNoGdiObjects)
 
     Pump(50);
     const int before = CountGdiObjects();
-    for (int i = 0; i < 20; ++i)
-        m_chat.AppendTaggedText("<z=7>again\r\n");
+    for (int i = 0; i < 20; ++i) m_chat.AppendTaggedText("<z=7>again\r\n");
     Pump(100);
     EXPECT_EQ(ole->GetObjectCount(), 21);
     // Each picture's bitmap is given up once the object holds its copy; what is left is the
@@ -143,15 +142,13 @@ TEST_F(ChatTest, FacePicturesAreOleObjectsThatLeaveNoGdiObjects)
 
 TEST_F(ChatTest, ScrollsToTheEndAndShowsTheColours)
 {
-    for (int i = 0; i < 60; ++i)
-        m_chat.AppendTaggedText("<c=255,s=300>红色的字 " + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 60; ++i) m_chat.AppendTaggedText("<c=255,s=300>红色的字 " + std::to_string(i) + "\r\n");
     Pump(100);
     EXPECT_GT(m_chat.SendMessage(EM_GETFIRSTVISIBLELINE), 30);
     Shot shot = Capture(m_chat.m_hWnd);
     int reds = 0;
     for (uint32_t p : shot.pixels)
-        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80)
-            ++reds;
+        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80) ++reds;
     EXPECT_GT(reds, 50);
 }
 
@@ -162,11 +159,9 @@ TEST_F(ChatTest, AClickOnALinkReachesThePaneWithItsTarget)
     Pump(100);
     std::string clicked;
     m_parent.onNotify = [&](NMHDR* h) -> LRESULT {
-        if (h->code != EN_LINK)
-            return 0;
+        if (h->code != EN_LINK) return 0;
         ENLINK* link = reinterpret_cast<ENLINK*>(h);
-        if (link->msg != WM_LBUTTONUP)
-            return 0;
+        if (link->msg != WM_LBUTTONUP) return 0;
         char text[256] = {};
         TEXTRANGEA range = {link->chrg, text};
         m_chat.SendMessage(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));

@@ -35,8 +35,7 @@ public:
     {
         seen.push_back({url, headers, post});
         CFixHtmlView::OnBeforeNavigate2(url, flags, frame, post, headers, cancel);
-        if (!*cancel)
-            ++baseCalls;
+        if (!*cancel) ++baseCalls;
     }
     int LoadHostList(std::vector<std::string>& list) override
     {
@@ -58,8 +57,7 @@ public:
     }
     ~Listener()
     {
-        if (m_client != INVALID_SOCKET)
-            closesocket(m_client);
+        if (m_client != INVALID_SOCKET) closesocket(m_client);
         closesocket(m_socket);
     }
     int Port() const { return m_port; }
@@ -68,15 +66,12 @@ public:
     {
         DWORD end = GetTickCount() + static_cast<DWORD>(ms);
         while (static_cast<int>(end - GetTickCount()) > 0) {
-            if (m_client == INVALID_SOCKET)
-                m_client = accept(m_socket, nullptr, nullptr);
+            if (m_client == INVALID_SOCKET) m_client = accept(m_socket, nullptr, nullptr);
             if (m_client != INVALID_SOCKET) {
                 char buf[4096];
                 int got = recv(m_client, buf, sizeof buf, 0);
-                if (got > 0)
-                    m_received.append(buf, static_cast<size_t>(got));
-                if (m_received.find("\r\n\r\n") != std::string::npos && HasBody())
-                    break;
+                if (got > 0) m_received.append(buf, static_cast<size_t>(got));
+                if (m_received.find("\r\n\r\n") != std::string::npos && HasBody()) break;
             }
             Pump(10);
         }
@@ -88,8 +83,7 @@ private:
     bool HasBody() const
     {
         size_t at = m_received.find("Content-Length:");
-        if (at == std::string::npos)
-            return true;
+        if (at == std::string::npos) return true;
         size_t length = static_cast<size_t>(atoi(m_received.c_str() + at + 15));
         size_t body = m_received.find("\r\n\r\n") + 4;
         return m_received.size() >= body + length;
@@ -178,8 +172,7 @@ TEST_F(WebViewTest, PostDataAndHeadersReachTheEventAndTheWire)
     // An explicit length sends exactly that many bytes, a zero byte among them.
     Listener second;
     const char bytes[] = {'a', 'b', 0, 'c', 'd', 'e', 'f'};
-    m_ctrl.Navigate(("http://127.0.0.1:" + std::to_string(second.Port()) + "/").c_str(), 0, nullptr, nullptr, bytes,
-                    5);
+    m_ctrl.Navigate(("http://127.0.0.1:" + std::to_string(second.Port()) + "/").c_str(), 0, nullptr, nullptr, bytes, 5);
     std::string exact = second.Wait(5000);
     EXPECT_NE(exact.find("Content-Length: 5"), std::string::npos);
     EXPECT_EQ(exact.substr(exact.size() - 5), std::string("ab\0cd", 5));
@@ -237,5 +230,7 @@ TEST(InterfaceHolder, ReleasesWhatItHolds)
         holder.m_pInterface = &object;
     }
     EXPECT_EQ(object.refs, 1);
-    { CInterfaceHolder empty; }  // nothing to release
+    {
+        CInterfaceHolder empty;
+    }  // nothing to release
 }

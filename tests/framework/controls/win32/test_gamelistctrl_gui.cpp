@@ -163,11 +163,8 @@ TEST_F(ListTest, NotificationsFromAnotherThreadAreIgnored)
     m_list.ApplyColumnSpec();
     HWND list = m_list.m_hWnd;
     LRESULT got = -1;
-    std::thread other([&] {
-        got = ::SendMessageA(list, WM_NOTIFY, 0, static_cast<LPARAM>(0x12345678));
-    });
-    while (got == -1)
-        Pump(10);
+    std::thread other([&] { got = ::SendMessageA(list, WM_NOTIFY, 0, static_cast<LPARAM>(0x12345678)); });
+    while (got == -1) Pump(10);
     other.join();
     EXPECT_EQ(got, 0);
     EXPECT_EQ(Columns(), 5);

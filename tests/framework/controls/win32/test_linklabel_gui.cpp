@@ -26,8 +26,7 @@ int CountNear(const Shot& s, COLORREF c, int tolerance = 40)
     int n = 0;
     for (int y = 0; y < s.h; ++y)
         for (int x = 0; x < s.w; ++x)
-            if (Near(s.Ref(x, y), c, tolerance))
-                ++n;
+            if (Near(s.Ref(x, y), c, tolerance)) ++n;
     return n;
 }
 
@@ -102,8 +101,7 @@ TEST_F(LabelTest, AttachedToAStaticItNotifiesAndShowsItsText)
     ClickAt(over.x, over.y);
     Pump(100);
     bool clicked = false;
-    for (const Heard& h : m_parent.commands)
-        clicked |= LOWORD(h.wParam) == 301 && HIWORD(h.wParam) == STN_CLICKED;
+    for (const Heard& h : m_parent.commands) clicked |= LOWORD(h.wParam) == 301 && HIWORD(h.wParam) == STN_CLICKED;
     EXPECT_TRUE(clicked);
 }
 

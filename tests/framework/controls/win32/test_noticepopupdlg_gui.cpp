@@ -59,8 +59,7 @@ std::vector<int> Watch(HWND w, int timeoutMs, std::vector<RECT>* places = nullpt
             int h = r.bottom - r.top;
             if (heights.empty() || heights.back() != h) {
                 heights.push_back(h);
-                if (places)
-                    places->push_back(r);
+                if (places) places->push_back(r);
             }
         }
         Pump(2);
@@ -131,14 +130,17 @@ TEST(NoticePopup, TwoPopupsStandSideBySideAndOneCanSlideOutEarly)
     HWND wa = a->m_hWnd, wb = b->m_hWnd;
     EXPECT_EQ(CNoticePopupDlg::s_nOpenCount, 2);
     // Sink both while they are still rising: each turns back from where it stands.
-    Pump(150);
-    RECT r;
-    GetWindowRect(wa, &r);
-    const int risen = r.bottom - r.top;
-    EXPECT_GT(risen, 0);
-    EXPECT_LT(risen, 100);
+    RECT r = {};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            GetWindowRect(wa, &r);
+            return IsWindowVisible(wa) && r.bottom - r.top >= 30;
+        },
+        5000));
     a->SlideOut();
     b->SlideOut();
+    const int risen = r.bottom - r.top;
+    EXPECT_LT(risen, 100);
     std::vector<int> heights = Watch(wa, 2000);
     Watch(wb, 2000);
     EXPECT_FALSE(IsWindow(wa));
@@ -156,8 +158,7 @@ TEST(NoticePopup, TwoPopupsStandSideBySideAndOneCanSlideOutEarly)
     HWND wc = c->m_hWnd;
     std::vector<RECT> places;
     DWORD until = GetTickCount() + 1000;
-    while (GetTickCount() < until && c->hooks.empty())
-        Pump(5);
+    while (GetTickCount() < until && c->hooks.empty()) Pump(5);
     GetWindowRect(wc, &r);
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.bottom, work.bottom - 30);

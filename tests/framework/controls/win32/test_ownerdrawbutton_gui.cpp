@@ -52,8 +52,7 @@ protected:
     {
         int n = 0;
         for (const Heard& h : m_parent.commands)
-            if (LOWORD(h.wParam) == id && HIWORD(h.wParam) == BN_CLICKED)
-                ++n;
+            if (LOWORD(h.wParam) == id && HIWORD(h.wParam) == BN_CLICKED) ++n;
         return n;
     }
     COLORREF Middle(const COwnerDrawButton& b)

@@ -24,8 +24,7 @@ COwnerDrawMenuItem* RecordOf(HMENU menu, UINT position)
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_DATA | MIIM_FTYPE;
-    if (!GetMenuItemInfoW(menu, position, TRUE, &info) || !(info.fType & MFT_OWNERDRAW))
-        return nullptr;
+    if (!GetMenuItemInfoW(menu, position, TRUE, &info) || !(info.fType & MFT_OWNERDRAW)) return nullptr;
     return reinterpret_cast<COwnerDrawMenuItem*>(info.dwItemData);
 }
 
@@ -74,8 +73,7 @@ struct Canvas {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                if (At(x, y) == c)
-                    ++n;
+                if (At(x, y) == c) ++n;
         return n;
     }
 };
@@ -125,8 +123,7 @@ TEST(OwnerDrawMenu, LoadsAPlainBarWithOwnerDrawnPopupsAndAlignedShortcuts)
     COwnerDrawMenu* popup = menu.GetSubMenuObject(0);
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(GetMenuItemCount(popup->m_hMenu), 6);
-    for (UINT i = 0; i < 6; ++i)
-        EXPECT_NE(RecordOf(popup->m_hMenu, i), nullptr) << i;
+    for (UINT i = 0; i < 6; ++i) EXPECT_NE(RecordOf(popup->m_hMenu, i), nullptr) << i;
     EXPECT_EQ(RecordOf(popup->m_hMenu, 0)->m_strText, L"名字");  // no tab: unchanged
     std::wstring detail = RecordOf(popup->m_hMenu, 1)->m_strText;
     size_t tab = detail.find(L'\t');
@@ -370,8 +367,7 @@ void CALLBACK ClickItem1902(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
     RECT r;
-    if (!GetMenuItemRect(nullptr, s_popup, 3, &r))
-        return;
+    if (!GetMenuItemRect(nullptr, s_popup, 3, &r)) return;
     HDC screen = GetDC(nullptr);
     s_column = GetPixel(screen, r.left + 4, r.top + 1);
     ReleaseDC(nullptr, screen);
@@ -389,8 +385,7 @@ TEST(OwnerDrawMenu, APopupPickedWithTheMouseAndNoGdiObjectLeft)
     ASSERT_TRUE(owner.Create(100, 100, 300, 200));
     auto use = [&](bool pick) -> UINT {
         COwnerDrawMenu menu;
-        if (!menu.LoadFromResource(static_cast<UINT>(IDM_TEST_PLAYER)))
-            return 0;
+        if (!menu.LoadFromResource(static_cast<UINT>(IDM_TEST_PLAYER))) return 0;
         COwnerDrawMenu* popup = menu.GetSubMenuObject(0);
         menu.SetItemText(1902, "级别：高手", 0);
         menu.SetBoldItem(1901);

@@ -48,8 +48,7 @@ HBITMAP Stripes(int w, int h, bool byRow)
     HDC dc = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(dc, b);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            SetPixel(dc, x, y, byRow ? RGB(0, y * 20, 100) : RGB(x * 20, 0, 255 - x * 20));
+        for (int x = 0; x < w; ++x) SetPixel(dc, x, y, byRow ? RGB(0, y * 20, 100) : RGB(x * 20, 0, 255 - x * 20));
     SelectObject(dc, old);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
@@ -75,8 +74,7 @@ protected:
         ASSERT_TRUE(m_inner.CreateStatic(&m_outer, 4, 1, WS_CHILD | WS_VISIBLE, m_outer.IdFromRowCol(0, 1)));
         ColourPane* rows[4] = {&m_buttons, &m_advert, &m_players, &m_chat};
         const int heights[4] = {50, 164, 200, 100};
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(m_inner.CreateView(i, 0, Creator(*rows[i]), {300, heights[i]}));
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(m_inner.CreateView(i, 0, Creator(*rows[i]), {300, heights[i]}));
         m_outer.RecalcLayout();
         m_inner.RecalcLayout();
         Pump(100);
@@ -143,8 +141,7 @@ TEST_F(SplitterTest, SkinBitmapsTileTheBarsAsOnePattern)
     // A bar between rows (wider than high) takes the horizontal bitmap, anchored at the inner
     // splitter's own origin.
     Shot rows = Capture(m_inner.m_hWnd);
-    for (int y = 51; y < 56; ++y)
-        EXPECT_EQ(rows.Ref(100, y), RGB(0, (y % 10) * 20, 100)) << y;
+    for (int y = 51; y < 56; ++y) EXPECT_EQ(rows.Ref(100, y), RGB(0, (y % 10) * 20, 100)) << y;
     DeleteObject(vertical);
     DeleteObject(horizontal);
 }

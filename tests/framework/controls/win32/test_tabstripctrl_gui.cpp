@@ -23,8 +23,7 @@ HWND g_strip = nullptr;
 void CALLBACK EscapeRename(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND edit = g_strip ? FindWindowExA(g_strip, nullptr, "Edit", nullptr) : nullptr;
-    if (edit)
-        PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (edit) PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 class StripTest : public ::testing::Test {
@@ -34,8 +33,7 @@ protected:
         MoveMouse(0, 0);
         ASSERT_TRUE(m_parent.Create(60, 300, 600, 120));
         m_parent.onNotify = [this](NMHDR* h) -> LRESULT {
-            if (h->hwndFrom != m_strip.m_hWnd)
-                return 0;
+            if (h->hwndFrom != m_strip.m_hWnd) return 0;
             const TabStripNotify* n = reinterpret_cast<const TabStripNotify*>(h);
             m_heard.push_back({static_cast<int>(h->code), n->index, n->text});
             return static_cast<int>(h->code) == kTabNotifyRename ? m_renameReply : 0;
@@ -63,8 +61,7 @@ protected:
     int Heard(int code) const
     {
         int n = 0;
-        for (const auto& h : m_heard)
-            n += h.code == code;
+        for (const auto& h : m_heard) n += h.code == code;
         return n;
     }
     struct Note {
@@ -88,7 +85,7 @@ TEST_F(StripTest, DrawsTabsButtonsAndTheBackground)
     ASSERT_EQ(s.w, 400);
     const TabStripItem* first = m_strip.GetTab(0);
     const TabStripItem* second = m_strip.GetTab(1);
-    EXPECT_EQ(s.Ref(first->box.left + 2, 1), RGB(91, 144, 93));  // beside the tab's slanted side
+    EXPECT_EQ(s.Ref(first->box.left + 2, 1), RGB(91, 144, 93));    // beside the tab's slanted side
     EXPECT_EQ(s.Ref(first->box.left + 16, 12), RGB(67, 104, 72));  // selected
     EXPECT_EQ(s.Ref(second->box.right - 16, 6), RGB(90, 104, 72));
     EXPECT_GT(s.Count(GetSysColor(COLOR_WINDOWTEXT), first->textRect.left, 2, first->textRect.right, 20), 5);
@@ -177,8 +174,7 @@ TEST_F(StripTest, RenameInPlaceCancelledAndCommitted)
         MouseButton(MOUSEEVENTF_LEFTDOWN);
         MouseButton(MOUSEEVENTF_LEFTUP);
     }
-    for (WORD vk : {'X', 'Y', 'Z'})
-        PressKey(vk);
+    for (WORD vk : {'X', 'Y', 'Z'}) PressKey(vk);
     PressKey(VK_ESCAPE);
     Pump(300);
     EXPECT_EQ(m_strip.GetSelected(), 1);
@@ -190,8 +186,7 @@ TEST_F(StripTest, RenameInPlaceCancelledAndCommitted)
     m_renameReply = 1;
     m_parent.onNotify = [this, inner = m_parent.onNotify](NMHDR* h) -> LRESULT {
         LRESULT r = inner(h);
-        if (static_cast<int>(h->code) == kTabNotifyRename)
-            m_renameReply = 0;
+        if (static_cast<int>(h->code) == kTabNotifyRename) m_renameReply = 0;
         return r;
     };
     MoveMouse(one.x, one.y);
@@ -200,8 +195,7 @@ TEST_F(StripTest, RenameInPlaceCancelledAndCommitted)
         MouseButton(MOUSEEVENTF_LEFTDOWN);
         MouseButton(MOUSEEVENTF_LEFTUP);
     }
-    for (WORD vk : {'N', 'E', 'W'})
-        PressKey(vk);
+    for (WORD vk : {'N', 'E', 'W'}) PressKey(vk);
     PressKey(VK_RETURN);
     PressKey(VK_RETURN);
     Pump(400);
