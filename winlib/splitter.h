@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
+#include "winlib/frame.h"
 #include "winlib/wnd.h"
 
-// Child identifiers of the panes: the first pane's, then 16 per row.
-constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+// Child identifiers of the panes: AFX_IDW_PANE_FIRST (winlib/frame.h), then 16 per row.
 
 class CSplitterWnd : public CWnd {
 public:

@@ -1,5 +1,6 @@
 #include "winlib/wnd.h"
 
+#include "winlib/reflect.h"
 #include "winlib/winthread.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CObject)
@@ -149,6 +150,11 @@ LRESULT CWnd::Default()
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A child control's notification goes back to the control's own object first (owner-drawn
+    // buttons draw themselves, labels choose their colours, menus draw their items).
+    LRESULT reflected = 0;
+    if (WinlibReflectChildMessage(m_hWnd, message, wParam, lParam, &reflected))
+        return reflected;
     return DefWindowProc(message, wParam, lParam);
 }
 

@@ -33,6 +33,8 @@ public:
     HWND UnsubclassWindow();
     BOOL DestroyWindow();
 
+    // The default handling reflects child controls' notifications to their objects
+    // (winlib/reflect.h), then passes the message to DefWindowProc.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // A look at a message of this window or of one of its child windows before the loop
     // dispatches it; true when it was handled (the message goes no further).

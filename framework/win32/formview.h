@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "framework/userinfo.h"
-#include "framework/win32/interfaceholder.h"
+#include "framework/controls/win32/interfaceholder.h"
 #include "winlib/dc.h"
 #include "winlib/document.h"
 #include "winlib/view.h"

@@ -143,14 +143,3 @@ LRESULT CHtmlCtrl::OnMouseActivate(HWND, UINT, UINT)
 {
     return Default();
 }
-
-CInterfaceHolder::CInterfaceHolder() : m_pInterface(nullptr), m_dwData{0, 0, 0}, m_dwExtra(0) {}
-
-CInterfaceHolder::~CInterfaceHolder()
-{
-    if (m_pInterface) {
-        m_pInterface->Release();
-        m_pInterface = nullptr;
-        m_dwData[0] = m_dwData[1] = m_dwData[2] = 0;
-    }
-}

@@ -1,10 +1,9 @@
 // The framework's web views: an HTML view with its own navigation call (post data and headers)
 // and a navigation filter that lets the browser go only to "javascript:" addresses and to the
 // hosts of an enciphered host list; the same view as a child control in place of a static control
-// of a dialog; and the small interface holder of every form pane.
+// of a dialog. (The interface holder of the form panes is in interfaceholder.h.)
 #pragma once
 #include <windows.h>
-#include <unknwn.h>
 
 #include <cstdint>
 #include <string>
@@ -53,17 +52,4 @@ protected:
     LRESULT OnDestroy() override;
     // The default window processing instead of the view's activation.
     LRESULT OnMouseActivate(HWND topLevel, UINT hitTest, UINT message) override;
-};
-
-// The owner of one COM interface, released when the holder goes.
-class CInterfaceHolder {
-public:
-    CInterfaceHolder();
-    virtual ~CInterfaceHolder();
-    CInterfaceHolder(const CInterfaceHolder&) = delete;
-    CInterfaceHolder& operator=(const CInterfaceHolder&) = delete;
-
-    IUnknown* m_pInterface;
-    uint32_t m_dwData[3];
-    uint32_t m_dwExtra;
 };

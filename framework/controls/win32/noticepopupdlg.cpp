@@ -150,9 +150,14 @@ LRESULT CNoticePopupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
     case WM_TIMER: OnTimer(wParam); return 0;
-    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORSTATIC: {
+        // A label of the popup (a link label) chooses its colours itself; the others show the
+        // gradient behind them.
+        LRESULT label = 0;
+        if (WinlibReflectChildMessage(m_hWnd, message, wParam, lParam, &label)) return label;
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    }
     default: return CDialog::WindowProc(message, wParam, lParam);
     }
 }

@@ -46,7 +46,8 @@ struct Heard {
     LPARAM lParam;
 };
 
-// A visible top-level window at a fixed place whose children's notifications are reflected.
+// A visible top-level window at a fixed place that records what its children tell it (their
+// notifications are reflected to them by the window's default handling).
 class TestParent : public CWnd {
 public:
     std::vector<Heard> commands;
@@ -59,8 +60,6 @@ public:
     }
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {
-        LRESULT r = 0;
-        if (WinlibReflectChildMessage(m_hWnd, m, w, l, &r)) return r;
         if (m == WM_COMMAND) commands.push_back({m, w, l});
         if (m == WM_NOTIFY && l) {
             NMHDR* h = reinterpret_cast<NMHDR*>(l);

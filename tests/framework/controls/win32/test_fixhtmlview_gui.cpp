@@ -15,6 +15,7 @@
 #include "tests/common/win32/loopback.h"
 #include "framework/controls/hostfilter.h"
 #include "framework/controls/win32/fixhtmlview.h"
+#include "framework/controls/win32/interfaceholder.h"
 
 using namespace controlstest;
 
@@ -226,6 +227,15 @@ TEST(InterfaceHolder, ReleasesWhatItHolds)
         CInterfaceHolder holder;
         EXPECT_EQ(holder.m_pInterface, nullptr);
         EXPECT_EQ(holder.m_dwData[0] | holder.m_dwData[1] | holder.m_dwData[2] | holder.m_dwExtra, 0u);
+        object.AddRef();
+        holder.m_pInterface = &object;
+        holder.m_dwData[1] = 7;
+        holder.m_dwExtra = 9;
+        holder.Release();
+        EXPECT_EQ(object.refs, 1);
+        EXPECT_EQ(holder.m_pInterface, nullptr);
+        EXPECT_EQ(holder.m_dwData[1], 0u);
+        EXPECT_EQ(holder.m_dwExtra, 9u);
         object.AddRef();
         holder.m_pInterface = &object;
     }
