@@ -1,6 +1,7 @@
 # End-to-end tests: the stand-in hall starts dovi.exe against the stand-in server of the native
 # build (DOVI_NATIVE_BUILD, the native build folder; the top-level Makefile passes build/native).
-# They write the hall's brnq.ini into the prefix's system folder, so they run one at a time.
+# They write the hall's brnq.ini into the prefix's system folder, so they run one at a time; their
+# windows (the client's frame) share the screen with the *_gui tests.
 dovi_wanted(game dovi_e2e_game)
 if(DOVI_WINDOWS AND dovi_e2e_game AND TARGET dovi_standin_hall AND EXISTS ${DOVI_ROOT}/game/win32/winmain.cpp)
   set(DOVI_NATIVE_BUILD "${DOVI_ROOT}/build/native" CACHE PATH "native build folder with the stand-in server")
@@ -12,7 +13,7 @@ if(DOVI_WINDOWS AND dovi_e2e_game AND TARGET dovi_standin_hall AND EXISTS ${DOVI
           frame_runs notify_panes notify_boxes hall_blocks close_table disconnect_in_game notice_download)
     add_test(NAME e2e_${case}
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-e2e.sh ${DOVI_NATIVE_BUILD} ${CMAKE_BINARY_DIR} ${case})
-    set_tests_properties(e2e_${case} PROPERTIES TIMEOUT 120 RESOURCE_LOCK dovi_hall_files)
+    set_tests_properties(e2e_${case} PROPERTIES TIMEOUT 120 RESOURCE_LOCK "dovi_hall_files;dovi_screen")
     dovi_wine_test_properties(e2e_${case})
   endforeach()
 endif()

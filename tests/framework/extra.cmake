@@ -7,7 +7,7 @@ endforeach()
 # These tests write the hall's brnq.ini into the prefix's system folder, as the end-to-end tests do.
 foreach(t framework_freefuncs_gui framework_fw_gameapp)
   if(DOVI_WINDOWS AND TARGET ${t})
-    set_tests_properties(${t} PROPERTIES RESOURCE_LOCK dovi_hall_files)
+    set_property(TEST ${t} APPEND PROPERTY RESOURCE_LOCK dovi_hall_files)
   endif()
 endforeach()
 # The frame test loads the skin library from its own folder.
