@@ -2,8 +2,8 @@
 // control in a visible window, size bound 300, its font, links off, scrolled to the end after each
 // line), beside two anchors measured in the same run: the same lines only split and tag-parsed
 // into a plain C++ string, and appended as plain text to a plain edit control.
-// Usage: dovi_chatbench.exe [lines] (default 1000); prints its report on standard output and to
-// chatbench.txt beside the program.
+// Usage (from a windows build): bench/chat_wine.sh [windows build folder]; the program
+// (dovi_bench_chat.exe [lines], default 1000) prints its report on standard output.
 #include <windows.h>
 
 #include <cstdio>
@@ -103,14 +103,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
                   editSeconds * 1e6 / lines);
     std::fputs(report, stdout);
     std::fflush(stdout);
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string out = path;
-    out = out.substr(0, out.find_last_of('\\') + 1) + "chatbench.txt";
-    if (FILE* f = std::fopen(out.c_str(), "w")) {
-        std::fputs(report, f);
-        std::fclose(f);
-    }
     DestroyWindow(edit);
     chat.DestroyWindow();
     window.DestroyWindow();
