@@ -22,6 +22,7 @@
 #include "framework/halllink.h"
 #include "game/version.h"
 #include "zel/zelframe.h"
+#include "testbed/gamescript/gamescript.h"
 #include "testbed/server/hostile.h"
 #include "testbed/server/notices.h"
 #include "testbed/server/peerlink.h"
@@ -62,9 +63,11 @@ const char kUsage[] =
     "  --running-flags N       room flags word of the game-running answer (bit 14: no leaving)\n"
     "  --random-leave-result N result of the random-seat leave (210085 waits, 210086 refuses)\n"
     "  --random-leave-wait S   seconds still to wait in the 210085 answer\n"
+    "  --game-script F         play the server's side of a game from the script F once the table\n"
+    "                          is entered (testbed/gamescript/gamescript.h says how it reads)\n"
     "  --help                  this text\n";
 
-bool ParseOptions(int argc, char** argv, ServerOptions& o)
+bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& scriptPath)
 {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -126,6 +129,7 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o)
         else if (a == "--running-flags") o.runningFlags = atoi(value());
         else if (a == "--random-leave-result") o.randomLeaveResult = atoi(value());
         else if (a == "--random-leave-wait") o.randomLeaveWait = atoi(value());
+        else if (a == "--game-script") scriptPath = value();
         else return false;
     }
     return true;
@@ -142,9 +146,19 @@ int main(int argc, char** argv)
         }
     }
     ServerOptions o;
-    if (!ParseOptions(argc, argv, o)) {
+    std::string scriptPath;
+    if (!ParseOptions(argc, argv, o, scriptPath)) {
         fprintf(stderr, "dovi_standin_server: bad arguments (--help lists the options)\n");
         return 2;
+    }
+    GameScript script;
+    if (!scriptPath.empty()) {
+        std::string error;
+        if (!script.LoadFile(scriptPath, &error)) {
+            fprintf(stderr, "dovi_standin_server: %s: %s\n", scriptPath.c_str(), error.c_str());
+            return 2;
+        }
+        o.gameScript = &script;
     }
     if (!o.log.empty()) {
         FILE* log = fopen(o.log.c_str(), "a");

@@ -48,7 +48,11 @@ void ServerPeer::Run(std::chrono::steady_clock::time_point deadline)
             return;
         }
         pollfd p = {m_fd, POLLIN, 0};
-        int r = poll(&p, 1, static_cast<int>(left.count() > 500 ? 500 : left.count()));
+        const int most = IdleWaitMs();
+        int r = poll(&p, 1, static_cast<int>(left.count() > most ? most : left.count()));
+        OnIdle();
+        if (m_closed)
+            return;
         if (r <= 0)
             continue;
         ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);

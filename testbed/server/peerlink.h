@@ -46,6 +46,10 @@ public:
 protected:
     virtual void OnRequest(int32_t sequence, int32_t wantReply, const ZelRequest& request) = 0;
     virtual void OnGreeting() {}
+    // Called after every wait for input (at least every IdleWaitMs): what the server does on
+    // its own time (a scripted game's next steps).
+    virtual void OnIdle() {}
+    virtual int IdleWaitMs() { return 500; }
 
 private:
     bool OnFrame(uint8_t* frame, int32_t n);

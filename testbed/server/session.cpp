@@ -1,5 +1,6 @@
 #include "testbed/server/session.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,14 +8,71 @@
 #include "framework/fwrequests.h"
 #include "framework/halllink.h"
 #include "game/version.h"
+#include "testbed/gamescript/gamescript.h"
 #include "testbed/server/notices.h"
 #include "zel/zelframe.h"
+
+namespace {
+
+uint32_t NowMs()
+{
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// The scripted game's messages go out on this connection; its log lines into the server log.
+class SessionScriptPort : public ScriptPort {
+public:
+    explicit SessionScriptPort(ServerPeer& peer) : m_peer(peer) {}
+    void Notify(int32_t code, const uint8_t* data, int32_t length) override { m_peer.Notify(code, data, length); }
+    void Reply(int32_t sequence, int32_t result, const uint8_t* data, int32_t length) override
+    {
+        m_peer.Reply(sequence, result, data, length);
+    }
+    void Log(const std::string& line) override { ServerLog("script: %s", line.c_str()); }
+
+private:
+    ServerPeer& m_peer;
+};
+
+// The requests the scripted game takes: the game's own, the state request and the ready.
+bool IsScriptedCode(int32_t code)
+{
+    return code > 220000 || code == kReqFetchGameData || code == kReqStartGame;
+}
+
+}  // namespace
 
 ServerOptions::ServerOptions()
     : major(kClientMajor), minor(kClientMinor), enterResult(kResultEntered), randomLeaveResult(kResultOk)
 {
     std::memcpy(key, kDefaultPacketKey, 16);
     hostile.keyForRecord = key;
+}
+
+FrameworkSession::FrameworkSession(int fd, const ServerOptions& o) : ServerPeer(fd, o.key), m_o(o)
+{
+    if (o.gameScript) {
+        m_scriptPort.reset(new SessionScriptPort(*this));
+        m_script.reset(new GameScriptPlayer(*o.gameScript, *m_scriptPort, GameScriptPlayer::Options()));
+    }
+}
+
+FrameworkSession::~FrameworkSession()
+{
+    if (m_script && m_script->IsStarted() && !m_script->IsDone())
+        ServerLog("script: FAILED the connection ended before the script (%d failed so far)", m_script->Failures());
+}
+
+void FrameworkSession::OnIdle()
+{
+    if (m_script) m_script->Run(NowMs());
+}
+
+int FrameworkSession::IdleWaitMs()
+{
+    return m_script ? 10 : 500;
 }
 
 void FrameworkSession::OnGreeting()
@@ -32,6 +90,11 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
 {
     int32_t code = r.header[1];
     ServerLog("request %d len %d want %d", code, r.length, wantReply);
+    if (m_script && IsScriptedCode(code)) {
+        m_script->OnRequest(code, sequence, wantReply != 0, reinterpret_cast<const uint8_t*>(r.data), r.length,
+                            NowMs());
+        return;
+    }
     switch (code) {
     case kReqCheckVersion: {
         if (m_o.silentVersion) {
@@ -57,6 +120,8 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
         std::vector<uint8_t> data(m_o.enterData > 0 ? m_o.enterData : 0, 0);
         if (data.size() >= 4)
             ZelPutInt(data.data(), 0x5157);
+        if (m_o.gameScript && m_o.gameScript->EnterStore())
+            data = *m_o.gameScript->EnterStore();
         Reply(sequence, ok ? m_o.enterResult : 210060, data.empty() ? nullptr : data.data(),
               static_cast<int32_t>(data.size()));
         ServerLog("enter %s result %d", ok ? "ok" : "mismatch", ok ? m_o.enterResult : 210060);
@@ -76,6 +141,8 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
         Attack("enter", sequence);
         if (m_o.closeAfterEnter)
             Close("after enter");
+        else if (m_script && ok)
+            m_script->Start(NowMs());
         return;
     }
     case kReqIsGameRunning: {

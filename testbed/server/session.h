@@ -4,11 +4,16 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "testbed/server/hostile.h"
 #include "testbed/server/peerlink.h"
+
+class GameScript;
+class GameScriptPlayer;
+class ScriptPort;
 
 struct ServerOptions {
     int port = 0;
@@ -32,21 +37,28 @@ struct ServerOptions {
     int runningFlags = 0;                  // room flags word of the game-running answer
     int randomLeaveResult;
     int randomLeaveWait = 0;
+    const GameScript* gameScript = nullptr;  // the scripted game mode (--game-script)
 
     ServerOptions();
 };
 
 class FrameworkSession : public ServerPeer {
 public:
-    FrameworkSession(int fd, const ServerOptions& o) : ServerPeer(fd, o.key), m_o(o) {}
+    FrameworkSession(int fd, const ServerOptions& o);
+    ~FrameworkSession() override;
 
 protected:
     void OnGreeting() override;
     void OnRequest(int32_t sequence, int32_t wantReply, const ZelRequest& r) override;
+    void OnIdle() override;
+    int IdleWaitMs() override;
 
 private:
     void Attack(const char* point, int32_t sequence);
     bool CheckEnter(const ZelRequest& r);
 
     const ServerOptions& m_o;
+    // The scripted game, when there is one: it takes the game's requests and the state request.
+    std::unique_ptr<ScriptPort> m_scriptPort;
+    std::unique_ptr<GameScriptPlayer> m_script;
 };
