@@ -162,6 +162,8 @@ bool GameScript::Parse(const std::string& text, std::string* error)
             std::string value;
             if (TakeOption(words, "reply", &value) && !ParseInt(value, &step.reply)) return fail(first, "bad reply");
             if (TakeOption(words, "within", &value) && !ParseInt(value, &step.within)) return fail(first, "bad within");
+            if (TakeOption(words, "wants", &value) && (!ParseInt(value, &step.wants) || step.wants < 0 || step.wants > 1))
+                return fail(first, "wants=0 or wants=1");
             if (TakeOption(words, "store", &value)) {
                 step.store = value;
                 if (!m_Stores.count(value)) return fail(first, "no store named " + value + " (define it first)");
@@ -295,7 +297,11 @@ bool GameScriptPlayer::TryExpect(uint32_t now)
         ++m_Next;
         m_StepBegun = false;
         std::string why;
-        const bool match = MatchScriptRequest(s.code, r.data.data(), static_cast<int32_t>(r.data.size()), s.checks, &why);
+        bool match = MatchScriptRequest(s.code, r.data.data(), static_cast<int32_t>(r.data.size()), s.checks, &why);
+        if (match && s.wants >= 0 && r.wantReply != (s.wants == 1)) {
+            match = false;
+            why = r.wantReply ? "it waits for a reply" : "it waits for no reply";
+        }
         if (match) Log("line " + std::to_string(s.line) + ": expected " + std::to_string(s.code) + " ok");
         else Fail(s, "request " + std::to_string(s.code) + ": " + why);
         for (const auto& k : s.keeps) {

@@ -7,9 +7,10 @@
 //
 //   notify KIND name=value ...      send a notification (scriptrecords.h names the kinds and
 //                                   their fields); a value may name a kept word as $VAR
-//   expect CODE [check ...] [reply=R] [store=NAME] [within=MS] [keep=VAR:field ...]
+//   expect CODE [check ...] [reply=R] [store=NAME] [within=MS] [keep=VAR:field ...] [wants=0|1]
 //                                   wait for the client's request CODE whose fields match the
-//                                   checks; a request that wants a reply gets result R (default
+//                                   checks (wants= whether it waits for a reply, when it
+//                                   matters); a request that wants a reply gets result R (default
 //                                   10) with the store NAME as its data; keep= remembers a word
 //                                   of the request (the card the user chose) for later steps; a
 //                                   request that does not come within MS ms (default 15000) is
@@ -48,6 +49,7 @@ struct ScriptStep {
     int32_t reply = 10;               // Expect: the result of a reply
     std::string store;                // Expect: the store a reply carries
     int32_t within = 15000;           // Expect
+    int32_t wants = -1;               // Expect: 1 a reply wanted, 0 none, -1 either
     std::vector<std::pair<std::string, std::string>> keeps;  // Expect: variable, field
     int32_t ms = 0;                   // Wait
     std::string text;                 // Mark

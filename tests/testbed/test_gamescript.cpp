@@ -301,3 +301,26 @@ TEST(GameScript, ReadingErrorsNameTheLine)
 }
 
 }  // namespace
+
+#ifdef DOVI_GAME_CASES
+#include <dirent.h>
+
+// Every case the end-to-end tests and the replay play reads without error.
+TEST(GameScript, EveryCaseReads)
+{
+    DIR* dir = opendir(DOVI_GAME_CASES);
+    ASSERT_NE(dir, nullptr);
+    int cases = 0;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() < 7 || name.compare(name.size() - 6, 6, ".round") != 0) continue;
+        GameScript script;
+        std::string error;
+        EXPECT_TRUE(script.LoadFile(std::string(DOVI_GAME_CASES) + "/" + name, &error)) << name << ": " << error;
+        EXPECT_FALSE(script.Steps().empty()) << name;
+        ++cases;
+    }
+    closedir(dir);
+    EXPECT_GT(cases, 0);
+}
+#endif
