@@ -151,7 +151,8 @@ bool GameScript::Parse(const std::string& text, std::string* error)
             words.erase(words.begin());
             std::vector<std::string> trial;
             std::string missing;
-            if (!Substitute(words, kept, &trial, &missing)) return fail(first, "$" + missing + " is kept by no expect before");
+            if (!Substitute(words, kept, &trial, &missing))
+                return fail(first, "$" + missing + " is kept by no expect before");
             if (!ComposeScriptRecord(step.kind, trial, &step.record, error)) return fail(first, *error);
             step.deferred = trial != words;
             step.fields = words;
@@ -162,7 +163,8 @@ bool GameScript::Parse(const std::string& text, std::string* error)
             std::string value;
             if (TakeOption(words, "reply", &value) && !ParseInt(value, &step.reply)) return fail(first, "bad reply");
             if (TakeOption(words, "within", &value) && !ParseInt(value, &step.within)) return fail(first, "bad within");
-            if (TakeOption(words, "wants", &value) && (!ParseInt(value, &step.wants) || step.wants < 0 || step.wants > 1))
+            if (TakeOption(words, "wants", &value) &&
+                (!ParseInt(value, &step.wants) || step.wants < 0 || step.wants > 1))
                 return fail(first, "wants=0 or wants=1");
             if (TakeOption(words, "store", &value)) {
                 step.store = value;
@@ -339,8 +341,8 @@ void GameScriptPlayer::Run(uint32_t now)
         if (s.op == ScriptStep::Op::Expect) {
             if (TryExpect(now)) continue;
             if (now - m_StepStart >= static_cast<uint32_t>(s.within)) {
-                Fail(s, "request " + std::to_string(s.code) + " did not come within " + std::to_string(s.within) +
-                            " ms");
+                Fail(s,
+                     "request " + std::to_string(s.code) + " did not come within " + std::to_string(s.within) + " ms");
                 ++m_Next;
                 m_StepBegun = false;
                 continue;
@@ -375,8 +377,8 @@ void GameScriptPlayer::Run(uint32_t now)
                     continue;
                 }
             }
-            Log("line " + std::to_string(s.line) + ": notified " + s.kind + " " + std::to_string(record.code) +
-                " of " + std::to_string(record.bytes.size()) + " bytes");
+            Log("line " + std::to_string(s.line) + ": notified " + s.kind + " " + std::to_string(record.code) + " of " +
+                std::to_string(record.bytes.size()) + " bytes");
             m_Port.Notify(record.code, record.bytes.empty() ? nullptr : record.bytes.data(),
                           static_cast<int32_t>(record.bytes.size()));
         }

@@ -44,15 +44,15 @@ struct ScriptStep {
     ScriptRecord record;              // Notify: composed when the script is read...
     std::vector<std::string> fields;  // ...or, when it names kept words, when it is sent
     bool deferred = false;
-    int32_t code = 0;                 // Expect
-    std::vector<std::string> checks;  // Expect
-    int32_t reply = 10;               // Expect: the result of a reply
-    std::string store;                // Expect: the store a reply carries
-    int32_t within = 15000;           // Expect
-    int32_t wants = -1;               // Expect: 1 a reply wanted, 0 none, -1 either
+    int32_t code = 0;                                        // Expect
+    std::vector<std::string> checks;                         // Expect
+    int32_t reply = 10;                                      // Expect: the result of a reply
+    std::string store;                                       // Expect: the store a reply carries
+    int32_t within = 15000;                                  // Expect
+    int32_t wants = -1;                                      // Expect: 1 a reply wanted, 0 none, -1 either
     std::vector<std::pair<std::string, std::string>> keeps;  // Expect: variable, field
-    int32_t ms = 0;                   // Wait
-    std::string text;                 // Mark
+    int32_t ms = 0;                                          // Wait
+    std::string text;                                        // Mark
 };
 
 class GameScript {

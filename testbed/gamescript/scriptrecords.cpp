@@ -37,14 +37,8 @@ constexpr Field W1(const char* name, size_t offset, int32_t words, size_t stride
 constexpr Field W2(const char* name, size_t offset, int32_t words, size_t stride1, int32_t count1, size_t stride2,
                    int32_t count2)
 {
-    return {name,
-            static_cast<int32_t>(offset),
-            words,
-            FieldKind::Words,
-            static_cast<int32_t>(stride1),
-            count1,
-            static_cast<int32_t>(stride2),
-            count2};
+    return {name,   static_cast<int32_t>(offset),  words, FieldKind::Words, static_cast<int32_t>(stride1),
+            count1, static_cast<int32_t>(stride2), count2};
 }
 constexpr Field T(const char* name, size_t offset, int32_t bytes)
 {
@@ -82,14 +76,22 @@ const std::vector<Field>& DealFields()
 {
     using R = RoundStartRecord;
     static const std::vector<Field> f = {
-        W("round", STATUS(R, m_GamesCounter), 1),   W("silver", STATUS(R, m_SilverStake), 1),
-        W("score", STATUS(R, m_ScoreStake), 1),     W("banker", STATUS(R, m_CurrentChair), 1),
-        W("streak", STATUS(R, m_BankerStreak), 1),  W("current", STATUS(R, m_ActiveChair), 1),
-        W("flags", STATUS(R, m_State), 1),          W("wait", STATUS(R, m_ThrowWait), 1),
-        W("reportwait", STATUS(R, m_ResponseWait), 1), W("mark", STATUS(R, m_RecordMark), 1),
-        W("bout", offsetof(R, m_Status.m_BoutNumber), 1), W("counts", offsetof(R, m_HandCounts), kBigSeats),
-        W("hand", offsetof(R, m_Hand), kBigHandIds), W("dealcard", offsetof(R, m_DealCard), 1),
-        W("natural", offsetof(R, m_NaturalHu), kBigSeats), W("bankerrun", offsetof(R, m_BankerRun), 1),
+        W("round", STATUS(R, m_GamesCounter), 1),
+        W("silver", STATUS(R, m_SilverStake), 1),
+        W("score", STATUS(R, m_ScoreStake), 1),
+        W("banker", STATUS(R, m_CurrentChair), 1),
+        W("streak", STATUS(R, m_BankerStreak), 1),
+        W("current", STATUS(R, m_ActiveChair), 1),
+        W("flags", STATUS(R, m_State), 1),
+        W("wait", STATUS(R, m_ThrowWait), 1),
+        W("reportwait", STATUS(R, m_ResponseWait), 1),
+        W("mark", STATUS(R, m_RecordMark), 1),
+        W("bout", offsetof(R, m_Status.m_BoutNumber), 1),
+        W("counts", offsetof(R, m_HandCounts), kBigSeats),
+        W("hand", offsetof(R, m_Hand), kBigHandIds),
+        W("dealcard", offsetof(R, m_DealCard), 1),
+        W("natural", offsetof(R, m_NaturalHu), kBigSeats),
+        W("bankerrun", offsetof(R, m_BankerRun), 1),
         W("leavefree", offsetof(R, m_LeaveFree), 1),
     };
     return f;
@@ -316,12 +318,10 @@ void InitHand(std::vector<uint8_t>& b)
 // A scene signal: the header, the data at 38 (its length word set from it), two zero bytes.
 const std::vector<Field>& SignalFields()
 {
-    static const std::vector<Field> f = {W("user", offsetof(SignalHeader, m_Header.m_UserId), 1),
-                                         W("from", offsetof(SignalHeader, m_Header.m_Chair), 1),
-                                         W("target", offsetof(SignalHeader, m_Target), 1),
-                                         W("game", offsetof(SignalHeader, m_GameId), 1),
-                                         W("sub", offsetof(SignalHeader, m_SubCode), 1),
-                                         W("waits", offsetof(SignalHeader, m_Waits), 1)};
+    static const std::vector<Field> f = {
+        W("user", offsetof(SignalHeader, m_Header.m_UserId), 1), W("from", offsetof(SignalHeader, m_Header.m_Chair), 1),
+        W("target", offsetof(SignalHeader, m_Target), 1),        W("game", offsetof(SignalHeader, m_GameId), 1),
+        W("sub", offsetof(SignalHeader, m_SubCode), 1),          W("waits", offsetof(SignalHeader, m_Waits), 1)};
     return f;
 }
 
@@ -419,8 +419,8 @@ std::vector<Field> RequestFields(int32_t code)
     case kGameReqDiscard:
         // 16 acting for another chair; 20-28 the own table, chair, user; 32 the machine id; 80 the
         // own action; 100 the count and 104 the cards.
-        add({W("actfor", 16, 1), W("owntable", 20, 1), W("ownchair", 24, 1), W("ownuser", 28, 1),
-             T("machine", 32, 32), W("own", 80, 1), W("count", 100, 1), W("card", 104, 1)});
+        add({W("actfor", 16, 1), W("owntable", 20, 1), W("ownchair", 24, 1), W("ownuser", 28, 1), T("machine", 32, 32),
+             W("own", 80, 1), W("count", 100, 1), W("card", 104, 1)});
         break;
     case kGameReqTurnPass:
         add({W("zero", 16, 1), W("owntable", 20, 1), W("ownchair", 24, 1), W("ownuser", 28, 1)});
@@ -443,17 +443,10 @@ std::vector<Field> RequestFields(int32_t code)
         add({W("target", offsetof(SignalHeader, m_Target), 1), W("game", offsetof(SignalHeader, m_GameId), 1),
              W("sub", offsetof(SignalHeader, m_SubCode), 1), W("waits", offsetof(SignalHeader, m_Waits), 1)});
         break;
-    case kGameReqViewCardsAnswer:
-        add({W("looker", 16, 1), W("allow", 20, 1)});
-        break;
-    case kGameReqLeave:
-        add({T("reason", 16, 64)});
-        break;
-    case kGameReqLeaveAnswer:
-        add({W("asker", 16, 1), W("answer", 20, 1)});
-        break;
-    default:
-        break;
+    case kGameReqViewCardsAnswer: add({W("looker", 16, 1), W("allow", 20, 1)}); break;
+    case kGameReqLeave: add({T("reason", 16, 64)}); break;
+    case kGameReqLeaveAnswer: add({W("asker", 16, 1), W("answer", 20, 1)}); break;
+    default: break;
     }
     return f;
 }
@@ -595,6 +588,27 @@ bool WriteText(std::vector<uint8_t>& b, int32_t at, int32_t bytes, const std::st
     return true;
 }
 
+// Where an assignment or a check lands: a field by its name, or the bytes from @N (a text when the
+// value is quoted, else words up to the record's end); `size` is the field's words or text bytes.
+bool Locate(const std::vector<Field>& fields, const std::string& name, const std::string& value, int32_t recordBytes,
+            int32_t* at, bool* text, int32_t* size, std::string* error)
+{
+    if (name[0] == '@') {
+        if (!ParseNumber(name.substr(1), at) || *at < 0 || *at > recordBytes) {
+            *error = "bad offset " + name;
+            return false;
+        }
+        *text = IsQuoted(value);
+        *size = *text ? recordBytes - *at : (recordBytes - *at) / 4;
+        return true;
+    }
+    const Field* f = Resolve(fields, name, at, error);
+    if (!f) return false;
+    *text = f->kind == FieldKind::Text;
+    *size = f->words;
+    return true;
+}
+
 // One assignment into the record; `bytes=` and the signal's data are the caller's.
 bool Assign(std::vector<uint8_t>& b, const std::vector<Field>& fields, const std::string& name,
             const std::string& value, std::string* error)
@@ -602,19 +616,7 @@ bool Assign(std::vector<uint8_t>& b, const std::vector<Field>& fields, const std
     int32_t at = 0;
     int32_t words = 0;
     bool text = false;
-    if (name[0] == '@') {
-        if (!ParseNumber(name.substr(1), &at) || at < 0) {
-            *error = "bad offset " + name;
-            return false;
-        }
-        text = IsQuoted(value);
-        words = text ? static_cast<int32_t>(b.size()) - at : static_cast<int32_t>(b.size() - at) / 4;
-    } else {
-        const Field* f = Resolve(fields, name, &at, error);
-        if (!f) return false;
-        text = f->kind == FieldKind::Text;
-        words = f->words;
-    }
+    if (!Locate(fields, name, value, static_cast<int32_t>(b.size()), &at, &text, &words, error)) return false;
     if (text) {
         if (!IsQuoted(value) || !WriteText(b, at, words, value)) {
             *error = "bad text for " + name;
@@ -682,7 +684,8 @@ bool ApplyScriptAssignments(const std::string& kind, const std::vector<std::stri
                             std::vector<uint8_t>* bytes, std::string* error)
 {
     int32_t ignored = -1;
-    if (kind == "store") return ApplyAll(*bytes, StartFields(), assignments, error, &ignored, nullptr, nullptr, nullptr);
+    if (kind == "store")
+        return ApplyAll(*bytes, StartFields(), assignments, error, &ignored, nullptr, nullptr, nullptr);
     const Kind* k = FindKind(kind);
     if (!k) {
         *error = "unknown record " + kind;
@@ -792,18 +795,8 @@ bool MatchScriptRequest(int32_t code, const uint8_t* data, int32_t length, const
         }
         if (isSignal && name == "data") {
             at = kSignalHeaderBytes;
-        } else if (name[0] == '@') {
-            if (!ParseNumber(name.substr(1), &at)) {
-                *mismatch = "bad offset " + name;
-                return false;
-            }
-            text = IsQuoted(value);
-            size = text ? length - at : 0;
-        } else {
-            const Field* f = Resolve(fields, name, &at, mismatch);
-            if (!f) return false;
-            text = f->kind == FieldKind::Text;
-            size = f->words;
+        } else if (!Locate(fields, name, value, length, &at, &text, &size, mismatch)) {
+            return false;
         }
         if (text) {
             if (!IsQuoted(value)) {

@@ -48,8 +48,7 @@ bool MatchScriptRequest(int32_t code, const uint8_t* data, int32_t length, const
                         std::string* mismatch);
 // The word a field names (its first word) in a request; false when the name is no field of it
 // or the word lies beyond the request.
-bool ReadScriptRequestField(int32_t code, const uint8_t* data, int32_t length, const std::string& name,
-                            int32_t* value);
+bool ReadScriptRequestField(int32_t code, const uint8_t* data, int32_t length, const std::string& name, int32_t* value);
 // False for a check that names no field of the request (found when the script is read).
 bool CheckScriptRequestFields(int32_t code, const std::vector<std::string>& checks, std::string* error);
 

@@ -30,7 +30,8 @@ ScriptRecord Compose(const std::string& kind, const std::vector<std::string>& fi
 
 TEST(ScriptRecords, NotificationsSitAtTheSharedOffsets)
 {
-    ScriptRecord d = Compose("deal", {"banker=2", "hand=1,2,3", "counts=14,14,15,14", "dealcard=7", "natural=0,0,0x8000,0"});
+    ScriptRecord d =
+        Compose("deal", {"banker=2", "hand=1,2,3", "counts=14,14,15,14", "dealcard=7", "natural=0,0,0x8000,0"});
     EXPECT_EQ(d.code, kGameNoteRoundStart);
     ASSERT_EQ(d.bytes.size(), sizeof(RoundStartRecord));
     RoundStartRecord r;
@@ -128,8 +129,8 @@ TEST(ScriptRecords, BadAssignmentsAreRefused)
 {
     ScriptRecord r;
     std::string error;
-    const std::vector<std::vector<std::string>> bad = {
-        {"nosuch=1"}, {"chair=x"}, {"options=1,2,3,4,5"}, {"chair"}, {"@9999=1"}, {"card=\"text\""}};
+    const std::vector<std::vector<std::string>> bad = {{"nosuch=1"}, {"chair=x"}, {"options=1,2,3,4,5"},
+                                                       {"chair"},    {"@9999=1"}, {"card=\"text\""}};
     for (const auto& fields : bad) EXPECT_FALSE(ComposeScriptRecord("discard", fields, &r, &error)) << fields[0];
     EXPECT_FALSE(ComposeScriptRecord("end", {"hand.4=1"}, &r, &error));  // chairs 0-3
     EXPECT_FALSE(ComposeScriptRecord("nosuch", {}, &r, &error));
@@ -148,9 +149,9 @@ TEST(ScriptRecords, RequestChecks)
     put(104, 13);
     std::memcpy(d.data() + 32, "abc", 3);
     std::string why;
-    EXPECT_TRUE(MatchScriptRequest(kGameReqDiscard, d.data(), 108, {"user=1001", "chair=2", "card=13", "count=1",
-                                                                    "own=1", "machine=\"abc\"", "bytes=108"},
-                                   &why))
+    EXPECT_TRUE(MatchScriptRequest(
+        kGameReqDiscard, d.data(), 108,
+        {"user=1001", "chair=2", "card=13", "count=1", "own=1", "machine=\"abc\"", "bytes=108"}, &why))
         << why;
     EXPECT_FALSE(MatchScriptRequest(kGameReqDiscard, d.data(), 108, {"card=14"}, &why));
     EXPECT_NE(why.find("card is 13, not 14"), std::string::npos) << why;
