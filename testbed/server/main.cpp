@@ -26,6 +26,7 @@
 #include "testbed/server/hostile.h"
 #include "testbed/server/notices.h"
 #include "testbed/server/peerlink.h"
+#include "testbed/server/refereeserver.h"
 #include "testbed/server/session.h"
 #include "zel/zellayers.h"
 
@@ -65,6 +66,7 @@ const char kUsage[] =
     "  --random-leave-wait S   seconds still to wait in the 210085 answer\n"
     "  --game-script F         play the server's side of a game from the script F once the table\n"
     "                          is entered (testbed/gamescript/gamescript.h says how it reads)\n"
+    "  --referee               referee whole games with robot players (--referee --help)\n"
     "  --help                  this text\n";
 
 bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& scriptPath)
@@ -72,14 +74,10 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& scriptPa
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--port") o.port = atoi(value());
-        else if (a == "--port-file") o.portFile = value();
-        else if (a == "--key") {
-            if (!ParseKeyHex(value(), o.key)) return false;
-        } else if (a == "--version") {
-            if (sscanf(value(), "%d.%d", &o.major, &o.minor) != 2) return false;
-        } else if (a == "--log") o.log = value();
-        else if (a == "--expect-enter") {
+        const int link = TakeLinkOption(a, value, o);
+        if (link < 0) return false;
+        if (link) continue;
+        if (a == "--expect-enter") {
             std::string list = value();
             size_t start = 0;
             while (start < list.size()) {
@@ -99,7 +97,6 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& scriptPa
         else if (a == "--close-at-version") o.closeAtVersion = true;
         else if (a == "--silent-version") o.silentVersion = true;
         else if (a == "--connections") o.connections = atoi(value());
-        else if (a == "--max-seconds") o.maxSeconds = atoi(value());
         else if (a == "--hostile") {
             o.hostile.kind = value();
             if (!HostileKindKnown(o.hostile.kind)) return false;
@@ -139,11 +136,11 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& scriptPa
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            printf(kUsage, kClientMajor, kClientMinor);
-            return 0;
-        }
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--referee") == 0) return RunRefereeServer(argc, argv);
+    if (AsksForHelp(argc, argv)) {
+        printf(kUsage, kClientMajor, kClientMinor);
+        return 0;
     }
     ServerOptions o;
     std::string scriptPath;
@@ -160,38 +157,14 @@ int main(int argc, char** argv)
         }
         o.gameScript = &script;
     }
-    if (!o.log.empty()) {
-        FILE* log = fopen(o.log.c_str(), "a");
-        SetServerLog(log);
-        if (!log) {
-            perror(o.log.c_str());
-            return 2;
-        }
-    }
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(o.port));
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 4) != 0) {
-        perror("bind");
+    if (!OpenServerLog(o.log))
         return 2;
-    }
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    int port = ntohs(address.sin_port);
+    int port = 0;
+    int listener = ListenOnLoopback(o.port, &port);
+    if (listener < 0)
+        return 2;
     ServerLog("listening %d", port);
-    if (!o.portFile.empty()) {
-        std::string tmp = o.portFile + ".tmp";
-        FILE* f = fopen(tmp.c_str(), "w");
-        if (f) {
-            fprintf(f, "%d\n", port);
-            fclose(f);
-            rename(tmp.c_str(), o.portFile.c_str());
-        }
-    }
+    WritePortFile(o.portFile, port);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.maxSeconds);
     for (int served = 0; served < o.connections;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

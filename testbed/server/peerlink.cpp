@@ -1,5 +1,7 @@
 #include "testbed/server/peerlink.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <poll.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "framework/fwrequests.h"
+#include "framework/halllink.h"
+#include "game/version.h"
 #include "zel/zellayers.h"
 
 namespace {
@@ -30,6 +34,39 @@ void ServerLog(const char* format, ...)
     va_end(args);
     fputc('\n', f);
     fflush(f);
+}
+
+LinkOptions::LinkOptions() : major(kClientMajor), minor(kClientMinor) { memcpy(key, kDefaultPacketKey, 16); }
+
+int TakeLinkOption(const std::string& a, const std::function<const char*()>& value, LinkOptions& o)
+{
+    if (a == "--port") o.port = atoi(value());
+    else if (a == "--port-file") o.portFile = value();
+    else if (a == "--key") return ParseKeyHex(value(), o.key) ? 1 : -1;
+    else if (a == "--version") return sscanf(value(), "%d.%d", &o.major, &o.minor) == 2 ? 1 : -1;
+    else if (a == "--log") o.log = value();
+    else if (a == "--max-seconds") o.maxSeconds = atoi(value());
+    else return 0;
+    return 1;
+}
+
+bool OpenServerLog(const std::string& path)
+{
+    if (path.empty()) return true;
+    FILE* log = fopen(path.c_str(), "a");
+    if (!log) {
+        perror(path.c_str());
+        return false;
+    }
+    SetServerLog(log);
+    return true;
+}
+
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return true;
+    return false;
 }
 
 long long UnixMs()
@@ -116,7 +153,8 @@ bool ServerPeer::OnFrame(uint8_t* frame, int32_t n)
         return true;
     ZelFrameHeader h;
     ZelLoadFrameHeader(frame, ZEL_FRAME_HEADER, h);
-    if (ZelGetInt(frame + ZEL_FRAME_HEADER) != n - ZEL_FRAME_OVERHEAD || h.type != ZEL_FRAME_REQUEST) {
+    const bool typeOk = h.type == ZEL_FRAME_REQUEST || (m_client && h.type == ZEL_FRAME_REPLY);
+    if (ZelGetInt(frame + ZEL_FRAME_HEADER) != n - ZEL_FRAME_OVERHEAD || !typeOk) {
         ServerLog("frame malformed");
         return false;
     }
@@ -143,7 +181,8 @@ bool ServerPeer::OnFrame(uint8_t* frame, int32_t n)
         ServerLog("message undecodable");
         return false;
     }
-    OnRequest(h.sequence, h.wantReply, *record);
+    if (h.type == ZEL_FRAME_REPLY) OnReply(h.sequence, *record);
+    else OnRequest(h.sequence, h.wantReply, *record);
     FreeZelDelivery(conn, record);
     return true;
 }
@@ -186,28 +225,28 @@ void ServerPeer::Send(const ZelRequest& record, const ZelFrameHeader& header)
         SendBytes(out.GetAt(0), static_cast<size_t>(out.GetSize()));
 }
 
-void ServerPeer::Reply(int32_t sequence, int32_t result, const void* data, int32_t length)
-{
-    ZelRequest record = {};
-    record.header[1] = result;
-    record.length = length;
-    record.data = const_cast<char*>(static_cast<const char*>(data));
-    ZelFrameHeader h = {};
-    h.type = ZEL_FRAME_REPLY;
-    h.sequence = sequence;
-    Send(record, h);
-}
-
-void ServerPeer::Notify(int32_t code, const void* data, int32_t length)
+void ServerPeer::SendMessage(int32_t type, int32_t code, int32_t sequence, bool wantReply, const void* data,
+                             int32_t length)
 {
     ZelRequest record = {};
     record.header[1] = code;
     record.length = length;
     record.data = const_cast<char*>(static_cast<const char*>(data));
     ZelFrameHeader h = {};
-    h.type = ZEL_FRAME_REQUEST;
-    h.sequence = ++m_notifySequence;
+    h.type = type;
+    h.sequence = sequence;
+    h.wantReply = wantReply ? 1 : 0;
     Send(record, h);
+}
+
+void ServerPeer::Reply(int32_t sequence, int32_t result, const void* data, int32_t length)
+{
+    SendMessage(ZEL_FRAME_REPLY, result, sequence, false, data, length);
+}
+
+void ServerPeer::Notify(int32_t code, const void* data, int32_t length)
+{
+    SendMessage(ZEL_FRAME_REQUEST, code, ++m_notifySequence, false, data, length);
 }
 
 void ServerPeer::Close(const char* why)
@@ -216,3 +255,48 @@ void ServerPeer::Close(const char* why)
     m_closed = true;
 }
 
+void ServerPeer::BeClient()
+{
+    m_client = true;
+    m_greeted = true;
+    ZelBuffer greeting;
+    ZelBuildGreeting(kServerGreeting, kServerGreetingLength, greeting);
+    SendBytes(greeting.GetAt(0), static_cast<size_t>(greeting.GetSize()));
+}
+
+void ServerPeer::SendRequest(int32_t code, int32_t sequence, bool wantReply, const void* data, int32_t length)
+{
+    SendMessage(ZEL_FRAME_REQUEST, code, sequence, wantReply, data, length);
+}
+
+int ListenOnLoopback(int port, int* actualPort)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 8) != 0) {
+        perror("bind");
+        close(listener);
+        return -1;
+    }
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    if (actualPort) *actualPort = ntohs(address.sin_port);
+    return listener;
+}
+
+void WritePortFile(const std::string& path, int port)
+{
+    if (path.empty()) return;
+    // Written aside and renamed, so that a reader never sees half a number.
+    const std::string tmp = path + ".tmp";
+    if (FILE* f = fopen(tmp.c_str(), "w")) {
+        fprintf(f, "%d\n", port);
+        fclose(f);
+        rename(tmp.c_str(), path.c_str());
+    }
+}

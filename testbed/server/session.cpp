@@ -44,10 +44,8 @@ bool IsScriptedCode(int32_t code)
 
 }  // namespace
 
-ServerOptions::ServerOptions()
-    : major(kClientMajor), minor(kClientMinor), enterResult(kResultEntered), randomLeaveResult(kResultOk)
+ServerOptions::ServerOptions() : enterResult(kResultEntered), randomLeaveResult(kResultOk)
 {
-    std::memcpy(key, kDefaultPacketKey, 16);
     hostile.keyForRecord = key;
 }
 

@@ -15,12 +15,7 @@ class GameScript;
 class GameScriptPlayer;
 class ScriptPort;
 
-struct ServerOptions {
-    int port = 0;
-    std::string portFile;
-    uint8_t key[16];
-    int major, minor;  // the client's version unless told otherwise
-    std::string log;
+struct ServerOptions : LinkOptions {
     std::map<std::string, long> expect;
     int enterResult;
     bool running = false;
@@ -30,7 +25,6 @@ struct ServerOptions {
     bool closeAtVersion = false;
     bool silentVersion = false;
     int connections = 1;
-    int maxSeconds = 60;
     HostileOptions hostile;
     std::vector<std::string> notifyCases;  // framework notifications by name (notices.h)
     int enterData = 0;                     // bytes of game data in the enter reply
