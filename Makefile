@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup native windows fuzz-build bench-build test demo bench fuzz clean
+.PHONY: all setup native windows fuzz-build bench-build test demo bench fuzz soak clean
 
 all: native windows
 
@@ -50,6 +50,11 @@ demo: native windows
 bench: bench-build
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 	@if [ -x build/windows/dovi.exe ]; then echo "== testbed/bench_enter.sh"; ./testbed/bench_enter.sh; fi
+
+# make soak: 1,000 robot-only games refereed by the game's rules, under the sanitizers, every
+# table and record checked after every step (make test plays 120 of them).
+soak: native
+	@DOVI_SOAK_GAMES=1000 build/native/tests/testbed_referee_soak
 
 # make fuzz FUZZ_SECONDS=600: every fuzz target for that long.
 FUZZ_SECONDS ?= 300

@@ -3,3 +3,8 @@ if(TARGET testbed_gamescript)
   target_link_libraries(testbed_gamescript PRIVATE dovi_testbed_gamescript)
   target_compile_definitions(testbed_gamescript PRIVATE DOVI_GAME_CASES="${DOVI_ROOT}/testbed/gamescript/cases")
 endif()
+# The wire test runs the stand-in server's referee mode.
+if(TARGET testbed_referee_wire AND TARGET dovi_standin_server)
+  set_tests_properties(testbed_referee_wire PROPERTIES ENVIRONMENT "DOVI_STANDIN_SERVER=$<TARGET_FILE:dovi_standin_server>")
+  add_dependencies(testbed_referee_wire dovi_standin_server)
+endif()

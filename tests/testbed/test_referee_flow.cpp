@@ -1,0 +1,263 @@
+// The referee's table driven request by request: the opening's choices, the store a client that
+// enters gets, plays out of turn, and a player who leaves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/fwrequests.h"
+#include "game/gamedata_layout.h"
+#include "game/gamewire_layout.h"
+#include "testbed/server/referee/localtable.h"
+
+namespace {
+
+uint32_t g_Tick = 5000;
+uint32_t Tick()
+{
+    return g_Tick;
+}
+
+struct Message {
+    int32_t code, result;
+    std::vector<uint8_t> bytes;
+    int32_t Word(int32_t offset) const
+    {
+        int32_t v = 0;
+        if (offset >= 0 && offset + 4 <= static_cast<int32_t>(bytes.size())) std::memcpy(&v, bytes.data() + offset, 4);
+        return v;
+    }
+};
+
+// Four chairs whose every message is kept, and requests built as the client builds them.
+class Seats : public RefereeOutput {
+public:
+    explicit Seats(uint32_t seed)
+    {
+        SetRefereeTickSource(Tick);
+        RefereeOptions o;
+        o.seed = seed;
+        o.check = true;
+        table.reset(new RefereeTable(*this, o));
+        for (int32_t c = 0; c < 4; ++c) table->Seat(c, 100 + c, "p" + std::to_string(c), false);
+    }
+    ~Seats() override { SetRefereeTickSource(nullptr); }
+    void Reply(int32_t chair, int32_t, int32_t result, const void* data, int32_t length) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        seen[chair].push_back({0, result, p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>()});
+    }
+    void Notify(int32_t chair, int32_t code, const void* data, int32_t length) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        seen[chair].push_back({code, 0, p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>()});
+    }
+    std::vector<uint8_t> Header(int32_t chair, size_t size) const
+    {
+        std::vector<uint8_t> r(size, 0);
+        const int32_t h[4] = {100 + chair, 5, 3, chair};
+        std::memcpy(r.data(), h, sizeof h);
+        return r;
+    }
+    void Send(int32_t chair, int32_t code, const std::vector<uint8_t>& r, int32_t wantReply = 1)
+    {
+        table->OnRequest(chair, code, 1, wantReply, r.data(), static_cast<int32_t>(r.size()));
+    }
+    void Signal(int32_t chair, int32_t sub, int32_t word, bool hasWord, int32_t wantReply)
+    {
+        std::vector<uint8_t> r = Header(chair, kSignalHeaderBytes + (hasWord ? 4 : 0) + 2);
+        const int32_t target = -1;
+        std::memcpy(r.data() + 16, &target, 4);
+        std::memcpy(r.data() + 24, &sub, 4);
+        r[36] = hasWord ? 4 : 0;
+        if (hasWord) std::memcpy(r.data() + kSignalHeaderBytes, &word, 4);
+        Send(chair, kGameReqSignalTable, r, wantReply);
+    }
+    void Discard(int32_t chair, CardId card)
+    {
+        std::vector<uint8_t> r = Header(chair, kDiscardRequestBytes + 4);
+        const int32_t one = 1;
+        std::memcpy(r.data() + 100, &one, 4);
+        std::memcpy(r.data() + 104, &card, 4);
+        Send(chair, kGameReqDiscard, r);
+    }
+    void StartAll()
+    {
+        for (int32_t c = 0; c < 4; ++c) Send(c, kReqStartGame, Header(c, kHeaderRecordSize), 0);
+    }
+    const Message* Last(int32_t chair, int32_t code) const
+    {
+        for (auto it = seen[chair].rbegin(); it != seen[chair].rend(); ++it)
+            if (it->code == code) return &*it;
+        return nullptr;
+    }
+    CardId APlayableCard(int32_t chair)
+    {
+        CardId held[32];
+        const int32_t n = table->Rules().ListChairCards(chair, held, 32);
+        for (int32_t k = 0; k < n; ++k)
+            if (table->Rules().GetChairCounts(chair)[table->Rules().GetIndexOf(held[k])] < 3) return held[k];
+        return -1;
+    }
+
+    std::unique_ptr<RefereeTable> table;
+    std::vector<Message> seen[4];
+};
+
+// A seed whose first deal has no natural hand.
+std::unique_ptr<Seats> Dealt(uint32_t seed = 1)
+{
+    for (;; ++seed) {
+        auto s = std::make_unique<Seats>(seed);
+        s->StartAll();
+        if (s->table->GetPhase() == RefereeTable::Phase::Opening) return s;
+    }
+}
+
+}  // namespace
+
+TEST(RefereeFlow, TheDealGoesToEveryChairAndTheBankerIsAsked)
+{
+    auto s = Dealt();
+    const int32_t banker = s->table->Rules().GetCurrentChair();
+    for (int32_t c = 0; c < 4; ++c) {
+        const Message* deal = s->Last(c, kGameNoteRoundStart);
+        ASSERT_NE(deal, nullptr);
+        EXPECT_EQ(deal->bytes.size(), sizeof(RoundStartRecord));
+        EXPECT_EQ(deal->Word(44), banker);
+        int32_t held = 0;
+        for (int32_t k = 0; k < 32; ++k) held += deal->Word(212 + 4 * k) >= 0;
+        EXPECT_EQ(held, c == banker ? 15 : 14);
+        EXPECT_NE(s->Last(c, kReqStartGame), nullptr) << "the ready marks were passed on";
+    }
+    // A chair that is not asked cannot open the table.
+    s->Signal((banker + 1) % 4, kSignalPlay, 0, false, 1);
+    EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Opening);
+    s->Signal(banker, kSignalPlay, 0, false, 1);
+    EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Play);
+    const Message* opened = s->Last(0, kGameNoteSignal);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Word(24), kSignalPlay);
+    EXPECT_EQ(opened->Word(kSignalHeaderBytes), banker);
+    EXPECT_EQ(opened->bytes.size(), static_cast<size_t>(kSignalHeaderBytes + 65 * 4 + 2));
+    EXPECT_TRUE(s->table->Rules().GetState() & kGameFlagOpened);
+    EXPECT_EQ(s->table->CheckTable(), "");
+}
+
+TEST(RefereeFlow, TheBankerCoversACardAndTheNextChairPlays)
+{
+    auto s = Dealt();
+    CBigCardRules& r = s->table->Rules();
+    const int32_t banker = r.GetCurrentChair(), next = r.PrevChairIndex(banker), third = r.PrevChairIndex(next);
+    s->Signal(banker, kSignalNoPlay, -1, true, 0);
+    EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Cover);
+    const CardId covered = s->APlayableCard(banker);
+    s->Signal(banker, kSignalNoPlay, covered, true, 1);
+    EXPECT_EQ(s->seen[banker].back().result, kResultOk);
+    const Message* told = s->Last(next, kGameNoteSignal);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->Word(24), kSignalNoPlay);
+    EXPECT_EQ(told->Word(kSignalHeaderBytes), next);
+    EXPECT_EQ(told->Word(kSignalHeaderBytes + 4), covered);
+    EXPECT_EQ(r.GetCardState(covered), kCardHeld) << "the covered card is played once a chair plays";
+    s->Signal(next, kSignalNoPlay, -1, true, 0);
+    EXPECT_EQ(s->Last(third, kGameNoteSignal)->Word(kSignalHeaderBytes), third);
+    s->Signal(third, kSignalPlay, 0, false, 0);
+    const Message* discard = s->Last(0, kGameNoteDiscard);
+    ASSERT_NE(discard, nullptr);
+    EXPECT_EQ(discard->Word(4), banker);
+    EXPECT_EQ(discard->Word(84), covered);
+    EXPECT_EQ(s->table->GetPhase() == RefereeTable::Phase::Claims ||
+                  s->table->GetPhase() == RefereeTable::Phase::Advance,
+              true);
+    EXPECT_EQ(s->table->CheckTable(), "");
+}
+
+TEST(RefereeFlow, NobodyPlaysAndTheGameIsDrawn)
+{
+    auto s = Dealt();
+    const int32_t banker = s->table->Rules().GetCurrentChair();
+    s->Signal(banker, kSignalNoPlay, -1, true, 0);
+    s->Signal(banker, kSignalNoPlay, s->APlayableCard(banker), true, 1);
+    for (int32_t k = 1, c = (banker + 3) % 4; k < 4; ++k, c = (c + 3) % 4) s->Signal(c, kSignalNoPlay, -1, true, 0);
+    const Message* end = s->Last(0, kGameNoteRoundEnd);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->bytes.size(), 3288u);
+    EXPECT_EQ(end->Word(0) & kGameEndDrawn, kGameEndDrawn);
+    EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Idle);
+    EXPECT_EQ(s->table->GetStats().draws, 1);
+}
+
+TEST(RefereeFlow, PlaysOutOfTurnAreRefusedAndChangeNothing)
+{
+    auto s = Dealt();
+    CBigCardRules& r = s->table->Rules();
+    const int32_t banker = r.GetCurrentChair(), other = (banker + 1) % 4;
+    s->Signal(banker, kSignalPlay, 0, false, 0);
+    s->Discard(other, s->APlayableCard(other));
+    EXPECT_EQ(s->seen[other].back().result, 10000);
+    CardId notHeld = -1;
+    for (CardId id = 0; id < 80 && notHeld < 0; ++id)
+        if (r.GetCardOwner(id) == other) notHeld = id;
+    s->Discard(banker, notHeld);
+    EXPECT_EQ(s->seen[banker].back().result, 10000) << "a card the banker does not hold";
+    EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Play);
+    const CardId card = s->APlayableCard(banker);
+    s->Discard(banker, card);
+    EXPECT_EQ(s->seen[banker].back().result, kResultOk);
+    EXPECT_EQ(r.GetCardState(card), kCardPlayed);
+    EXPECT_EQ(s->Last(other, kGameNoteDiscard)->Word(84), card);
+}
+
+TEST(RefereeFlow, AClientThatEntersMidGameGetsTheWholeStore)
+{
+    auto s = Dealt();
+    const int32_t banker = s->table->Rules().GetCurrentChair();
+    s->Signal(banker, kSignalPlay, 0, false, 0);
+    const int32_t c = (banker + 2) % 4;
+    s->Send(c, kReqEnterGame, std::vector<uint8_t>(kEnterHeaderSize, 0));
+    const Message& reply = *s->Last(c, 0);
+    EXPECT_EQ(s->Last(c, 211011)->bytes.size(), static_cast<size_t>(kUserWireSize)) << "who sits at the table";
+    EXPECT_EQ(reply.result, kResultEntered);
+    ASSERT_EQ(reply.bytes.size(), sizeof(GameDataBlocks));
+    EXPECT_EQ(reply.Word(44), banker);
+    EXPECT_EQ(reply.Word(56) & kGameFlagOpened, kGameFlagOpened);
+    int32_t held = 0;
+    for (int32_t k = 0; k < 32; ++k) held += reply.Word(1372 + 4 * k) >= 0;
+    EXPECT_EQ(held, s->table->Rules().CountChairCards(c));
+    s->Send(c, kReqFetchGameData, s->Header(c, kHeaderRecordSize));
+    EXPECT_EQ(s->seen[c].back().result, kResultOk);
+    EXPECT_EQ(s->seen[c].back().bytes, reply.bytes);
+    s->Send(c, kReqIsGameRunning, s->Header(c, kHeaderRecordSize));
+    EXPECT_EQ(s->seen[c].back().result, kResultGameRunning);
+}
+
+TEST(RefereeFlow, APlayerWhoLeavesIsPlayedByTheReferee)
+{
+    RefereeOptions o;
+    o.seed = 9;
+    o.games = 3;
+    o.check = true;
+    LocalTable t(o);
+    ASSERT_FALSE(t.Run(60, false)) << "the first game is under way";
+    t.Leave(2);
+    ASSERT_TRUE(t.Run(2000000, true)) << t.GetFault();
+    EXPECT_EQ(t.GetStats().games, 3);
+}
+
+TEST(RefereeFlow, SignalsArePassedOnWithWhatTheServerFillsIn)
+{
+    auto s = Dealt();
+    s->Signal(1, kSignalReport, 0, false, 1);
+    const Message* report = s->Last(3, kGameNoteSignal);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->Word(24), kSignalReport);
+    EXPECT_EQ(report->Word(kSignalHeaderBytes), 1) << "the server names the chair that reported";
+    EXPECT_EQ(report->Word(12), 1);
+    s->Signal(2, kSignalPingList, 0, false, 0);
+    const Message* list = s->Last(0, kGameNoteSignal);
+    for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(list->Word(kSignalHeaderBytes + 4 * c), 1);
+    s->Signal(0, kSignalPing, 0, false, 0);
+    EXPECT_EQ(s->Last(1, kGameNoteSignal)->Word(24), kSignalPing);
+    EXPECT_EQ(s->Last(1, kGameNoteSignal)->Word(12), 0);
+}
