@@ -258,6 +258,11 @@ int32_t GameScriptPlayer::AwaitedCode() const
     return s.op == ScriptStep::Op::Expect ? s.code : 0;
 }
 
+const ScriptStep* GameScriptPlayer::CurrentStep() const
+{
+    return m_Next < m_Script.Steps().size() ? &m_Script.Steps()[m_Next] : nullptr;
+}
+
 void GameScriptPlayer::OnRequest(int32_t code, int32_t sequence, bool wantReply, const uint8_t* data, int32_t length,
                                  uint32_t now)
 {

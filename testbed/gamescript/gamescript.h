@@ -103,6 +103,8 @@ public:
     int Failures() const { return m_Failures; }
     // The code the current step waits for, 0 when it waits for none.
     int32_t AwaitedCode() const;
+    // The step the script stands at, null when it is done.
+    const ScriptStep* CurrentStep() const;
     // Requests taken so far, in order: "CODE" for each (the replay's checks read them).
     const std::vector<int32_t>& Received() const { return m_Received; }
 

@@ -853,6 +853,70 @@ bool ReadScriptRequestField(int32_t code, const uint8_t* data, int32_t length, c
     return true;
 }
 
+bool ComposeScriptRequest(int32_t code, const std::vector<std::string>& checks, std::vector<uint8_t>* out,
+                          std::string* error)
+{
+    size_t size = kHeaderRecordSize;
+    switch (code) {
+    case kGameReqDiscard: size = kDiscardRequestBytes + 4; break;
+    case kGameReqTurnPass: size = sizeof(TurnPassRequest); break;
+    case kGameReqPass: size = sizeof(PassRequest); break;
+    case kGameReqPeng: size = kPengRequestBytes; break;
+    case kGameReqChi: size = kChiRequestBytes; break;
+    case kGameReqPao: size = kPaoRequestBytes; break;
+    case kGameReqHu: size = sizeof(HuRequest); break;
+    case kGameReqSignalChair:
+    case kGameReqSignalTable: size = kSignalHeaderBytes + 2; break;
+    case kReqFetchGameData: size = sizeof(PlayRequestHeader); break;
+    default: break;
+    }
+    const bool isSignal = code == kGameReqSignalChair || code == kGameReqSignalTable;
+    std::vector<uint8_t> b(size + kSignalMaxData, 0);
+    const std::vector<Field> fields = RequestFields(code);
+    int32_t bytes = -1;
+    for (const std::string& c : checks) {
+        std::string name, value;
+        if (!SplitAssignment(c, &name, &value, error)) return false;
+        if (name == "bytes") {
+            if (!ParseNumber(value, &bytes) || bytes < 0 || static_cast<size_t>(bytes) > b.size()) {
+                *error = "bad bytes=" + value;
+                return false;
+            }
+            continue;
+        }
+        if (isSignal && name == "length") continue;
+        std::vector<int32_t> list;
+        std::vector<bool> wild;
+        if (!IsQuoted(value) && !ParseList(value, true, &list, &wild)) {
+            *error = "bad number in " + c;
+            return false;
+        }
+        if (isSignal && name == "data") {
+            for (size_t i = 0; i < list.size(); ++i) PutWord(b, kSignalHeaderBytes + 4 * i, wild[i] ? 0 : list[i]);
+            const size_t n = 4 * list.size();
+            b[offsetof(SignalHeader, m_Length)] = static_cast<uint8_t>(n & 0xff);
+            b[offsetof(SignalHeader, m_Length) + 1] = static_cast<uint8_t>(n >> 8);
+            size = kSignalHeaderBytes + n + 2;
+            continue;
+        }
+        int32_t at = 0, words = 0;
+        bool text = false;
+        if (!Locate(fields, name, value, static_cast<int32_t>(b.size()), &at, &text, &words, error)) return false;
+        if (text) {
+            if (!WriteText(b, at, words, value)) {
+                *error = "bad text for " + name;
+                return false;
+            }
+            continue;
+        }
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!wild[i]) PutWord(b, static_cast<size_t>(at) + 4 * i, list[i]);
+    }
+    b.resize(bytes >= 0 ? static_cast<size_t>(bytes) : size);
+    out->swap(b);
+    return true;
+}
+
 std::vector<std::string> ScriptRecordKinds()
 {
     std::vector<std::string> names;

@@ -52,5 +52,11 @@ bool ReadScriptRequestField(int32_t code, const uint8_t* data, int32_t length, c
 // False for a check that names no field of the request (found when the script is read).
 bool CheckScriptRequestFields(int32_t code, const std::vector<std::string>& checks, std::string* error);
 
+// A request of `code` that meets the checks (a wild word reads 0): what a stand-in client sends in
+// the replay's tests. The request has its usual length (a discard with one card, a signal with
+// the checked data), or the checked `bytes=`.
+bool ComposeScriptRequest(int32_t code, const std::vector<std::string>& checks, std::vector<uint8_t>* out,
+                          std::string* error);
+
 // The kinds `ComposeScriptRecord` knows, for the script's messages.
 std::vector<std::string> ScriptRecordKinds();
