@@ -3,7 +3,7 @@
 # Quiet and quick when everything is there already.
 set -eu
 packages="wine32:i386 wine64 fonts-wine g++-mingw-w64-i686-posix libz-mingw-w64-dev xvfb xauth
-imagemagick fonts-wqy-zenhei libstb-dev googletest libbenchmark-dev zlib1g-dev cmake g++ clang make python3
+imagemagick fonts-wqy-zenhei espeak-ng sox libstb-dev googletest libbenchmark-dev zlib1g-dev cmake g++ clang make python3
 dante-server tinyproxy locales libclang-rt-dev libssl-dev"
 missing=""
 for p in $packages; do
