@@ -1,0 +1,158 @@
+// Test infrastructure of the table scene: an application with fixed answers (the scene's view of
+// the game application, until the game's own application stands behind it) and a dealt table
+// (hands, melds, discards and a card in play at every seat) laid out at once. Portable: the
+// native tests and benchmarks use it headless, the scene host program and the Wine tests in a
+// real window.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/userinfo.h"
+#include "game/scene/cardgamescene.h"
+#include "game/scene/cardsprite.h"
+#include "game/scene/sceneapp.h"
+#include "game/scene/seatpanel.h"
+
+namespace scenetest {
+
+class TestSceneApp : public CSceneApp {
+ public:
+  TestSceneApp() {
+    for (int32_t chair = 0; chair < 4; ++chair) {
+      GameUserInfo& user = users[chair];
+      std::memset(&user, 0, sizeof user);
+      user.userId = 1001 + chair;
+      user.chair = chair;
+      user.voiceFlag = chair % 2;
+      static const char* const kNames[4] = {"东风一号", "南山客", "西河老王", "北斗七星"};
+      std::snprintf(user.name, sizeof user.name, "%s", kNames[chair]);
+    }
+  }
+  int32_t IsSmallScreen() override { return smallScreen; }
+  int32_t IsLooker() override { return looker; }
+  int32_t GetChairNo() override { return chair; }
+  int32_t IsResumingGame() override { return resuming; }
+  int32_t IsAutoStartRoom() override { return autoStart; }
+  int32_t IsRestarted() override { return restarted; }
+  std::string GetExeDir() override { return exeDir; }
+  void GetDisplaySize(int32_t* width, int32_t* height) override {
+    *width = displayWidth;
+    *height = displayHeight;
+  }
+  const GameUserInfo* GetChairUser(int32_t c) override {
+    return c >= 0 && c < 4 ? &users[c] : nullptr;
+  }
+  int32_t ReadGameSetInt(const char* key, int32_t defaultValue) override {
+    auto it = settings.find(key);
+    return it == settings.end() ? defaultValue : it->second;
+  }
+  void WriteGameSetInt(const char* key, int32_t value) override { settings[key] = value; }
+  void ApplySoundSetting() override { ++soundSettingsApplied; }
+  int32_t IsRoundRunning() override { return roundRunning; }
+  int32_t GetCurrentChair() override { return currentChair; }
+  int32_t GetBankerDealCount() override { return bankerDeals; }
+  int32_t GetBankerWinCount() override { return bankerWins; }
+  void ClearCardViewPermission() override { ++permissionsCleared; }
+
+  int32_t smallScreen = 0, looker = 0, chair = 0, resuming = 0, autoStart = 0, restarted = 0;
+  int32_t displayWidth = 1280, displayHeight = 1024;
+  int32_t roundRunning = 0, currentChair = 0, bankerDeals = 1, bankerWins = 0;
+  int32_t soundSettingsApplied = 0, permissionsCleared = 0;
+  std::string exeDir;
+  std::map<std::string, int32_t> settings;
+  GameUserInfo users[4];
+};
+
+// A card id of a face: class 0 small, 1 capital; value 1-10; copy 0-3.
+inline int32_t Card(int32_t cls, int32_t value, int32_t copy) { return cls * 40 + copy * 10 + value - 1; }
+
+// The next free sprite of the pile (state taken), or null.
+inline CCardSprite* TakeFree(CCardGameScene* scene) {
+  for (int32_t i = 0; i < kCardCount; ++i) {
+    CCardSprite* card = scene->GetCard(i);
+    if (card && card->m_State == kCardFree) {
+      card->m_State = kCardTaken;
+      return card;
+    }
+  }
+  return nullptr;
+}
+
+// The own hand of the dealt table (chair of view seat 3): a kan of small 二, pairs and singles.
+inline std::vector<int32_t> ShowcaseHand() {
+  return {Card(0, 2, 0), Card(0, 2, 1), Card(0, 2, 2), Card(0, 1, 0), Card(1, 1, 0),
+          Card(0, 3, 0), Card(0, 4, 0), Card(0, 5, 0), Card(1, 7, 0), Card(1, 7, 1),
+          Card(0, 7, 0), Card(1, 10, 0), Card(0, 10, 0), Card(1, 8, 0), Card(0, 9, 0)};
+}
+
+// Deals the table at once: the own hand face up in columns, 14 hidden cards at every other
+// seat, a meld and discards at each of them and a card in play at view seat 2. The cards end
+// where the layout puts them (no glides).
+inline void DealShowcase(CCardGameScene* scene) {
+  const int32_t own = scene->ViewSeatToChair(3);
+  CSeatPanel* mine = scene->GetSeat(own);
+  for (int32_t id : ShowcaseHand()) {
+    CCardSprite* card = TakeFree(scene);
+    if (!card || !mine) return;
+    card->SetCardId(id);
+    card->m_FaceUp = 1;
+    card->SetPlayable(1);
+    mine->AddCard(card, kCardInHand, 0, 0);
+  }
+  if (mine) mine->ArrangeHand();
+  const int32_t melds[3][3] = {{Card(0, 6, 0), Card(0, 6, 1), Card(0, 6, 2)},
+                               {Card(1, 3, 0), Card(1, 4, 0), Card(1, 5, 0)},
+                               {Card(1, 2, 0), Card(1, 2, 1), Card(1, 2, 2)}};
+  const int32_t discards[3][4] = {{Card(0, 8, 0), Card(1, 9, 0), Card(0, 1, 1), Card(1, 6, 0)},
+                                  {Card(0, 5, 1), Card(1, 1, 1), Card(0, 9, 1), Card(1, 4, 1)},
+                                  {Card(0, 3, 1), Card(1, 8, 1), Card(0, 4, 1), Card(1, 5, 1)}};
+  for (int32_t view = 0; view < 3; ++view) {
+    CSeatPanel* seat = scene->GetSeat(scene->ViewSeatToChair(view));
+    if (!seat) continue;
+    for (int32_t i = 0; i < 14; ++i) {
+      CCardSprite* card = TakeFree(scene);
+      if (!card) return;
+      card->SetCardId(kUnknownCard);
+      card->m_FaceUp = 0;
+      seat->AddCard(card, kCardInHand, 0, 0);
+    }
+    for (int32_t k = 0; k < 3; ++k) {
+      CCardSprite* card = TakeFree(scene);
+      if (!card) return;
+      card->SetCardId(melds[view][k]);
+      card->m_FaceUp = 1;
+      seat->AddCard(card, kCardInMeld, 0, k);
+    }
+    for (int32_t id : discards[view]) {
+      CCardSprite* card = TakeFree(scene);
+      if (!card) return;
+      card->SetCardId(id);
+      card->m_FaceUp = 1;
+      seat->AddCard(card, kCardDiscarded, 0, 0);
+    }
+    seat->RebuildColumns();
+  }
+  if (CSeatPanel* right = scene->GetSeat(scene->ViewSeatToChair(2))) {
+    if (CCardSprite* card = TakeFree(scene)) {
+      card->SetCardId(Card(1, 3, 1));
+      card->m_FaceUp = 1;
+      right->AddCard(card, kCardInPlay, 0, 0);
+    }
+  }
+  for (int32_t chair = 0; chair < 4; ++chair) {
+    if (CSeatPanel* seat = scene->GetSeat(chair)) {
+      seat->m_NameColour = 0x42B266;
+      seat->RedrawNamePlate();
+      seat->SnapLayout();
+    }
+  }
+  scene->m_WaitState = kWaitDiscard;
+  scene->LayoutTable();
+}
+
+}  // namespace scenetest
