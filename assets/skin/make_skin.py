@@ -319,11 +319,11 @@ CURSORS = [("标准", 30, 1, 1), ("抓牌", 25, 16, 16), ("出牌", 15, 1, 1), (
 
 
 def define_pictures():
-    # The table and its palette: the felt is indexed on the palette "pal.quad" names.
-    felt = (canvas(256, 256, "#1d5c38") + ["-seed", "11", "-attenuate", "0.35", "+noise",
-                                           "Gaussian", "-blur", "0x0.7"] +
-            draw("none", "#2a7048", 1, "line 0,0 255,255") +
-            draw("none", "#2a7048", 1, "line 0,255 255,0") + ["+dither", "-colors", "64"])
+    # The table and its palette: the felt is indexed on the palette that "pal.quad" names.
+    # The screen stretches its background over the whole table: a felt with a soft light in
+    # the middle, large enough to stay fine on big windows.
+    felt = ["-size", "800x600", "radial-gradient:#2b7d4e-#0f3520", "-seed", "11", "-attenuate",
+            "0.25", "+noise", "Gaussian", "-blur", "0x0.6", "+dither", "-colors", "64"]
     WORK_PNGS["felt"] = [felt]
     picture("大字牌桌面.pps", felt, palette="pal.quad")
     picture("开始.pps", button_frames(104, 42, "开 始", 22, ("#ffe08a", "#d09a2a")))
