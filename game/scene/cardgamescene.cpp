@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/controls/digit_display.h"
 #include "engine/controls/image_button.h"
@@ -81,7 +82,18 @@ std::string Stem(const char* file) {
 }  // namespace
 
 CCardGameScene::CCardGameScene() = default;
-CCardGameScene::~CCardGameScene() = default;
+
+CCardGameScene::~CCardGameScene() {
+  // Card events still queued carry a sprite, not a block of their own: they are dropped here,
+  // before the engine frees what is left in its queue.
+  std::vector<EngineMessage> rest;
+  for (EngineMessage m = GetCore()->PopMessage(); m.type != 0; m = GetCore()->PopMessage()) {
+    const bool sprite = m.type == kEvDiscardCard || m.type == kEvAutoDiscard ||
+                        (m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3);
+    if (!sprite) rest.push_back(m);
+  }
+  for (const EngineMessage& m : rest) GetCore()->PostMessageRecord(&m, 2);
+}
 
 // ---- start-up ---------------------------------------------------------------------------------
 
@@ -254,6 +266,7 @@ void CCardGameScene::ResetRound() {
     card->SetPlayable(0);
     PictureItem* item = card->GetPicture();
     if (item) GetCore()->StopItemApplies(item->GetId(), 7, 1);
+    card->ForgetGlides();
     card->SetBackColour(kNoColour);
     card->Redraw();
     if (!item) continue;

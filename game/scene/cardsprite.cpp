@@ -3,6 +3,7 @@
 #include "engine/core/control_record.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/graphic_item.h"
+#include "engine/input/input_manager.h"
 #include "engine/render/item_kinds.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/util/gamelog.h"
@@ -69,6 +70,11 @@ bool CCardSprite::SetCardId(int32_t cardId) {
 void CCardSprite::SetPlayable(int32_t playable) {
   m_Playable = playable ? 1 : 0;
   if (m_record) m_record->enabled = m_Playable;
+}
+
+bool CCardSprite::IsMoving() const {
+  if (m_GlidesUnderWay > 0) return true;
+  return m_core && m_Picture && m_core->IsItemAnimating(m_Picture->GetId());
 }
 
 bool CCardSprite::IsOwnHandCard() const {
@@ -138,7 +144,18 @@ void CCardSprite::MoveCard(int32_t x, int32_t y, int32_t how, double speed, int3
   }
   // The arrival names the sprite by its control id: a sprite deleted during the glide is simply
   // not found when it ends.
-  ApplyMove(m_Picture, eventId, x, y, speed, 0, arrival, nullptr, m_record->controlId);
+  if (ApplyMove(m_Picture, eventId, x, y, speed, 0, arrival, nullptr, m_record->controlId) != 0) {
+    ++m_GlidesUnderWay;
+  }
+}
+
+// A glide's arrival reaches the card while the glide still counts as running, and the panel's
+// layout passes over moving cards: the panel is told through the queue, once the glide is over,
+// so that a card that arrives somewhere else than its place is sent on.
+void CCardSprite::RelayoutAfterArrival() {
+  if (m_core && m_record && m_record->parentId != 0) {
+    m_core->PostMessage(m_record->parentId, kCardMsgRelayout, nullptr, 1);
+  }
 }
 
 int32_t CCardSprite::OnMessage(EngineMessage* message) {
@@ -161,8 +178,10 @@ int32_t CCardSprite::OnMessage(EngineMessage* message) {
     case 11: {
       if (!IsOwnHandCard() || !m_core) return 1;
       m_Dragging = 1;
-      const intptr_t cursor = ResourceManager::GetInstance()->GetCursor("移牌");
-      m_core->PostSystemMessage(kCmdSetCursor, reinterpret_cast<void*>(cursor));
+      // The cursor is set at once: a cursor handle must not wait in the queue as a data block.
+      if (InputManager* input = FindInputManager(m_core)) {
+        input->SetCursorResource(static_cast<int32_t>(ResourceManager::GetInstance()->GetCursor("移牌")));
+      }
       SendToParent(kCardMsgDrag, message->data);
       return 1;
     }
@@ -181,18 +200,21 @@ int32_t CCardSprite::OnMessage(EngineMessage* message) {
       }
       return 1;
     case kCardMsgFaceUp:
+      if (m_GlidesUnderWay > 0) --m_GlidesUnderWay;
       m_FaceUp = 1;
       Redraw();
-      SendToParent(kCardMsgRelayout, nullptr);
+      RelayoutAfterArrival();
       return 1;
     case kCardMsgFaceDown:
+      if (m_GlidesUnderWay > 0) --m_GlidesUnderWay;
       m_FaceUp = 0;
       Redraw();
-      SendToParent(kCardMsgRelayout, nullptr);
+      RelayoutAfterArrival();
       return 1;
     case kCardMsgRedraw:
+      if (m_GlidesUnderWay > 0) --m_GlidesUnderWay;
       Redraw();
-      SendToParent(kCardMsgRelayout, nullptr);
+      RelayoutAfterArrival();
       return 1;
     default:
       return 1;

@@ -79,6 +79,11 @@ class CCardSprite : public ControlBase {
   PictureItem* GetPicture() const { return m_Picture; }
   // An own hand card: playable, face up, known, on the own seat, in the hand.
   bool IsOwnHandCard() const;
+  // A glide of the card is under way: started by the engine, or asked for and not yet taken in
+  // (the engine counts a timed action only from the next tick on).
+  bool IsMoving() const;
+  // The card's glides were cancelled without their arrivals (the round's reset).
+  void ForgetGlides() { m_GlidesUnderWay = 0; }
 
   // ---- the card (read and written by the seat panels and the scene) ----
   int32_t m_CardId = kUnknownCard;
@@ -103,7 +108,9 @@ class CCardSprite : public ControlBase {
 
  private:
   void BindInput(bool own);
+  void RelayoutAfterArrival();
   CCardGameScene* m_Owner = nullptr;
+  int32_t m_GlidesUnderWay = 0;
 };
 
 // The face strip's cell of a card id: x = ((id mod 10) + (id / 40) x 10) x 32; -1 for an id

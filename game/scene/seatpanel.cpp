@@ -7,6 +7,7 @@
 #include "engine/core/control_record.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/graphic_item.h"
+#include "engine/input/input_manager.h"
 #include "engine/render/item_kinds.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/util/gamelog.h"
@@ -640,7 +641,7 @@ void CSeatPanel::Layout(int32_t stop) {
     CCardSprite* card = ChildCard(i);
     if (!card || !card->GetPicture() || !m_core) continue;
     GraphicItem* item = card->GetPicture();
-    if (m_core->IsItemAnimating(item->GetId())) {
+    if (card->IsMoving()) {
       if (!stop) continue;
       m_core->StopItemApplies(item->GetId(), kMoveLevel, 0);
     }
@@ -764,8 +765,8 @@ void CSeatPanel::DragCard(const InputEvent* event) {
     // A drag waits until the other cards have settled.
     for (int32_t i = 0; i < m_ChildCount; ++i) {
       CCardSprite* other = ChildCard(i);
-      if (!other || other == card || other->m_Dragging || !other->GetPicture()) continue;
-      if (m_core->IsItemAnimating(other->GetPicture()->GetId())) return;
+      if (!other || other == card || other->m_Dragging) continue;
+      if (other->IsMoving()) return;
     }
   }
   GraphicItem* item = card->GetPicture();
@@ -888,9 +889,8 @@ int32_t CSeatPanel::OnMessage(EngineMessage* message) {
     }
     case kSeatMsgMarkDiscards: {
       for (CCardSprite* card : CardsInState(kCardDiscarded)) SetLook(card, 255, 0.7);
-      if (m_core) {
-        const intptr_t cursor = ResourceManager::GetInstance()->GetCursor("看废牌");
-        m_core->PostSystemMessage(kCmdSetCursor, reinterpret_cast<void*>(cursor));
+      if (InputManager* input = m_core ? FindInputManager(m_core) : nullptr) {
+        input->SetCursorResource(static_cast<int32_t>(ResourceManager::GetInstance()->GetCursor("看废牌")));
       }
       return 1;
     }

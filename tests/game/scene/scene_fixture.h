@@ -111,16 +111,18 @@ class SceneTest : public ::testing::Test {
       scene->RunFrameTick();
     }
   }
-  // Ticks until no timed action works on the cards (at most two seconds).
+  // Ticks until no timed action has worked on the cards for three ticks (at most three
+  // seconds): a glide's arrival may start the next glide one tick later.
   void Settle() {
-    for (int32_t i = 0; i < 70; ++i) {
+    int32_t quiet = 0;
+    for (int32_t i = 0; i < 100 && quiet < 3; ++i) {
+      Tick();
       bool moving = false;
       for (int32_t c = 0; c < kCardCount; ++c) {
         CCardSprite* card = scene->GetCard(c);
-        if (card && card->GetPicture() && scene->GetCore()->IsItemAnimating(card->GetPicture()->GetId())) moving = true;
+        if (card && card->IsMoving()) moving = true;
       }
-      if (!moving && i > 0) return;
-      Tick();
+      quiet = moving ? 0 : quiet + 1;
     }
   }
   // The picture on the window now: one frame drawn and painted.
