@@ -23,6 +23,7 @@
 #include "game/scene/cardgamescene.h"
 #include "game/scene/chichoice.h"
 #include "game/scene/sceneevents.h"
+#include "rules/cardmodel.h"
 #include "testbed/scenehost/scene_testbed.h"
 #include "tests/engine/resource/res_test_util.h"
 #include "tests/engine/sound/sound_test_util.h"
@@ -71,6 +72,8 @@ class SceneTest : public ::testing::Test {
     SetEngineHostServices(&m_host);
     m_log = std::make_unique<LogWatch>(m_dir.Root());
     app.exeDir = GetModuleFolder();
+    // The client's rules object installs the game's card model when the program starts.
+    InstallBigCardModel();
   }
   void TearDown() override {
     if (scene) scene->CleanupSystem();
