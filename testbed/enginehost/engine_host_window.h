@@ -29,6 +29,9 @@ struct HostOptions {
   // Invalidate the window only for frames that changed (the table view invalidates on every
   // due frame; this is the measured alternative).
   bool lazyInvalidate = false;
+  // A window without frame and caption at the screen's corner: a client area as large as the
+  // whole screen fits.
+  bool popup = false;
 };
 
 class EngineHostWindow : public EngineHostServices {
@@ -60,7 +63,7 @@ class EngineHostWindow : public EngineHostServices {
     wc.lpszClassName = "DoviEngineHost";
     RegisterClassA(&wc);  // a second host in the same process finds it registered
     RECT rect{0, 0, m_options.width, m_options.height};
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const DWORD style = (m_options.popup ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_VISIBLE;
     AdjustWindowRect(&rect, style, FALSE);
     m_window = CreateWindowA("DoviEngineHost", title, style, 0, 0, rect.right - rect.left,
                              rect.bottom - rect.top, nullptr, nullptr, instance, this);

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/item_kinds.h"
+#include "engine/resource/image_record.h"
+#include "engine/resource/resource_manager.h"
 #include "framework/userinfo.h"
 #include "game/scene/cardgamescene.h"
 #include "game/scene/cardsprite.h"
@@ -153,6 +156,60 @@ inline void DealShowcase(CCardGameScene* scene) {
   }
   scene->m_WaitState = kWaitDiscard;
   scene->LayoutTable();
+}
+
+// The blend weighs an opaque pixel by 255/256: a channel may come out one lower than the image's
+// (and a display may round once more).
+inline bool NearColour(uint32_t a, uint32_t b, int32_t tolerance = 2) {
+  for (int32_t shift : {0, 8, 16}) {
+    const int32_t d = static_cast<int32_t>((a >> shift) & 0xFF) - static_cast<int32_t>((b >> shift) & 0xFF);
+    if (d < -tolerance || d > tolerance) return false;
+  }
+  return true;
+}
+
+// How many opaque pixels of an upright card's visible top (28 rows inside its border) differ from
+// the face strip's cell of the card (or the back); pixel(x, y) gives the screen as 0xRRGGBB. -1
+// when there is not enough to compare.
+template <class PixelFn>
+int32_t CardMismatches(CCardGameScene* scene, CCardSprite* card, PixelFn pixel) {
+  const bool face = card->m_FaceUp && card->m_CardId >= 0;
+  const ImageRecord* image = ResourceManager::GetInstance()->GetImage(
+      face ? scene->Images().m_FaceImage : scene->Images().m_BackImage);
+  if (!image || !card->GetPicture()) return -1;
+  const int32_t cell = face ? FaceCellX(card->m_CardId) : 0;
+  const int32_t left = card->GetPicture()->GetLeft(), top = card->GetPicture()->GetTop();
+  int32_t wrong = 0, compared = 0;
+  for (int32_t y = 3; y < 28; ++y) {
+    for (int32_t x = 3; x < 29; ++x) {
+      const uint8_t* p = image->pixels + (static_cast<size_t>(y) * image->width + cell + x) * 4;
+      if (p[3] != 255) continue;
+      ++compared;
+      const uint32_t want = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      if (!NearColour(pixel(left + x, top + y), want)) ++wrong;
+    }
+  }
+  return compared > 300 ? wrong : -1;
+}
+
+// The cards of the dealt table whose top is not covered by another card: the last card of each
+// column of the own hand, the discards of each seat's last row and the cards in play, upright.
+inline std::vector<CCardSprite*> UncoveredCards(CCardGameScene* scene) {
+  std::vector<CCardSprite*> cards;
+  for (int32_t view = 0; view < 4; ++view) {
+    CSeatPanel* seat = scene->GetSeat(scene->ViewSeatToChair(view));
+    if (!seat) continue;
+    for (int32_t i = 0; i < seat->m_ChildCount; ++i) {
+      CCardSprite* card = seat->ChildCard(i);
+      if (!card || !card->GetPicture() || card->GetPicture()->placement.angle != 0.0) continue;
+      const bool top =
+          (card->m_State == kCardInHand && view == 3 && card->m_RowPos + 1 == seat->m_Columns[card->m_Row].count) ||
+          (card->m_State == kCardDiscarded && card->m_Row + 4 >= seat->m_DiscardCount) ||
+          card->m_State == kCardInPlay;
+      if (top) cards.push_back(card);
+    }
+  }
+  return cards;
 }
 
 }  // namespace scenetest

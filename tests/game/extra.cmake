@@ -1,0 +1,15 @@
+# The scene's window test hears the seats' voices in the capture files of the run's ALSA device
+# (cmake/alsa-capture.conf), kept in a folder of the test's own; it loads the skin the build made.
+if(DOVI_WINDOWS AND TARGET game_scene_gui)
+  set_property(TEST game_scene_gui APPEND PROPERTY ENVIRONMENT
+               "DOVI_SOUND_CAPTURE=${CMAKE_BINARY_DIR}/sound-capture/game_scene_gui/cap.wav")
+  add_dependencies(game_scene_gui dovi_skin)
+endif()
+if(TARGET dovi_skin)
+  foreach(test IN ITEMS game_scene_scene_startup game_scene_scene_cards game_scene_scene_chichoice
+                        game_scene_scene_plate game_scene_scene_pixels)
+    if(TARGET ${test})
+      add_dependencies(${test} dovi_skin)
+    endif()
+  endforeach()
+endif()
