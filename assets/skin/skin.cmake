@@ -3,9 +3,10 @@
 # (assets/tools/skinpack.cpp). skinpack runs on the building machine, so the windows build
 # compiles it with the host's compiler.
 #
-#   dovi_skin(<target>): the target that makes ${CMAKE_BINARY_DIR}/skin and puts it where this
-#   build's programs look for it: beside the executables of the top folder and of tests/ (Wine:
-#   links to the UTF-8 names), or for the native build under GBK file names in tests/ and bench/.
+#   dovi_skin(<target> [<folder>...]): the target that makes ${CMAKE_BINARY_DIR}/skin and puts it
+#   where this build's programs look for it: beside the executables of the top folder and of
+#   tests/ (Wine: links to the UTF-8 names), or for the native build under GBK file names in
+#   tests/ and in the folders given.
 #   DOVI_SKIN_DIR is the made skin and DOVI_SKIN_RC the resource script of the 17 waves.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(DOVI_SKIN_DIR ${CMAKE_BINARY_DIR}/skin CACHE INTERNAL "the made skin")
@@ -30,6 +31,9 @@ function(dovi_skin target)
     endif()
     set(packer $<TARGET_FILE:skinpack>)
     set(places --gbk-mirror ${CMAKE_BINARY_DIR}/tests)
+    foreach(folder IN LISTS ARGN)
+      list(APPEND places --gbk-mirror ${folder})
+    endforeach()
   endif()
   set(stamp ${CMAKE_BINARY_DIR}/skin/.made)
   add_custom_command(
