@@ -21,6 +21,8 @@ work=$build/demo
 rm -rf "$work"
 mkdir -p "$work/hall"
 cp "$exe" "$work/hall/dovi.exe"
+# The skin the build made (pictures, cursors, voices, effects) beside the client.
+for part in skins sound; do [ -e "$build/$part" ] && ln -sfn "$(readlink -f "$build/$part")" "$work/hall/$part"; done
 cp "$build/lqSkin.dll" "$work/hall/lqSkin.dll" 2>/dev/null
 server_pid=
 cleanup() {
@@ -51,6 +53,14 @@ fi
 DISPLAY=$shot_display import -window root "$work/table-view.png" 2>/dev/null && echo "demo: screenshot $work/table-view.png"
 wait $hall_pid
 rc=$?
+# The table scene with the shipped skin and a dealt table, in a window of its own.
+scenehost=$build/dovi_scenehost.exe
+if [ -x "$scenehost" ]; then
+  echo "demo: the table scene with a dealt table (the shipped skin)"
+  DOVI_BUILD_DIR=$build "$top/cmake/wine-run.sh" "$scenehost" --popup --seconds 2 --voice "碰三大.wav" \
+    --screenshot "$(winpath "$work/table-scene.bmp")"
+  convert "$work/table-scene.bmp" "$work/table-scene.png" 2>/dev/null && echo "demo: screenshot $work/table-scene.png"
+fi
 show() { [ -f "$1" ] && iconv -c -f GBK -t UTF-8 "$1" | tr -d '\r' | sed 's/^/  /'; }
 echo "demo: the hall recorded:"; show "$work/record.txt"
 echo "demo: the server logged:"; show "$work/server.log"
