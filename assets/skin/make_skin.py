@@ -17,7 +17,8 @@ female voice), effects are made by sox. The output folder then holds:
 
 File names are UTF-8 there (the form Wine maps GBK names to). A --gbk-mirror folder gets skins/ and
 sound/ with the same files under their GBK names (hard links), as the native build opens them; a
---link folder gets links skins and sound to the output (Wine follows them). --rc writes the
+--link folder gets links skins and sound to the output (Wine follows them), a --link-skins folder
+the link skins only. --rc writes the
 resource script that puts the 17 waves into the executable.
 
 Everything is deterministic: the same sources give the same files. A finished output whose
@@ -683,9 +684,9 @@ def mirror_gbk(out, target):
                     shutil.copyfile(os.path.join(folder, name), link)
 
 
-def link_into(out, target):
+def link_into(out, target, parts=("skins", "sound")):
     os.makedirs(target, exist_ok=True)
-    for top in ("skins", "sound"):
+    for top in parts:
         link = os.path.join(target, top)
         if os.path.islink(link) or os.path.exists(link):
             if os.path.islink(link) and os.path.realpath(link) == os.path.realpath(os.path.join(out, top)):
@@ -713,6 +714,8 @@ def main():
     parser.add_argument("--packer", required=True)
     parser.add_argument("--gbk-mirror", action="append", default=[])
     parser.add_argument("--link", action="append", default=[])
+    parser.add_argument("--link-skins", action="append", default=[],
+                        help="a folder that gets a link to skins only (its programs find sounds elsewhere)")
     parser.add_argument("--rc")
     parser.add_argument("--stamp")
     parser.add_argument("--jobs", type=int, default=4)
@@ -747,6 +750,8 @@ def main():
         mirror_gbk(out, os.path.abspath(target))
     for target in args.link:
         link_into(out, os.path.abspath(target))
+    for target in args.link_skins:
+        link_into(out, os.path.abspath(target), ("skins",))
     if args.rc:
         write_rc(out, os.path.abspath(args.rc))
     if args.stamp:

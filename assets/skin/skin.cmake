@@ -4,9 +4,9 @@
 # compiles it with the host's compiler.
 #
 #   dovi_skin(<target> [<folder>...]): the target that makes ${CMAKE_BINARY_DIR}/skin and puts it
-#   where this build's programs look for it: beside the executables of the top folder and of
-#   tests/ (Wine: links to the UTF-8 names), or for the native build under GBK file names in
-#   tests/ and in the folders given.
+#   where this build's programs look for it: beside the executables of the top folder (Wine: links
+#   to the UTF-8 names; tests/ gets the pictures only), or for the native build under GBK file
+#   names in tests/ and in the folders given.
 #   DOVI_SKIN_DIR is the made skin and DOVI_SKIN_RC the resource script of the 17 waves.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(DOVI_SKIN_DIR ${CMAKE_BINARY_DIR}/skin CACHE INTERNAL "the made skin")
@@ -24,7 +24,9 @@ function(dovi_skin target)
               -lz -o ${packer}
       DEPENDS ${tool_sources}
       COMMENT "skinpack for this machine")
-    set(places --link ${CMAKE_BINARY_DIR} --link ${CMAKE_BINARY_DIR}/tests)
+    # The Windows tests find the pictures beside them; the sounds they play are the top folder's
+    # (a sound folder beside them would meet the framework's test of the sound folders).
+    set(places --link ${CMAKE_BINARY_DIR} --link-skins ${CMAKE_BINARY_DIR}/tests)
   else()
     if(NOT TARGET skinpack)
       dovi_program(skinpack SOURCES ${DOVI_ROOT}/assets/tools/skinpack.cpp LINKS ZLIB::ZLIB)

@@ -76,7 +76,8 @@ bool PaletteOf(const Picture& pic, Bytes* colours) {
     std::map<uint32_t, int> seen;
     colours->clear();
     for (size_t i = 0; i < pic.bgra.size(); i += 4) {
-        const uint32_t rgb = uint32_t(pic.bgra[i + 2]) << 16 | uint32_t(pic.bgra[i + 1]) << 8 | pic.bgra[i];
+        const uint32_t rgb =
+            uint32_t(pic.bgra[i + 2]) << 16 | uint32_t(pic.bgra[i + 1]) << 8 | pic.bgra[i];
         if (seen.count(rgb)) continue;
         if (seen.size() == 256) {
             std::fprintf(stderr, "skinpack: more than 256 colours\n");
@@ -116,7 +117,8 @@ bool ReadQuad(const std::string& path, std::string* name, Bytes* colours) {
     if (!ReadAll(path, &bytes) || bytes.size() < 34) return false;
     const size_t count = size_t(bytes[32]) | size_t(bytes[33]) << 8;
     if (count == 0 || count > 256 || bytes.size() < 34 + 3 * count) return false;
-    name->assign(reinterpret_cast<const char*>(bytes.data()), strnlen(reinterpret_cast<const char*>(bytes.data()), 32));
+    name->assign(reinterpret_cast<const char*>(bytes.data()),
+                 strnlen(reinterpret_cast<const char*>(bytes.data()), 32));
     colours->assign(bytes.begin() + 34, bytes.begin() + 34 + 3 * count);
     return true;
 }
@@ -125,7 +127,8 @@ bool PackPps(const std::string& in, const std::string& out, int frames, int dura
              const std::string& quad) {
     Picture pic;
     if (!LoadPng(in, &pic)) return false;
-    if (frames <= 0 || pic.height % frames != 0 || pic.width > 65535 || pic.height / frames > 65535) {
+    if (frames <= 0 || pic.height % frames != 0 || pic.width > 65535 ||
+        pic.height / frames > 65535) {
         std::fprintf(stderr, "skinpack: %s is not %d frames high\n", in.c_str(), frames);
         return false;
     }
@@ -153,7 +156,8 @@ bool PackPps(const std::string& in, const std::string& out, int frames, int dura
             frame.pixels.assign(src, src + framePixels * 4);
         } else {
             frame.pixels.resize(framePixels);
-            for (size_t p = 0; p < framePixels; ++p) frame.pixels[p] = uint8_t(Nearest(palette, src + 4 * p));
+            for (size_t p = 0; p < framePixels; ++p)
+                frame.pixels[p] = uint8_t(Nearest(palette, src + 4 * p));
         }
         img.frames.push_back(std::move(frame));
     }
@@ -207,17 +211,19 @@ void PutChunk(Bytes& out, const char* id, const Bytes& body) {
 }
 
 // RIFF "ACON": the header chunk, then the list of frames, each a whole cursor file.
-bool PackAni(const std::string& in, const std::string& out, int frames, int jiffies, int hotX, int hotY) {
+bool PackAni(const std::string& in, const std::string& out, int frames, int jiffies, int hotX,
+             int hotY) {
     Picture pic;
     if (!LoadPng(in, &pic)) return false;
     if (frames <= 0 || pic.width != 32 || pic.height != 32 * frames) {
-        std::fprintf(stderr, "skinpack: %s is not %d cursor frames of 32 x 32\n", in.c_str(), frames);
+        std::fprintf(stderr, "skinpack: %s is not %d cursor frames of 32 x 32\n", in.c_str(),
+                     frames);
         return false;
     }
     Bytes header;
     Put32(header, 36);
     Put32(header, uint32_t(frames));
-    Put32(header, uint32_t(frames));  // steps
+    Put32(header, uint32_t(frames));               // steps
     for (int i = 0; i < 4; ++i) Put32(header, 0);  // size, bits, planes: from the frames
     Put32(header, uint32_t(jiffies));
     Put32(header, 1);  // the frames are icon resources
@@ -237,13 +243,16 @@ std::vector<std::string> Split(const std::string& line) {
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        fields.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos) return fields;
         start = tab + 1;
     }
 }
 
-int Int(const std::string& text) { return std::atoi(text.c_str()); }
+int Int(const std::string& text) {
+    return std::atoi(text.c_str());
+}
 
 }  // namespace
 

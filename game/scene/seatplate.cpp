@@ -28,303 +28,330 @@ constexpr int32_t kPlateHeight = 32;
 
 }  // namespace
 
-CanvasItem* CSeatPanel::Plate() const {
-  GraphicItem* item = BoundItem();
-  return (item && item->kind == kItemCanvas) ? static_cast<CanvasItem*>(item) : nullptr;
+CanvasItem* CSeatPanel::Plate() const
+{
+    GraphicItem* item = BoundItem();
+    return (item && item->kind == kItemCanvas) ? static_cast<CanvasItem*>(item) : nullptr;
 }
 
-void CSeatPanel::OnCreate() {
-  if (!m_core || !m_record) return;
-  CanvasItem* plate = CreateCanvas(4, -100, -100, 1, 1, 0xFF00FF, "姓名板");
-  if (!plate) return;
-  plate->Show();
-  m_core->BindControl(m_record, plate, kPlateBinding);
-  auto* display = new DigitDisplay;
-  if (!m_core->RegisterObject(display)) return;
-  m_ScoreDisplay = display;
-  if (GraphicItem* anchor = display->GetAnchor()) plate->AttachChild(anchor, kFollowPlate);
+void CSeatPanel::OnCreate()
+{
+    if (!m_core || !m_record) return;
+    CanvasItem* plate = CreateCanvas(4, -100, -100, 1, 1, 0xFF00FF, "姓名板");
+    if (!plate) return;
+    plate->Show();
+    m_core->BindControl(m_record, plate, kPlateBinding);
+    auto* display = new DigitDisplay;
+    if (!m_core->RegisterObject(display)) return;
+    m_ScoreDisplay = display;
+    if (GraphicItem* anchor = display->GetAnchor()) plate->AttachChild(anchor, kFollowPlate);
 }
 
-void CSeatPanel::Cleanup() {
-  if (m_Scene) m_Scene->ForgetSeat(this);
-  m_Scene = nullptr;
-  m_ScoreDisplay = nullptr;
-  m_ReadyMark = m_PointsPicture = m_BankerMark = m_AutoPlayMark = m_OfflineMark = nullptr;
-  m_Fireworks = nullptr;
+void CSeatPanel::Cleanup()
+{
+    if (m_Scene) m_Scene->ForgetSeat(this);
+    m_Scene = nullptr;
+    m_ScoreDisplay = nullptr;
+    m_ReadyMark = m_PointsPicture = m_BankerMark = m_AutoPlayMark = m_OfflineMark = nullptr;
+    m_Fireworks = nullptr;
 }
 
 // ---- the plate --------------------------------------------------------------------------------
 
-void CSeatPanel::Setup(int32_t chair, int32_t viewSeat, const char* name, int32_t width,
-                       int32_t height) {
-  m_Chair = chair;
-  m_ViewSeat = viewSeat;
-  m_Angle = viewSeat == 0 ? 270.0 : (viewSeat == 2 ? 90.0 : 0.0);
-  CanvasItem* plate = Plate();
-  if (!plate) return;
-  plate->SetAngle(m_Angle);
-  plate->Resize(width, height);
-  plate->SetSize(width, height);
-  m_Name = name ? name : "";
-  // The name is fitted into the plate's box, from the left margin a short name leaves.
-  const int32_t length = static_cast<int32_t>(m_Name.size());
-  const int32_t margin = length <= 16 ? (21 - length) * 4 : 0;
-  char caption[64];
-  std::snprintf(caption, sizeof caption, "%s", m_Name.c_str());
-  TextStyle style = plate->Record() ? plate->Record()->style : TextStyle{};
-  const CaptionOffset at = FitCaption(kPlateWidth, kPlateHeight, caption, &style, margin, 0, 16);
-  if (plate->Record()) plate->Record()->style = style;
-  m_TextX = at.x;
-  m_TextY = at.y;
-  RedrawNamePlate();
+void CSeatPanel::Setup(int32_t chair, int32_t viewSeat, const char* name, int32_t width, int32_t height)
+{
+    m_Chair = chair;
+    m_ViewSeat = viewSeat;
+    m_Angle = viewSeat == 0 ? 270.0 : (viewSeat == 2 ? 90.0 : 0.0);
+    CanvasItem* plate = Plate();
+    if (!plate) return;
+    plate->SetAngle(m_Angle);
+    plate->Resize(width, height);
+    plate->SetSize(width, height);
+    m_Name = name ? name : "";
+    // The name is fitted into the plate's box, from the left margin a short name leaves.
+    const int32_t length = static_cast<int32_t>(m_Name.size());
+    const int32_t margin = length <= 16 ? (21 - length) * 4 : 0;
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "%s", m_Name.c_str());
+    TextStyle style = plate->Record() ? plate->Record()->style : TextStyle{};
+    const CaptionOffset at = FitCaption(kPlateWidth, kPlateHeight, caption, &style, margin, 0, 16);
+    if (plate->Record()) plate->Record()->style = style;
+    m_TextX = at.x;
+    m_TextY = at.y;
+    RedrawNamePlate();
 }
 
-void CSeatPanel::SetPictures(const SeatPictures& p) {
-  m_PlateFrame = p.plate;
-  auto make = [&](uint32_t image, const char* name) -> PictureItem* {
-    PictureItem* item = CreatePicture(4, -100, -100, image, 0, 0, 0, 0, 0, name, kNoColour);
-    if (item) item->SetZ(PanelZ() + 20);
-    return item;
-  };
-  m_ReadyMark = make(p.readyImage, "准备");
-  m_PointsPicture = make(p.pointsImage, "胡点");
-  m_BankerMark = make(p.bankerImage, "庄");
-  m_AutoPlayMark = make(p.idleImage, "茶杯");
-  m_OfflineMark = make(p.offlineImage, "断线");
-  if (m_ScoreDisplay) {
-    DigitSetup setup;
-    setup.strip = &p.pointsDigits;
-    setup.digitCount = 10;
-    setup.flags = kDigitHideLeadingZeros | kDigitSignItem;
-    m_ScoreDisplay->Setup(setup);
-    m_ScoreDisplay->AddSymbol(kMinusSymbol, "负号", p.minusSign);
-    m_ScoreDisplay->AddSymbol(kPlusSymbol, "加号", p.plusSign);
-    m_ScoreDisplay->AddSymbol(kUnitSymbol, "两", p.unit);
-    m_ScoreDisplay->SetSymbolGaps(0, 0);
-  }
-  if (p.fireworksImage) {
-    GraphicItem* item = CreateAnimation(4, -100, -100, p.fireworksImage, 0, 0, 0, "烟花");
-    if (item && item->kind == kItemAnimation) {
-      m_Fireworks = static_cast<AnimationItem*>(item);
-      m_Fireworks->SetSize(100, 100);
-      // One burst per gain: the animation hides itself at its end and waits to be played again.
-      m_Fireworks->AddFlags(kPlayerHoldEnd | kPlayerEndCode);
-      m_Fireworks->SetZ(PanelZ() + 30);
-      if (m_ScoreDisplay && m_ScoreDisplay->GetAnchor()) {
-        m_ScoreDisplay->GetAnchor()->AttachChild(m_Fireworks, 0x10000);
-      }
+void CSeatPanel::SetPictures(const SeatPictures& p)
+{
+    m_PlateFrame = p.plate;
+    auto make = [&](uint32_t image, const char* name) -> PictureItem* {
+        PictureItem* item = CreatePicture(4, -100, -100, image, 0, 0, 0, 0, 0, name, kNoColour);
+        if (item) item->SetZ(PanelZ() + 20);
+        return item;
+    };
+    m_ReadyMark = make(p.readyImage, "准备");
+    m_PointsPicture = make(p.pointsImage, "胡点");
+    m_BankerMark = make(p.bankerImage, "庄");
+    m_AutoPlayMark = make(p.idleImage, "茶杯");
+    m_OfflineMark = make(p.offlineImage, "断线");
+    if (m_ScoreDisplay) {
+        DigitSetup setup;
+        setup.strip = &p.pointsDigits;
+        setup.digitCount = 10;
+        setup.flags = kDigitHideLeadingZeros | kDigitSignItem;
+        m_ScoreDisplay->Setup(setup);
+        m_ScoreDisplay->AddSymbol(kMinusSymbol, "负号", p.minusSign);
+        m_ScoreDisplay->AddSymbol(kPlusSymbol, "加号", p.plusSign);
+        m_ScoreDisplay->AddSymbol(kUnitSymbol, "两", p.unit);
+        m_ScoreDisplay->SetSymbolGaps(0, 0);
     }
-  }
+    if (p.fireworksImage) {
+        GraphicItem* item = CreateAnimation(4, -100, -100, p.fireworksImage, 0, 0, 0, "烟花");
+        if (item && item->kind == kItemAnimation) {
+            m_Fireworks = static_cast<AnimationItem*>(item);
+            m_Fireworks->SetSize(100, 100);
+            // One burst per gain: the animation hides itself at its end and waits to be played again.
+            m_Fireworks->AddFlags(kPlayerHoldEnd | kPlayerEndCode);
+            m_Fireworks->SetZ(PanelZ() + 30);
+            if (m_ScoreDisplay && m_ScoreDisplay->GetAnchor()) {
+                m_ScoreDisplay->GetAnchor()->AttachChild(m_Fireworks, 0x10000);
+            }
+        }
+    }
 }
 
-void CSeatPanel::RedrawNamePlate() {
-  CanvasItem* plate = Plate();
-  if (!plate) return;
-  plate->Clear();
-  plate->SetTextColour(m_NameColour);
-  if (m_PlateFrame.imageId != 0) {
-    plate->DrawImageAt(0, 0, m_PlateFrame, m_PlateFrame.width, m_PlateFrame.height, 0.0, 1.0,
-                       0xFF00FF);
-  } else if (m_FillColour != 0xFF00FF) {
-    plate->SetBaseColour(m_FillColour);
+void CSeatPanel::RedrawNamePlate()
+{
+    CanvasItem* plate = Plate();
+    if (!plate) return;
     plate->Clear();
-    plate->SetBaseColour(0xFF00FF);
-  }
-  if (m_BorderColour != 0xFF00FF) plate->DrawBorder(m_BorderColour);
-  plate->DrawText(m_TextX, m_TextY, m_Name.c_str());
-  plate->Refresh();
-  HideBankerMark();
+    plate->SetTextColour(m_NameColour);
+    if (m_PlateFrame.imageId != 0) {
+        plate->DrawImageAt(0, 0, m_PlateFrame, m_PlateFrame.width, m_PlateFrame.height, 0.0, 1.0, 0xFF00FF);
+    } else if (m_FillColour != 0xFF00FF) {
+        plate->SetBaseColour(m_FillColour);
+        plate->Clear();
+        plate->SetBaseColour(0xFF00FF);
+    }
+    if (m_BorderColour != 0xFF00FF) plate->DrawBorder(m_BorderColour);
+    plate->DrawText(m_TextX, m_TextY, m_Name.c_str());
+    plate->Refresh();
+    HideBankerMark();
 }
 
 // ---- marks ------------------------------------------------------------------------------------
 
-SeatPoint CSeatPanel::GetMarkPosition() const {
-  const int32_t W = GetScreenWidth(), H = GetScreenHeight();
-  const int32_t side = H <= 750 ? 177 : 4 * H / 10 - 123;
-  switch (m_ViewSeat) {
+SeatPoint CSeatPanel::GetMarkPosition() const
+{
+    const int32_t W = GetScreenWidth(), H = GetScreenHeight();
+    const int32_t side = H <= 750 ? 177 : 4 * H / 10 - 123;
+    switch (m_ViewSeat) {
     case 0: return SeatPoint{18, side};
     case 1: return SeatPoint{W / 2 - 125, 16};
     case 2: return SeatPoint{W - 17, side};
     default: return SeatPoint{W / 2 - 125, H - 16};
-  }
+    }
 }
 
-void CSeatPanel::ShowReadyMark() {
-  if (!m_ReadyMark) return;
-  const SeatPoint p = m_ViewSeat == 3 ? SeatPoint{GetScreenWidth() / 2, GetScreenHeight() - 160}
-                                      : GetAnchor();
-  m_ReadyMark->MoveTo(p.x, p.y);
-  m_ReadyMark->Show();
-  m_ReadyMark->Refresh();
+void CSeatPanel::ShowReadyMark()
+{
+    if (!m_ReadyMark) return;
+    const SeatPoint p = m_ViewSeat == 3 ? SeatPoint{GetScreenWidth() / 2, GetScreenHeight() - 160} : GetAnchor();
+    m_ReadyMark->MoveTo(p.x, p.y);
+    m_ReadyMark->Show();
+    m_ReadyMark->Refresh();
 }
 
-void CSeatPanel::HideReadyMark() {
-  if (!m_ReadyMark) return;
-  m_ReadyMark->Hide();
-  m_ReadyMark->Refresh();
+void CSeatPanel::HideReadyMark()
+{
+    if (!m_ReadyMark) return;
+    m_ReadyMark->Hide();
+    m_ReadyMark->Refresh();
 }
 
-void CSeatPanel::ShowBankerMark() {
-  if (!m_BankerMark) return;
-  const SeatPoint b = GetMarkPosition();
-  const int32_t wins = m_Scene && m_Scene->GetApp() ? m_Scene->GetApp()->GetBankerWinCount() : 0;
-  ImageFrame frame{};
-  if (wins != 0) {
-    GetImageFrameByName(&frame, "中庄", 0);
-    m_BankerMark->SetImageFrame(frame, kNoColour);
-    m_BankerMark->SetSize(60, 30);
-    m_BankerMark->MoveTo(m_ViewSeat == 0 ? b.x + 15 : b.x - 15, b.y);
-  } else {
-    GetImageFrameByName(&frame, "庄", 0);
-    m_BankerMark->SetImageFrame(frame, kNoColour);
-    m_BankerMark->SetSize(35, 30);
-    m_BankerMark->MoveTo(b.x, b.y);
-  }
-  m_BankerMark->SetAlpha(0.0);
-  m_BankerMark->Show();
-  m_BankerMark->Refresh();
-  ApplyFade(m_BankerMark, 0.02, 1.0, 0, 0, 0, nullptr, 0, 0);
+void CSeatPanel::ShowBankerMark()
+{
+    if (!m_BankerMark) return;
+    const SeatPoint b = GetMarkPosition();
+    const int32_t wins = m_Scene && m_Scene->GetApp() ? m_Scene->GetApp()->GetBankerWinCount() : 0;
+    ImageFrame frame{};
+    if (wins != 0) {
+        GetImageFrameByName(&frame, "中庄", 0);
+        m_BankerMark->SetImageFrame(frame, kNoColour);
+        m_BankerMark->SetSize(60, 30);
+        m_BankerMark->MoveTo(m_ViewSeat == 0 ? b.x + 15 : b.x - 15, b.y);
+    } else {
+        GetImageFrameByName(&frame, "庄", 0);
+        m_BankerMark->SetImageFrame(frame, kNoColour);
+        m_BankerMark->SetSize(35, 30);
+        m_BankerMark->MoveTo(b.x, b.y);
+    }
+    m_BankerMark->SetAlpha(0.0);
+    m_BankerMark->Show();
+    m_BankerMark->Refresh();
+    ApplyFade(m_BankerMark, 0.02, 1.0, 0, 0, 0, nullptr, 0, 0);
 }
 
-void CSeatPanel::HideBankerMark() {
-  if (!m_BankerMark) return;
-  m_BankerMark->Hide();
-  m_BankerMark->Refresh();
+void CSeatPanel::HideBankerMark()
+{
+    if (!m_BankerMark) return;
+    m_BankerMark->Hide();
+    m_BankerMark->Refresh();
 }
 
-void CSeatPanel::PlaceMark(PictureItem* mark, int32_t raise, int32_t show) {
-  if (!mark || !m_core) return;
-  m_core->StopItemApplies(mark->GetId(), 7, 1);
-  if (!show) {
-    mark->Hide();
+void CSeatPanel::PlaceMark(PictureItem* mark, int32_t raise, int32_t show)
+{
+    if (!mark || !m_core) return;
+    m_core->StopItemApplies(mark->GetId(), 7, 1);
+    if (!show) {
+        mark->Hide();
+        mark->Refresh();
+        return;
+    }
+    int32_t a = raise;
+    const int32_t deals = m_Scene && m_Scene->GetApp() ? m_Scene->GetApp()->GetBankerDealCount() : 0;
+    if ((m_ViewSeat == 1 || m_ViewSeat == 3) && deals % 2 == 0) a += 25;
+    const SeatPoint b = GetMarkPosition();
+    if (m_ViewSeat == 0 || m_ViewSeat == 2) mark->MoveTo(b.x, b.y - a);
+    else mark->MoveTo(b.x - a, b.y);
+    mark->Show();
     mark->Refresh();
-    return;
-  }
-  int32_t a = raise;
-  const int32_t deals = m_Scene && m_Scene->GetApp() ? m_Scene->GetApp()->GetBankerDealCount() : 0;
-  if ((m_ViewSeat == 1 || m_ViewSeat == 3) && deals % 2 == 0) a += 25;
-  const SeatPoint b = GetMarkPosition();
-  if (m_ViewSeat == 0 || m_ViewSeat == 2) mark->MoveTo(b.x, b.y - a);
-  else mark->MoveTo(b.x - a, b.y);
-  mark->Show();
-  mark->Refresh();
-  ApplyPlayFrames(mark, 0, -1, 0, 0, 0, nullptr, 0);
+    ApplyPlayFrames(mark, 0, -1, 0, 0, 0, nullptr, 0);
 }
 
-void CSeatPanel::SetOfflineMark(int32_t show) { PlaceMark(m_OfflineMark, 80, show); }
-void CSeatPanel::SetAutoPlayMark(int32_t show) { PlaceMark(m_AutoPlayMark, 40, show); }
+void CSeatPanel::SetOfflineMark(int32_t show)
+{
+    PlaceMark(m_OfflineMark, 80, show);
+}
+void CSeatPanel::SetAutoPlayMark(int32_t show)
+{
+    PlaceMark(m_AutoPlayMark, 40, show);
+}
 
 // ---- voices -----------------------------------------------------------------------------------
 
-std::string CSeatPanel::VoiceFolderName(int32_t voiceFlag, int32_t language) {
-  std::string name;
-  name += voiceFlag ? '1' : '0';
-  name += language ? '0' : '1';
-  return name + "\\";
+std::string CSeatPanel::VoiceFolderName(int32_t voiceFlag, int32_t language)
+{
+    std::string name;
+    name += voiceFlag ? '1' : '0';
+    name += language ? '0' : '1';
+    return name + "\\";
 }
 
-void CSeatPanel::SetVoiceFolder(const char* path, int32_t voiceFlag) {
-  m_VoiceFolder = path ? path : "";
-  m_VoiceFlag = voiceFlag;
+void CSeatPanel::SetVoiceFolder(const char* path, int32_t voiceFlag)
+{
+    m_VoiceFolder = path ? path : "";
+    m_VoiceFlag = voiceFlag;
 }
 
-void CSeatPanel::SetSoundBase(const char* path) { m_SoundBase = path ? path : ""; }
-
-void CSeatPanel::SwitchLanguage(int32_t language) {
-  m_VoiceFolder = m_SoundBase + VoiceFolderName(m_VoiceFlag, language);
-  m_LanguageToggle = m_LanguageToggle ? 0 : 1;
+void CSeatPanel::SetSoundBase(const char* path)
+{
+    m_SoundBase = path ? path : "";
 }
 
-void CSeatPanel::PlayVoice(const char* file) {
-  if (!file || !m_core) return;
-  m_core->GetSoundPlayer()->PlaySoundFile((m_VoiceFolder + file).c_str());
+void CSeatPanel::SwitchLanguage(int32_t language)
+{
+    m_VoiceFolder = m_SoundBase + VoiceFolderName(m_VoiceFlag, language);
+    m_LanguageToggle = m_LanguageToggle ? 0 : 1;
 }
 
-void CSeatPanel::SayCard(int32_t cardId) {
-  const int32_t index = CardIndexOf(cardId);
-  if (index == 0) {
-    WriteGameLog("报牌错误:牌编号%d", cardId);
-    return;
-  }
-  char file[16];
-  std::snprintf(file, sizeof file, "%d.wav", index);
-  PlayVoice(file);
+void CSeatPanel::PlayVoice(const char* file)
+{
+    if (!file || !m_core) return;
+    m_core->GetSoundPlayer()->PlaySoundFile((m_VoiceFolder + file).c_str());
+}
+
+void CSeatPanel::SayCard(int32_t cardId)
+{
+    const int32_t index = CardIndexOf(cardId);
+    if (index == 0) {
+        WriteGameLog("报牌错误:牌编号%d", cardId);
+        return;
+    }
+    char file[16];
+    std::snprintf(file, sizeof file, "%d.wav", index);
+    PlayVoice(file);
 }
 
 // ---- points -----------------------------------------------------------------------------------
 
-void CSeatPanel::AddScore(int32_t delta) {
-  m_Score += delta;
-  GraphicItem* plate = BoundItem();
-  if (!m_ScoreDisplay || !plate || !m_core) return;
-  const int32_t px = plate->GetX(), py = plate->GetY();
-  SeatPoint at{px + 125, py};
-  if (m_ViewSeat == 2) {
-    at = SeatPoint{px - 125, py};
-  } else if (m_Score < 0) {
-    at = m_ViewSeat == 0 ? SeatPoint{px + 125, py - 15} : SeatPoint{px + 140, py};
-  }
-  m_ScoreDisplay->MoveTo(at.x, at.y);
-  m_ScoreDisplay->RotateAboutPoint(px, py, m_Angle);
-  m_ScoreDisplay->SetAngle(0.0);
-  GraphicItem* anchor = m_ScoreDisplay->GetAnchor();
-  if (!anchor) return;
-  if (m_PointsPicture) {
-    const bool across = m_ViewSeat == 1 || m_ViewSeat == 3;
-    m_PointsPicture->MoveTo(anchor->GetX() + (across ? 30 : 0), anchor->GetY() + (across ? 0 : 30));
-    m_PointsPicture->Show();
-    m_PointsPicture->Refresh();
-  }
-  m_core->StopItemApplies(anchor->GetId(), 3, 1);
-  if (m_Score < 0) m_ScoreDisplay->ShowSign(kMinusSymbol);
-  else m_ScoreDisplay->HideSign();
-  m_ScoreDisplay->CountTo(m_Score < 0 ? -m_Score : m_Score, 1, 80, 0, nullptr, 0);
-  if (delta >= 1) {
-    if (m_Fireworks) {
-      m_Fireworks->MoveTo(anchor->GetX(), anchor->GetY());
-      m_Fireworks->SetAngle(0.0);
-      m_Fireworks->Play();
-      m_Fireworks->Show();
-      m_Fireworks->Refresh();
+void CSeatPanel::AddScore(int32_t delta)
+{
+    m_Score += delta;
+    GraphicItem* plate = BoundItem();
+    if (!m_ScoreDisplay || !plate || !m_core) return;
+    const int32_t px = plate->GetX(), py = plate->GetY();
+    SeatPoint at{px + 125, py};
+    if (m_ViewSeat == 2) {
+        at = SeatPoint{px - 125, py};
+    } else if (m_Score < 0) {
+        at = m_ViewSeat == 0 ? SeatPoint{px + 125, py - 15} : SeatPoint{px + 140, py};
     }
-    m_core->GetSoundPlayer()->PlaySound("胡点.wav");
-  }
-}
-
-void CSeatPanel::ShowScoreDisplay() {
-  if (m_ScoreDisplay) m_ScoreDisplay->Show();
-  AddScore(0);
-  if (m_PointsPicture) {
-    m_PointsPicture->Show();
-    m_PointsPicture->Refresh();
-  }
-}
-
-void CSeatPanel::HideScoreDisplay() {
-  if (m_ScoreDisplay) m_ScoreDisplay->Hide();
-  if (m_PointsPicture) {
-    m_PointsPicture->Hide();
-    m_PointsPicture->Refresh();
-  }
-}
-
-void CSeatPanel::ResetScore() {
-  GraphicItem* plate = BoundItem();
-  if (!m_ScoreDisplay || !plate || !m_core) return;
-  const int32_t px = plate->GetX(), py = plate->GetY();
-  m_ScoreDisplay->MoveTo(m_ViewSeat == 2 ? px - 125 : px + 125, py);
-  if (GraphicItem* anchor = m_ScoreDisplay->GetAnchor()) {
+    m_ScoreDisplay->MoveTo(at.x, at.y);
+    m_ScoreDisplay->RotateAboutPoint(px, py, m_Angle);
+    m_ScoreDisplay->SetAngle(0.0);
+    GraphicItem* anchor = m_ScoreDisplay->GetAnchor();
+    if (!anchor) return;
+    if (m_PointsPicture) {
+        const bool across = m_ViewSeat == 1 || m_ViewSeat == 3;
+        m_PointsPicture->MoveTo(anchor->GetX() + (across ? 30 : 0), anchor->GetY() + (across ? 0 : 30));
+        m_PointsPicture->Show();
+        m_PointsPicture->Refresh();
+    }
     m_core->StopItemApplies(anchor->GetId(), 3, 1);
-    if (m_Fireworks) {
-      m_Fireworks->MoveTo(anchor->GetX(), anchor->GetY());
-      m_Fireworks->Refresh();
+    if (m_Score < 0) m_ScoreDisplay->ShowSign(kMinusSymbol);
+    else m_ScoreDisplay->HideSign();
+    m_ScoreDisplay->CountTo(m_Score < 0 ? -m_Score : m_Score, 1, 80, 0, nullptr, 0);
+    if (delta >= 1) {
+        if (m_Fireworks) {
+            m_Fireworks->MoveTo(anchor->GetX(), anchor->GetY());
+            m_Fireworks->SetAngle(0.0);
+            m_Fireworks->Play();
+            m_Fireworks->Show();
+            m_Fireworks->Refresh();
+        }
+        m_core->GetSoundPlayer()->PlaySound("胡点.wav");
     }
-  }
-  m_ScoreDisplay->RotateAboutPoint(px, py, m_Angle);
-  m_ScoreDisplay->SetAngle(0.0);
-  m_ScoreDisplay->SetValue(0);
-  m_ScoreDisplay->HideSign();
-  m_ScoreDisplay->HideUnit();
-  m_Score = 0;
-  m_ScoreDisplay->Hide();
+}
+
+void CSeatPanel::ShowScoreDisplay()
+{
+    if (m_ScoreDisplay) m_ScoreDisplay->Show();
+    AddScore(0);
+    if (m_PointsPicture) {
+        m_PointsPicture->Show();
+        m_PointsPicture->Refresh();
+    }
+}
+
+void CSeatPanel::HideScoreDisplay()
+{
+    if (m_ScoreDisplay) m_ScoreDisplay->Hide();
+    if (m_PointsPicture) {
+        m_PointsPicture->Hide();
+        m_PointsPicture->Refresh();
+    }
+}
+
+void CSeatPanel::ResetScore()
+{
+    GraphicItem* plate = BoundItem();
+    if (!m_ScoreDisplay || !plate || !m_core) return;
+    const int32_t px = plate->GetX(), py = plate->GetY();
+    m_ScoreDisplay->MoveTo(m_ViewSeat == 2 ? px - 125 : px + 125, py);
+    if (GraphicItem* anchor = m_ScoreDisplay->GetAnchor()) {
+        m_core->StopItemApplies(anchor->GetId(), 3, 1);
+        if (m_Fireworks) {
+            m_Fireworks->MoveTo(anchor->GetX(), anchor->GetY());
+            m_Fireworks->Refresh();
+        }
+    }
+    m_ScoreDisplay->RotateAboutPoint(px, py, m_Angle);
+    m_ScoreDisplay->SetAngle(0.0);
+    m_ScoreDisplay->SetValue(0);
+    m_ScoreDisplay->HideSign();
+    m_ScoreDisplay->HideUnit();
+    m_Score = 0;
+    m_ScoreDisplay->Hide();
 }
