@@ -212,19 +212,11 @@ int32_t CCardSprite::OnMessage(EngineMessage* message)
         }
         return 1;
     case kCardMsgFaceUp:
-        if (m_GlidesUnderWay > 0) --m_GlidesUnderWay;
-        m_FaceUp = 1;
-        Redraw();
-        RelayoutAfterArrival();
-        return 1;
     case kCardMsgFaceDown:
-        if (m_GlidesUnderWay > 0) --m_GlidesUnderWay;
-        m_FaceUp = 0;
-        Redraw();
-        RelayoutAfterArrival();
-        return 1;
     case kCardMsgRedraw:
+        // A glide's arrival (or the same asked for by the scene): turned as asked, redrawn.
         if (m_GlidesUnderWay > 0) --m_GlidesUnderWay;
+        if (message->type != kCardMsgRedraw) m_FaceUp = message->type == kCardMsgFaceUp ? 1 : 0;
         Redraw();
         RelayoutAfterArrival();
         return 1;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kItemLink = 0x1906B;  // position, z, remembered visibility, size, refresh,
-                                         // alpha, rotation, delete
 constexpr uint32_t kCardInPlayTint = 0xFF00;
 
 ImageFrame FaceOf(uint32_t faceImage, int32_t cardId)
@@ -117,21 +115,13 @@ void CChiChoiceFrame::OnCreate()
 
 ControlRecord* CChiChoiceFrame::OnButton(int32_t index, ControlRecord* button)
 {
-    if (index < 0 || index >= static_cast<int32_t>(m_slots.size())) {
-        WriteGameLog("%s", "BUTTONFRAME::OnButton()错误,一个越界的请求");
-        return nullptr;
+    ControlRecord* previous = BUTTONFRAME::OnButton(index, button);
+    // The items follow the frame as the frame's buttons do, but keep their own visibility: the
+    // frame shows and hides each of them.
+    if (button && button->item && m_frameItem && index >= 0 && index < GetSlotCount()) {
+        m_frameItem->ClearChildFlags(button->item->GetId(), kChildLinkVisibility);
+        m_frameItem->SetChildFlags(button->item->GetId(), kChildLinkRememberVisible);
     }
-    ButtonSlot& slot = m_slots[static_cast<size_t>(index)];
-    ControlRecord* previous = slot.controlId && m_core ? m_core->FindControl(slot.controlId) : nullptr;
-    if (button && previous == button) return button;
-    slot.record = button;
-    slot.controlId = button ? button->controlId : 0;
-    slot.itemId = button ? button->itemId : 0;
-    if (button && button->item && m_frameItem) {
-        button->item->SetZ(m_frameItem->GetZ() + 2);
-        m_frameItem->AttachChild(button->item, kItemLink);
-    }
-    LayoutButtons();
     return previous;
 }
 

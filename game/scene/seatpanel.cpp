@@ -739,62 +739,47 @@ void CSeatPanel::Layout(int32_t stop)
     }
 }
 
-void CSeatPanel::SnapLayout()
+// Every card at its place at once. The two snapped layouts differ in what they place: during
+// play the hand and the card in play, with the discards turned by the seat's angle; at the
+// settlement the shown hand, with the discards upright.
+void CSeatPanel::SnapCards(bool shown)
 {
     const int32_t base = PanelZ();
     for (int32_t i = 0; i < m_ChildCount; ++i) {
         CCardSprite* card = ChildCard(i);
         if (!card || !card->GetPicture() || !m_core) continue;
+        const int32_t handState = shown ? kCardShown : kCardInHand;
+        if (card->m_State != handState && card->m_State != kCardInMeld && card->m_State != kCardDiscarded &&
+            (shown || card->m_State != kCardInPlay))
+            continue;
         m_core->StopItemApplies(card->GetPicture()->GetId(), kMoveLevel, 0);
         const int32_t r = card->m_Row, k = card->m_RowPos;
         const SeatPoint p = GetCardPosition(card);
-        switch (card->m_State) {
-        case kCardInHand:
-            SetLook(card, kNoColour, 1.0);
-            PlaceNow(card, p, m_Angle, base + 4 * r + 104 - k);
-            break;
-        case kCardInMeld:
-            SetLook(card, card->m_Marked ? 0 : kNoColour, card->m_Marked ? 0.7 : 1.0);
-            PlaceNow(card, p, m_Angle, base + r - k + 50);
-            break;
-        case kCardDiscarded:
-            SetLook(card, kNoColour, 1.0);
-            PlaceNow(card, p, m_ViewSeat == 3 ? m_Angle : m_Angle + 90, base + (m_ViewSeat == 3 ? 100 - r : r + 100));
-            break;
-        case kCardInPlay:
-            SetLook(card, kNoColour, 1.0);
-            PlaceNow(card, p, m_Angle + 90, base + 10000);
-            break;
-        default: break;
+        const bool marked = card->m_State == kCardInMeld && card->m_Marked;
+        SetLook(card, marked ? 0 : kNoColour, marked ? 0.7 : 1.0);
+        double angle = m_Angle;
+        int32_t z = base + 4 * r + 104 - k;
+        if (card->m_State == kCardInMeld) {
+            z = base + r - k + 50;
+        } else if (card->m_State == kCardDiscarded) {
+            angle = shown ? 0.0 : (m_ViewSeat == 3 ? m_Angle : m_Angle + 90);
+            z = base + (m_ViewSeat == 3 ? 100 - r : r + 100);
+        } else if (card->m_State == kCardInPlay) {
+            angle = m_Angle + 90;
+            z = base + 10000;
         }
+        PlaceNow(card, p, angle, z);
     }
+}
+
+void CSeatPanel::SnapLayout()
+{
+    SnapCards(false);
 }
 
 void CSeatPanel::SnapShownLayout()
 {
-    const int32_t base = PanelZ();
-    for (int32_t i = 0; i < m_ChildCount; ++i) {
-        CCardSprite* card = ChildCard(i);
-        if (!card || !card->GetPicture() || !m_core) continue;
-        m_core->StopItemApplies(card->GetPicture()->GetId(), kMoveLevel, 0);
-        const int32_t r = card->m_Row, k = card->m_RowPos;
-        const SeatPoint p = GetCardPosition(card);
-        switch (card->m_State) {
-        case kCardShown:
-            SetLook(card, kNoColour, 1.0);
-            PlaceNow(card, p, m_Angle, base + 4 * r + 104 - k);
-            break;
-        case kCardInMeld:
-            SetLook(card, card->m_Marked ? 0 : kNoColour, card->m_Marked ? 0.7 : 1.0);
-            PlaceNow(card, p, m_Angle, base + r - k + 50);
-            break;
-        case kCardDiscarded:
-            SetLook(card, kNoColour, 1.0);
-            PlaceNow(card, p, 0.0, base + (m_ViewSeat == 3 ? 100 - r : r + 100));
-            break;
-        default: break;
-        }
-    }
+    SnapCards(true);
 }
 
 // ---- dragging and viewing ---------------------------------------------------------------------

@@ -201,6 +201,7 @@ private:
     CanvasItem* Plate() const;
     void ComputeDragBounds();
     void PlaceNow(CCardSprite* card, SeatPoint p, double angle, int32_t z);
+    void SnapCards(bool shown);
     void SetLook(CCardSprite* card, uint32_t back, double alpha);
     std::vector<CCardSprite*> CardsInState(int32_t state) const;
     void PlaceMark(PictureItem* mark, int32_t raise, int32_t show);
