@@ -418,7 +418,7 @@ def define_pictures():
     picture("光晕2.pps", glow(46, 140, "#7ae8ffcc"))
     stamp = canvas(267, 227, "none") + draw("none", "#c3141d70", 6, "roundrectangle 8,8 258,218 22,22")
     stamp += draw("none", "#c3141d50", 2, "roundrectangle 20,20 246,206 16,16")
-    stamp += text("攸县", 78, "#c3141d60", 0, -46, "center")
+    stamp += text("dovi", 72, "#c3141d60", 0, -46, "center")
     stamp += text("字牌", 78, "#c3141d60", 0, 50, "center")
     picture("印章.pps", stamp)
     picture("花纹.pps", corner(False))
