@@ -1,7 +1,9 @@
 // The compositor and the blitters: a full 1024x768 frame of the table (background, 80 card
-// pictures, 20 text canvases), a frame in which one card moves (dirty rectangles only), and each
-// blitter variant in pixels per second. Each is printed next to a memcpy of the same bytes,
-// measured in the same run.
+// pictures, 20 text canvases) next to a memcpy of the frame's bytes, a frame in which one card
+// moves (dirty rectangles) next to the full frame, frames in which many cards move with dirty
+// rectangles next to the same moves redrawn in full, and each blitter variant in pixels per
+// second next to a memcpy of a card. The anchors are measured in the same run; the goals are
+// printed as ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "engine/render/render_images.h"
 #include "engine/render/screen.h"
 #include "engine/resource/image_record.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -152,6 +155,27 @@ void BM_OneCardMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCardMoves)->Unit(benchmark::kMicrosecond);
 
+// Many cards of the table move at once (every second card of the first rows), drawn with dirty
+// rectangles or (range 1) in full.
+void BM_CardsMove(benchmark::State& state) {
+  Table1024 table;
+  const int64_t moving = state.range(0);
+  table.screen.SetFullRedraw(int32_t(state.range(1)));
+  table.screen.Render(2, &table.target);
+  int step = 0;
+  for (auto _ : state) {
+    const int32_t dx = (step++ & 1) ? -3 : 3;
+    for (int64_t i = 0; i < moving; ++i) {
+      GraphicItem* card = table.items[size_t(i * 2 % 80)].get();
+      card->MoveBy(dx, 1 - 2 * (step & 1));
+      card->Refresh();
+    }
+    benchmark::DoNotOptimize(table.screen.Render(uint32_t(3 + step), &table.target));
+  }
+}
+BENCHMARK(BM_CardsMove)->Args({4, 0})->Args({4, 1})->Args({20, 0})->Args({20, 1})->Args({40, 0})
+    ->Args({40, 1})->Unit(benchmark::kMicrosecond);
+
 // The variants through Blit, each drawing one card per iteration onto a grey surface.
 enum Variant {
   kCopy, kKeyed, kKeyedHalf, kKeyedMatte, kAlpha, kAlphaHalf, kAlphaMatte, kAlphaOnOpaque,
@@ -240,3 +264,13 @@ void BM_MemcpyCard(benchmark::State& state) {
 BENCHMARK(BM_MemcpyCard);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return benchratio::Main(
+      argc, argv,
+      {{"BM_FullFrame", "BM_MemcpyFrame", 3.0, "full 1024x768 table frame / memcpy of its bytes"},
+       {"BM_OneCardMoves", "BM_FullFrame", 0.05, "one card moves (dirty) / full frame"},
+       {"BM_CardsMove/4/0", "BM_CardsMove/4/1", 1.0, "4 cards move: dirty / full redraw"},
+       {"BM_CardsMove/20/0", "BM_CardsMove/20/1", 1.0, "20 cards move: dirty / full redraw"},
+       {"BM_CardsMove/40/0", "BM_CardsMove/40/1", 1.0, "40 cards move: dirty / full redraw"}});
+}

@@ -439,14 +439,17 @@ bool Screen::PaintBounds(const LayerEntry& e, RectI* out) const {
 // would make it.
 void Screen::ComposeRegion() {
   if (m_region.empty()) return;
-  RectI box = m_region[0];
-  for (const RectI& r : m_region) UnionRects(&box, box, r);
   m_drawItems.clear();
   for (int32_t i = 1; i <= 4; ++i) {
     for (const LayerEntry& e : m_layers[i].ZList()) {
-      RectI b, hit;
-      if (PaintBounds(e, &b) && IntersectRects(&hit, b, box)) m_drawItems.push_back(DrawItem{&e, i, b});
+      RectI b;
+      if (PaintBounds(e, &b)) m_drawItems.push_back(DrawItem{&e, i, b});
     }
+  }
+  if (!m_regionWhole && !PiecesPay()) {
+    m_region.assign(1, RectI{0, 0, m_back.width, m_back.height});
+    m_regionWhole = true;
+    m_fallback = true;
   }
   m_tiles.clear();
   for (const RectI& r : m_region)
@@ -479,6 +482,26 @@ void Screen::ComposeRegion() {
     }
   }
   m_blitFrame.End();
+}
+
+// Whether composing the pieces costs less than a full frame. Each pixel costs its background and
+// every entry drawn over it; the pieces are also written to the memory picture and presented,
+// the full frame is written into the target once. Where entries pile up under the changed
+// rectangles (a fan of cards) the pieces can cost more than their share of the screen.
+bool Screen::PiecesPay() const {
+  const int64_t screen = int64_t(m_back.width) * m_back.height;
+  int64_t whole = 2 * screen, pieces = 0;
+  for (const DrawItem& d : m_drawItems)
+    whole += int64_t(d.bounds.right - d.bounds.left) * (d.bounds.bottom - d.bounds.top);
+  for (const RectI& r : m_region) {
+    pieces += 3 * int64_t(r.right - r.left) * (r.bottom - r.top);
+    for (const DrawItem& d : m_drawItems) {
+      RectI hit;
+      if (IntersectRects(&hit, d.bounds, r)) pieces += int64_t(hit.right - hit.left) * (hit.bottom - hit.top);
+    }
+    if (pieces >= whole) return false;
+  }
+  return true;
 }
 
 void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth, const RectI& clip) {

@@ -125,6 +125,7 @@ class Screen : public ScreenLink {
   void CollectDirty();
   void BuildRegion();
   void ComposeRegion();
+  bool PiecesPay() const;
   bool PaintBounds(const LayerEntry& entry, RectI* out) const;
   bool RestoreBackground(const RectI& area);
   void DrawBackground(Surface* surface, const RectI* clip = nullptr);

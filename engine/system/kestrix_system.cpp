@@ -352,9 +352,12 @@ void KestrixSystem::ProcessMessages() {
 int32_t KestrixSystem::IsFrameDue() { return m_Core.FrameStep(); }
 
 int32_t KestrixSystem::Render() {
-  if (!IsMainWindowVisible()) return -1;
   Screen* screen = GetEngineScreen();
-  if (!screen || m_LogicDC.Empty()) return -1;
+  // Nothing changed: no frame either way, and the window system is not asked about the main
+  // window (an idle table then costs its timers and nothing else).
+  if (!screen || !screen->HasDirty()) return -1;
+  if (!IsMainWindowVisible()) return -1;
+  if (m_LogicDC.Empty()) return -1;
   const int32_t result = screen->Render(m_Core.GetCoreTime(), m_LogicDC.dc);
   if (result < 0) return result;
   m_LastDrawnDC = &m_LogicDC;

@@ -26,9 +26,9 @@ namespace enginehost {
 struct HostOptions {
   int32_t width = 1024;   // client size
   int32_t height = 768;
-  // Invalidate the window only for frames that changed (the table view invalidates on every
-  // due frame; this is the measured alternative).
-  bool lazyInvalidate = false;
+  // Invalidate the window on every due frame, drawn or not (the way before frames that drew
+  // nothing stopped being painted; kept to measure against).
+  bool paintEveryDueFrame = false;
   // A window without frame and caption at the screen's corner: a client area as large as the
   // whole screen fits.
   bool popup = false;
@@ -193,7 +193,8 @@ class EngineHostWindow : public EngineHostServices {
     if (result == 0) return;
     ++m_framesDue;
     if (result == 2) ++m_framesDrawn;
-    if (m_options.lazyInvalidate && result != 2) return;
+    // Nothing drawn, nothing to paint: an idle table leaves the window (and the X server) alone.
+    if (result != 2 && !m_options.paintEveryDueFrame) return;
     RectI device{};
     m_system->GetDeviceRect(&device);
     RECT r{device.left, device.top, device.right, device.bottom};

@@ -4,7 +4,9 @@
 //   --logical WxH     a fixed logical size, stretched to the window
 //   --sprites N       N squares that keep moving (the benchmark load)
 //   --full            full redraw instead of dirty rectangles
-//   --lazy            invalidate the window only for changed frames
+//   --eager           invalidate the window on every due frame, also when nothing was drawn
+//   --empty           no engine: an empty window with the same 1 ms and 100 ms timers (the
+//                     anchor of the idle measurement)
 //   --seconds S       close the window after S seconds (default: run until closed)
 //   --measure-from MS measure frames and CPU time from MS after the start to the end
 //   --screenshot FILE a BMP of the client area once the scene has settled
@@ -25,7 +27,7 @@ namespace {
 struct Args {
   enginehost::HostOptions host;
   int32_t logicalW = 0, logicalH = 0, sprites = 0;
-  bool full = false, click = false;
+  bool full = false, click = false, empty = false;
   double seconds = 0;
   uint32_t measureFrom = 0;
   std::string screenshot, report;
@@ -57,8 +59,10 @@ bool Parse(int argc, char** argv, Args* a) {
       a->report = argv[++i];
     } else if (o == "--full") {
       a->full = true;
-    } else if (o == "--lazy") {
-      a->host.lazyInvalidate = true;
+    } else if (o == "--eager") {
+      a->host.paintEveryDueFrame = true;
+    } else if (o == "--empty") {
+      a->empty = true;
     } else if (o == "--click") {
       a->click = true;
     } else {
@@ -69,11 +73,61 @@ bool Parse(int argc, char** argv, Args* a) {
   return true;
 }
 
+// The anchor of the idle measurement: a window with the host's two timers whose ticks do nothing.
+LRESULT CALLBACK EmptyProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_TIMER:
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefWindowProcA(hwnd, message, w, l);
+  }
+}
+
+int RunEmptyWindow(const Args& args) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = EmptyProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "DoviEmptyHost";
+  RegisterClassA(&wc);
+  RECT rect{0, 0, args.host.width, args.host.height};
+  AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND window = CreateWindowA("DoviEmptyHost", "dovi empty host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                              rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  if (!window) return 1;
+  SetTimer(window, 1, 1, nullptr);
+  SetTimer(window, 2, 100, nullptr);
+  const DWORD start = GetTickCount();
+  const DWORD total = static_cast<DWORD>(args.seconds * 1000);
+  MSG msg;
+  while (args.seconds <= 0 || GetTickCount() - start < total) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return 0;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    const DWORD elapsed = GetTickCount() - start;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, args.seconds > 0 && elapsed < total ? total - elapsed : INFINITE,
+                              QS_ALLINPUT);
+  }
+  DestroyWindow(window);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Args args;
   if (!Parse(argc, argv, &args)) return 2;
+  if (args.empty) return RunEmptyWindow(args);
   SetEngineClockSource([] { return static_cast<uint32_t>(GetTickCount()); });
 
   auto* scene = new demo::DemoScene(args.logicalW, args.logicalH, args.sprites);
