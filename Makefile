@@ -45,11 +45,18 @@ test: native windows fuzz-build
 demo: native windows
 	@./testbed/demo.sh
 
-# make bench: every benchmark, natively and optimised; then, when the windows build is there, the
-# start-up benchmark under Wine (from the hall's enter data to the first table frame).
-bench: bench-build
+# make bench: every benchmark, natively and optimised, then the Wine ones (idle table, request
+# round trip, start-up to the version reply, start-up from the hall's enter data to the first
+# table frame), which need both builds. Each prints its figures beside anchors measured in the
+# same run.
+bench: bench-build native windows
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
-	@if [ -x build/windows/dovi.exe ]; then echo "== testbed/bench_enter.sh"; ./testbed/bench_enter.sh; fi
+	@echo "== testbed/enginehost/bench_wine.sh"
+	@./testbed/enginehost/bench_wine.sh build/windows build/windows/testbed/enginehost/dovi_enginehost.exe; true
+	@echo "== testbed/wirebench/bench_wine.sh"
+	@./testbed/wirebench/bench_wine.sh build/windows build/native; true
+	@echo "== testbed/bench_enter.sh"
+	@./testbed/bench_enter.sh; true
 
 # make soak: 1,000 robot-only games refereed by the game's rules, under the sanitizers, every
 # table and record checked after every step (make test plays 120 of them).

@@ -1,7 +1,9 @@
 // Loading and decoding .pps images per codec: a 640x126 card-face strip (indexed with alpha,
 // 10 faces side by side, and the same strip in true colour with alpha) and a full-screen
 // 1024x768 background (true colour, no alpha). Decoding from memory, and loading through the
-// resource manager from a file.
+// resource manager from a file. The art carries the grain of real pictures (paper texture and
+// dithering on the faces, the weave of the felt), so that the codecs see what they will meet
+// rather than flat areas that compress tens of times over; `ratio` is the raw size over the file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +17,20 @@
 #include "engine/resource/resource_manager.h"
 
 namespace {
+
+// The grain: a small signed deviation per pixel, the same in every run.
+struct Grain {
+    uint32_t seed = 12345;
+    int Next(int amplitude) {
+        seed = seed * 1103515245u + 12345u;
+        const int a = int((seed >> 16) % uint32_t(2 * amplitude + 1)) - amplitude;
+        seed = seed * 1103515245u + 12345u;
+        const int b = int((seed >> 16) % uint32_t(2 * amplitude + 1)) - amplitude;
+        return (a + b) / 2;  // peaks at 0, as real noise does
+    }
+};
+
+uint8_t Clamp(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 using ppswriter::Bytes;
 using ppswriter::Layout;
@@ -32,6 +48,7 @@ ppswriter::Image CardStrip(Layout layout, uint8_t codec) {
     const uint32_t bpp = ppswriter::BytesPerPixel(layout);
     ppswriter::Frame f;
     f.pixels.resize(size_t(640) * 126 * bpp);
+    Grain grain;
     for (int y = 0; y < 126; ++y) {
         for (int x = 0; x < 640; ++x) {
             int cx = x % 64;
@@ -41,13 +58,15 @@ ppswriter::Image CardStrip(Layout layout, uint8_t codec) {
             uint8_t index = border ? 1 : glyph ? uint8_t(10 + x / 64) : uint8_t(40 + y / 32);
             uint8_t alpha = corner ? 0 : 255;
             uint8_t* p = &f.pixels[(size_t(y) * 640 + x) * bpp];
+            const int noise = grain.Next(border ? 2 : 5);
             if (indexed) {
-                p[0] = index;
+                // Dithered paper: the face wanders over its neighbouring palette entries.
+                p[0] = border || glyph ? index : uint8_t(index + noise / 2);
                 if (bpp == 2) p[1] = alpha;
             } else {
-                p[0] = uint8_t(index * 4);
-                p[1] = uint8_t(200 - index);
-                p[2] = uint8_t(index * 3 + (glyph ? 0 : y / 8));
+                p[0] = Clamp(index * 4 + noise);
+                p[1] = Clamp(200 - index + noise);
+                p[2] = Clamp(index * 3 + (glyph ? 0 : y / 8) + noise);
                 p[3] = alpha;
             }
         }
@@ -64,14 +83,17 @@ ppswriter::Image Background(uint8_t codec) {
     img.codec = codec;
     ppswriter::Frame f;
     f.pixels.resize(size_t(1024) * 768 * 4);
+    Grain grain;
     for (int y = 0; y < 768; ++y) {
         for (int x = 0; x < 1024; ++x) {
             uint8_t* p = &f.pixels[(size_t(y) * 1024 + x) * 4];
-            // A felt table: bands of slowly changing green with a darker rim.
+            // A felt table: bands of slowly changing green with a darker rim, and the weave.
             int rim = (x < 40 || x > 983 || y < 40 || y > 727) ? 40 : 0;
-            p[0] = uint8_t(20 + (y / 24) - rim / 2);
-            p[1] = uint8_t(110 + (x / 64) - rim);
-            p[2] = uint8_t(30 + ((x + y) / 96));
+            const int weave = ((x + y) & 3) == 0 ? 3 : 0;
+            const int noise = grain.Next(7);
+            p[0] = Clamp(20 + (y / 24) - rim / 2 + noise / 2);
+            p[1] = Clamp(110 + (x / 64) - rim + noise + weave);
+            p[2] = Clamp(30 + ((x + y) / 96) + noise / 2);
             p[3] = 255;
         }
     }
@@ -89,6 +111,7 @@ void Decode(benchmark::State& state, const ppswriter::Image& img) {
         FreeImageRecord(&rec);
     }
     state.counters["file_bytes"] = double(file.size());
+    state.counters["ratio"] = double(img.frames[0].pixels.size()) / double(file.size());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(img.frames[0].pixels.size()));
 }
 

@@ -73,6 +73,9 @@ long long NowMs()
            10000;
 }
 
+// When the client ended, on the clock of the "started" line (for start-up timings).
+void RecordExitTime();
+
 void Record(const char* format, ...)
 {
     if (!g_record)
@@ -454,6 +457,7 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             if (g_process && GetExitCodeProcess(g_process, &code) && code != STILL_ACTIVE) {
                 EnumWindows(InspectWindow, 0);
                 Record("exited code %lu", static_cast<unsigned long>(code));
+                RecordExitTime();
                 PostQuitMessage(0);
             }
         } else if (w == kCloseTimer) {
@@ -592,6 +596,17 @@ bool ParseArgs()
     return g_o.help || (!g_o.dovi.empty() && !g_o.record.empty());
 }
 
+void RecordExitTime()
+{
+    FILETIME created, exited, kernel, user;
+    if (!g_process || !GetProcessTimes(g_process, &created, &exited, &kernel, &user))
+        return;
+    const long long ms =
+        static_cast<long long>(((static_cast<unsigned long long>(exited.dwHighDateTime) << 32) | exited.dwLowDateTime) -
+                               116444736000000000ull) / 10000;
+    Record("exit time %lld", ms);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -660,3 +675,4 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     fclose(g_record);
     return code;
 }
+

@@ -234,13 +234,6 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
         Close();
         return 0;
     }
-    // A thread that took the probe but then could not select the socket's events has ended:
-    // nothing would read this connection.
-    HANDLE readyOrEnded[2] = {m_readyEvent, m_thread};
-    if (WaitForMultipleObjects(2, readyOrEnded, FALSE, 1000) == WAIT_OBJECT_0 + 1) {
-        Close();
-        return 0;
-    }
     if (waitGreeting != 0 && !WaitPeerEvent(greetingTimeoutMs, host, port)) {
         Close();
         return 0;
@@ -437,18 +430,18 @@ HWND CZelConnection::CreateSocketWindow()
 
 int CZelConnection::WaitThreadReady(DWORD threadId)
 {
-    for (int tries = 0;; ++tries) {
-        // Also ends when the socket thread itself has already ended (it could not start).
-        HANDLE stopOrEnded[2] = {m_stopEvent, m_thread};
-        if (WaitForMultipleObjects(m_thread ? 2 : 1, stopOrEnded, FALSE, 100) != WAIT_TIMEOUT)
-            return 0;
-        if (PostThreadMessageA(threadId, ZEL_WM_THREAD_READY, 0, 0)) {
-            WaitForSingleObject(m_readyEvent, 100);
-            return 1;
-        }
-        if (tries >= 50)
-            return 0;
-    }
+    // The socket thread sets the ready event itself as soon as its window exists and the
+    // socket's events are selected, so the wait ends the moment the thread is there (rather
+    // than at the next of a series of fixed sleeps). It ends at once when the connection is
+    // closed or the thread ends without getting ready, and gives up after about five seconds.
+    if (m_thread == nullptr)
+        return 0;
+    HANDLE readyStopEnded[3] = {m_readyEvent, m_stopEvent, m_thread};
+    if (WaitForMultipleObjects(3, readyStopEnded, FALSE, kThreadReadyMs) != WAIT_OBJECT_0)
+        return 0;
+    // The ready probe still goes to the thread's queue, as the loop expects it.
+    PostThreadMessageA(threadId, ZEL_WM_THREAD_READY, 0, 0);
+    return 1;
 }
 
 DWORD WINAPI CZelConnection::ThreadStart(void* self) { return static_cast<CZelConnection*>(self)->ThreadLoop(); }
@@ -464,6 +457,8 @@ DWORD CZelConnection::ThreadLoop()
         m_socketWindow = nullptr;
         return 0;
     }
+    // The window (and with it the message queue) exists and the events are selected: ready.
+    SetEvent(m_readyEvent);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == ZEL_WM_THREAD_READY) {
@@ -725,6 +720,11 @@ int CZelConnection::ReadAll(ZelPeerMap& peers)
             peers[key] = peer;
         }
         delete[] block;
+        // A short read took everything the socket held: asking again would only hear that it
+        // would block (each call costs a trip through the Wine server). Bytes that arrive later
+        // bring their own read event.
+        if (got < size)
+            break;
     }
     return total;
 }
@@ -834,7 +834,7 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
     if (Compose(message, chunks, m_maxChunk) < 0)
         return 0;
     const int32_t wantReply = context ? context[2] : 0;
-    ResetEvent(peer->event);
+    // The reply event is cleared by SendChunked, under the assembly lock.
     if (!SendChunked(chunks, wantReply ? 1 : 0, crcFlag, host, port))
         return 0;
     if (!wantReply)

@@ -15,6 +15,7 @@ const UINT ZEL_WM_DELIVERY = 0x7E9;      // wParam ZelConnHeader*, lParam ZelReq
                                           // the header is registered, zel/zelposted.h)
 const UINT ZEL_WM_SOCKET_EVENT = 0x2B11; // asynchronous socket events of the socket thread
 const UINT ZEL_WM_THREAD_READY = 0x2B12; // ready probe posted to the socket thread
+const DWORD kThreadReadyMs = 5100;       // longest wait for the socket thread to get ready
 extern const char kZelSocketWindowClass[];  // "Zel Socket Window"
 
 // Argument values of Connect, Attach and SendRequest.
