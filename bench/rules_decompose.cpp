@@ -99,6 +99,44 @@ void BM_DecomposeGameHands(benchmark::State& state)
 }
 BENCHMARK(BM_DecomposeGameHands)->Unit(benchmark::kMillisecond);
 
+// 10,000 winning 15-card hands of the game's 80 cards: five random triplets or runs of three
+// within the small characters or within the capitals (at most four copies of a card). Values 1
+// to 9: the decomposition's runs end at 9 (hands that need the tens are the game rules' own).
+std::vector<Hand> WinningGameHands()
+{
+    std::mt19937 rng(8080);
+    std::vector<Hand> hands(10000);
+    for (Hand& h : hands) {
+        std::memset(h.t, 0, sizeof h.t);
+        int32_t groups = 0;
+        while (groups < 5) {
+            const int32_t cls = static_cast<int32_t>(rng() % 2) * 10;
+            if (rng() % 2) {
+                const int32_t low = cls + 1 + static_cast<int32_t>(rng() % 7);
+                if (h.t[low] >= 4 || h.t[low + 1] >= 4 || h.t[low + 2] >= 4) continue;
+                ++h.t[low], ++h.t[low + 1], ++h.t[low + 2];
+            } else {
+                const int32_t index = cls + 1 + static_cast<int32_t>(rng() % 9);
+                if (h.t[index] > 1) continue;
+                h.t[index] += 3;
+            }
+            ++groups;
+        }
+    }
+    return hands;
+}
+
+void BM_DecomposeWinningGameHands(benchmark::State& state)
+{
+    InstallBigCardModel();
+    static const std::vector<Hand> hands = WinningGameHands();
+    RunDecompose(state, hands, 0, 0);
+    if (state.counters["wins_per_pass"] != static_cast<double>(hands.size()))
+        state.SkipWithError("a winning hand did not win");
+    InstallDefaultCardModel();
+}
+BENCHMARK(BM_DecomposeWinningGameHands)->Unit(benchmark::kMillisecond);
+
 // The game's chi test on the same kind of hands: every card of the deck offered to each hand.
 void BM_ChiCombineAddedCard(benchmark::State& state)
 {
