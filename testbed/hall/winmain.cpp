@@ -59,7 +59,11 @@ HWND g_hall = nullptr;
 HWND g_frame = nullptr;
 DWORD g_pid = 0;
 HANDLE g_process = nullptr;
-std::map<HWND, std::string> g_seenTexts;
+struct WaitDialogSeen {
+    std::string text;
+    bool visible = false;
+};
+std::map<HWND, WaitDialogSeen> g_seenTexts;
 const UINT WM_HALL_SEND_ENTER = WM_APP + 1;
 const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer = 4, kBlocksTimer = 5;
 
@@ -172,11 +176,18 @@ BOOL CALLBACK InspectWindow(HWND h, LPARAM)
         return TRUE;
     HWND waitText = GetDlgItem(h, 1009);
     if (waitText) {
-        std::string t = IsWindowVisible(h) ? WindowText(waitText) : std::string("(hidden)");
-        if (g_seenTexts[h] != t) {
-            g_seenTexts[h] = t;
+        // A text stays in the dialog after it is hidden: a text shown and hidden again between
+        // two looks (a quick connection) is still recorded, then the hiding.
+        const std::string t = WindowText(waitText);
+        const bool visible = IsWindowVisible(h) != 0;
+        WaitDialogSeen& seen = g_seenTexts[h];
+        if (!t.empty() && seen.text != t) {
+            seen.text = t;
             Record("wait-text %s", t.c_str());
         }
+        if (seen.visible && !visible)
+            Record("wait-text (hidden)");
+        seen.visible = visible;
         return TRUE;
     }
     if (!IsWindowVisible(h))
