@@ -180,8 +180,12 @@ void Screen::FillArea(Surface* surface, const RectI& area, uint32_t value) {
     }
     return;
   }
-  for (int32_t y = box.top + 1; y < box.bottom; ++y)
-    std::memcpy(first + static_cast<size_t>(y - box.top) * surface->width, first, w * 4);
+  for (int32_t y = box.top + 1; y < box.bottom; ++y) {
+    uint32_t* row = first + static_cast<size_t>(y - box.top) * surface->width;
+    // Short rows are filled in place; long ones copied from the first (the copy is wider).
+    if (w < 256) FillPixels(row, value, w);
+    else std::memcpy(row, first, w * 4);
+  }
 }
 
 void Screen::DrawBackground(Surface* surface, const RectI* clip) {
