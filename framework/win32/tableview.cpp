@@ -144,8 +144,9 @@ void CQZGameTableView::FrameStep()
     // Messages, the frame-due test and, for a due frame, OnFrame, the timed actions, Render and
     // the frame-time ring whose average the engine keeps.
     int32_t drawn = m_pEngine->RunFrameTick();
-    if (drawn == 0) return;
-    if (drawn == 2) m_FramePending = true;
+    // Only a drawn frame is painted: an idle table leaves the window (and the X server) alone.
+    if (drawn != 2) return;
+    m_FramePending = true;
     RectI device = {};
     m_pEngine->GetDeviceRect(&device);
     RECT r = {device.left, device.top, device.right, device.bottom};
