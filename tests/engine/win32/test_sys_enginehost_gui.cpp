@@ -3,6 +3,8 @@
 // with synthetic input reaches the button's control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <cstdio>
@@ -42,6 +44,17 @@ void WaitForClick(enginehost::EngineHostWindow& host, const demo::DemoScene& sce
   host.PumpFor(150);
 }
 
+// The clicks move the real pointer: the host's window goes away from the corner where the other
+// window tests of the run (which share the display) put theirs, as far as it still fits the
+// screen whole (also at the size the test gives it later), and above theirs.
+void AwayFromTheCorner(enginehost::EngineHostWindow& host, int32_t widest, int32_t tallest) {
+  RECT outer{0, 0, widest, tallest};
+  AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+  const int32_t x = std::max<int32_t>(0, std::min<int32_t>(350, GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)));
+  const int32_t y = std::max<int32_t>(0, std::min<int32_t>(310, GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)));
+  SetWindowPos(host.Window(), HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE);
+}
+
 class EngineHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,6 +73,7 @@ TEST_F(EngineHostTest, TheSettledSceneIsOnTheScreenAndAClickReachesTheButton) {
     enginehost::EngineHostWindow host(scene, options);
     const DWORD created = GetTickCount();
     ASSERT_TRUE(host.Create("engine host test"));
+    AwayFromTheCorner(host, 900, 660);
     EXPECT_GE(host.HoverTimer(), 19840323u);  // from the resource manager's timer ids
     // The known moment: every animation has ended and the last frame is on the screen.
     ASSERT_TRUE(host.PumpUntilSettled(demo::kSettledMs, 20000));
@@ -113,6 +127,7 @@ TEST_F(EngineHostTest, AStretchedSceneTakesScaledInput) {
     enginehost::HostOptions options;  // 1024 x 768
     enginehost::EngineHostWindow host(scene, options);
     ASSERT_TRUE(host.Create("engine host stretched"));
+    AwayFromTheCorner(host, 1024, 768);
     const DWORD t0 = GetTickCount();
     ASSERT_TRUE(host.PumpUntilSettled(demo::kSettledMs, 20000));
     std::printf("settle %lu ms: %u ticks, %u due, %u drawn, %u paints, average frame %d ms\n",
