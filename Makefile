@@ -47,8 +47,8 @@ demo: native windows
 
 # make bench: every benchmark, natively and optimised, then the Wine ones (idle table, request
 # round trip, start-up to the version reply, start-up from the hall's enter data to the first
-# table frame, text with GDI glyphs), which need both builds. Each prints its figures beside
-# anchors measured in the same run.
+# table frame, text with GDI glyphs, chat appends), which need both builds. Each prints its
+# figures beside anchors measured in the same run.
 bench: bench-build native windows
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 	@echo "== testbed/enginehost/bench_wine.sh"
@@ -59,6 +59,8 @@ bench: bench-build native windows
 	@./testbed/bench_enter.sh; true
 	@echo "== bench/text_wine.sh"
 	@./bench/text_wine.sh build/windows; true
+	@echo "== bench/chat_wine.sh"
+	@./bench/chat_wine.sh build/windows; true
 
 # make soak: 1,000 robot-only games refereed by the game's rules, under the sanitizers, every
 # table and record checked after every step (make test plays 120 of them).
