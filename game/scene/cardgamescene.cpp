@@ -135,8 +135,10 @@ CCardGameScene::~CCardGameScene()
     // before the engine frees what is left in its queue.
     std::vector<EngineMessage> rest;
     for (EngineMessage m = GetCore()->PopMessage(); m.type != 0; m = GetCore()->PopMessage()) {
+        // (The round's own small events carry a number in their data word, no block either.)
         const bool sprite = m.type == kEvDiscardCard || m.type == kEvAutoDiscard ||
-                            (m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3);
+                            (m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3) ||
+                            m.type == kEvDimIndex || m.type == kEvSayTiLong || m.type == kEvSaySao;
         if (!sprite) rest.push_back(m);
     }
     for (const EngineMessage& m : rest) GetCore()->PostMessageRecord(&m, 2);
@@ -289,8 +291,6 @@ void CCardGameScene::OnLayout()
     LayoutTable();
     InvalidateScreen();
 }
-
-void CCardGameScene::OnTimer(uint32_t) {}
 
 void CCardGameScene::SetSoundFolder(const char* name)
 {
@@ -483,25 +483,5 @@ int32_t CCardGameScene::OnUserMessage(int32_t type, void* data, int32_t)
     if (type > 210000 && type <= 210020) return OnControlEvent(type, data);
     if (type > 210020 && type <= 210032) return OnSoundEvent(type, data);
     if (type > 210032 && type <= 210062) return OnDelayedEvent(type, data);
-    return 1;
-}
-
-int32_t CCardGameScene::OnControlEvent(int32_t, void*)
-{
-    return 1;
-}
-
-int32_t CCardGameScene::OnSoundEvent(int32_t type, void*)
-{
-    // A dealt card's event carries its sprite, which is not the engine's to free.
-    if (type >= kEvDealtToChair0 && type <= kEvDealtToChair0 + 3) return 0;
-    if (type == kEvCursorBack) UpdateTurnCursor();
-    return 1;
-}
-
-int32_t CCardGameScene::OnDelayedEvent(int32_t type, void*)
-{
-    // The card events carry a sprite: the engine must not free it.
-    if (type == kEvDiscardCard || type == kEvAutoDiscard) return 0;
     return 1;
 }

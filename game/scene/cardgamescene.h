@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/system/kestrix_system.h"
+#include "game/gamewire_layout.h"
 #include "game/scene/cardsprite.h"
 #include "game/scene/seatpanel.h"
 
@@ -116,11 +117,11 @@ public:
     virtual void BuildClock();
     virtual void BuildSettlementBox();
     virtual void OnBeforeBuild() {}
-    // The round flow's requests that push a stuck table on; they need the game's requests.
-    virtual void RequestTurnPassFor() {}
-    virtual void RequestDiscardFor() {}
-    // The round flow's rebuild of a running round from the data store.
-    virtual void RestoreTable(int32_t reconnect) {}
+    // The round flow's requests that push a stuck table on (scene_round.cpp).
+    virtual void RequestTurnPassFor();
+    virtual void RequestDiscardFor();
+    // The round flow's rebuild of a running round from the data store (scene_round.cpp).
+    virtual void RestoreTable(int32_t reconnect);
     // Seat mapping: chairs 0-3 and view seats 0 left, 1 top, 2 right, 3 bottom (this client).
     virtual int32_t ViewSeatToChair(int32_t view);
     virtual int32_t ChairToViewSeat(int32_t chair);
@@ -149,6 +150,98 @@ public:
     int32_t CountFreeCards();
     // The chat-bubble rectangle of a view seat: left, top, right, bottom.
     void GetChatBubbleRect(int32_t viewSeat, int32_t rect[4]);
+
+    // ---- the round flow (scene_round.cpp) ----
+    void ResetTable();
+    void ShowRoundHeading();
+    void PlayDealAnimation();
+    void TurnUpBankerCard();
+    void StartDecision();
+    void StopCountdown();
+    void OnDecisionTimeout();
+    void SendTurnPass();
+    void CheckAutoPlayAction();
+    void AutoPlayAction();
+    // The clock: the countdown timer 10000 started at `seconds`, shown.
+    void StartCountdown(int32_t seconds);
+
+    // ---- the user's actions and the shared operations (scene_events.cpp) ----
+    void StartNextRound();
+    void RequestViewCards();
+    void HideClaimControls();
+    void EnableClaimButton(int32_t index, int32_t enable);
+    void FlashMainWindow();
+    void OnPassButton();
+    void OnChiButton();
+    void SendChi(const int32_t choice[9]);
+    void SendPeng();
+    void SendPao();
+    void SendHu();
+    void DiscardCard(CCardSprite* card);
+    void SendDiscardChoice();
+    void SendNoDiscard();
+    void SendCoveredCard(CCardSprite* card);
+    void AnswerReport(int32_t report);
+    void ToggleAutoPlay();
+    void ToggleSort();
+    void ToggleLanguage();
+    void SaveScreenshot();
+    void CheckOnline();
+    void OnSpaceKey(int32_t key);
+    void PointClockAt(int32_t chair);
+    void RefreshClockAndPointer();
+    void ShowMeldCard(int32_t chair, int32_t cardId);
+    void ShowLongMeld(const int32_t ids[4], int32_t chair);
+    void ShowThreeMeld(const int32_t ids[3], int32_t chair, int32_t column);
+    void ShowActionEffect(int32_t chair, int32_t kind);
+    int32_t IsAnyCardAnimating();
+    int32_t CanSeeOwnCards(int32_t chair);
+    CCardSprite* TakeFreeCard();
+    CCardSprite* FindCardInPlay();
+    // The auto-play banner shows: auto-play is on.
+    bool IsAutoPlayOn() const;
+    // A player's name for the chat and the settlement (empty for a chair without one).
+    std::string ChairName(int32_t chair);
+    // A chat line of the scene's own (the format's arguments are numbers and names).
+    void Chat(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+
+    // ---- the server's notifications (scene_notify.cpp) ----
+    // A game notification that the sink hands on: read and checked (game/gamenotices.h), then
+    // its handler; false for a record that was refused (logged) or a code the scene does not
+    // handle.
+    bool OnGameNotice(int32_t code, const uint8_t* data, int32_t length);
+    void OnPlayerReady(int32_t chair);
+    void OnRoundStarted();
+    void OnRoundEnded(int32_t leaveFree);
+    void OnCardTurnedUp(const CardTurnedUpNotice& n);
+    void OnDiscardNotice(const DiscardNotice& n);
+    void OnPassNotice();
+    void OnPengNotice(const BigCardRequest& n);
+    void OnChiNotice(const BigCardRequest& n);
+    void OnPaoNotice(int32_t code, const BigCardRequest& n);
+    void OnHandCardsNotice(const HandCardsNotice& n);
+    void OnSceneSignal(const uint8_t* data, int32_t length);
+    void OnDiscardChosen(const int32_t* data, int32_t count);
+    void OnNoDiscardChosen(int32_t chair, int32_t card);
+    void ApplyMeldPoints(int32_t kind, int32_t chair, int32_t payer);
+
+    // ---- the settlement (scene_settlement.cpp) ----
+    void ShowHuEffect();
+    void ShowDrawRound();
+    void ShowBigCards();
+    void ShowSettlementBox();
+
+    // ---- timers, effects and chat bubbles (scene_timers.cpp) ----
+    void OnTurnTimeout();
+    int32_t ApplyFlip(GraphicItem* item, int32_t eventId, const ImageFrame& frame, int32_t step, int32_t message,
+                      void* data, int32_t target);
+    int32_t ApplyAcceleratedMove(GraphicItem* item, int32_t eventId, int32_t x, int32_t y, const float factors[9]);
+    void BringMainWindowToFront();
+    void ShowChatBubble(const uint8_t* record, int32_t length);
 
     // ---- lookups, range-checked (chairs and ids come from the network and from records) ----
     // The seat panel of a chair; null (and a log line) for a chair outside 0-3.
@@ -214,6 +307,12 @@ public:
     PictureItem* m_WaitingPicture = nullptr;
     PictureItem* m_CoverHintPicture = nullptr;
     int32_t m_ClaimAnswered = 0;
+    // The round's play: the banker remembered at the round start; a play request under way (a
+    // second action meanwhile sends nothing); the bindings of the auto-play clicks.
+    int32_t m_Banker = -1;
+    int32_t m_ActionsUnderWay = 0;
+    int32_t m_DiscardSent = 0;
+    int32_t m_ChiCancelFace = 0;  // the 吃 button shows its cancel face (the chooser is open)
     SceneImageTable m_Images;
     MemArray* m_ClaimPieces = nullptr;   // {left end, right end, middle 38}
     MemArray* m_ChoicePieces = nullptr;  // {left end, right end, middle 71}

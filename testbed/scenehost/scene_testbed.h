@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/resource/image_record.h"
 #include "engine/resource/resource_manager.h"
 #include "framework/userinfo.h"
+#include "game/gamedata_layout.h"
 #include "game/scene/cardgamescene.h"
 #include "game/scene/cardsprite.h"
 #include "game/scene/sceneapp.h"
@@ -62,6 +64,113 @@ public:
     int32_t GetBankerDealCount() override { return bankerDeals; }
     int32_t GetBankerWinCount() override { return bankerWins; }
     void ClearCardViewPermission() override { ++permissionsCleared; }
+
+    // ---- the round's play: a store of the test's own; requests, chat and windows recorded ----
+    GameDataBlocks* GetStoreBlocks() override { return &store; }
+    int32_t HasCardViewPermission() override { return viewPermission; }
+    const TableResultRecord* GetLastSettlement() override { return &lastSettlement; }
+    void ShowSettlementScores() override { ++settlementScoresShown; }
+    int32_t IsTableClosed() override { return tableClosed; }
+    int32_t IsTableClockRunning() override { return tableClockRunning; }
+    void ResyncGame(int32_t announce) override { resyncs.push_back(announce); }
+    int32_t RequestDiscard(std::string&, const int32_t* cards, int32_t count) override
+    {
+        return Sent("discard", count > 0 && cards ? cards[0] : -1, 1, -1, 0, Ids(cards, count));
+    }
+    int32_t PostDiscardFor(std::string&, int32_t actor) override { return Sent("discard-for", actor, 0); }
+    int32_t RequestTurnPass(std::string&) override { return Sent("turn-pass", -1, 1) == 10 ? 1 : 0; }
+    int32_t PostTurnPassFor(std::string&, int32_t actor) override { return Sent("turn-pass-for", actor, 0); }
+    int32_t PostPass(std::string&, int32_t from, int32_t card) override { return Sent("pass", card, 0, from); }
+    int32_t RequestPeng(std::string&, int32_t* result, int32_t from, int32_t card, const int32_t* own) override
+    {
+        *result = Sent("peng", card, 1, from, 0, Ids(own, 2));
+        return *result == 10 || *result == 210050;
+    }
+    int32_t RequestChi(std::string&, int32_t* result, int32_t from, int32_t card, const int32_t* groups) override
+    {
+        *result = Sent("chi", card, 1, from, 0, Ids(groups, 9));
+        return *result == 10 || *result == 210050;
+    }
+    int32_t RequestPao(std::string&, int32_t* result, int32_t from, int32_t card, const int32_t* own) override
+    {
+        *result = Sent("pao", card, 1, from, 0, Ids(own, 3));
+        return *result == 10;
+    }
+    int32_t RequestHu(std::string&, int32_t chair, int32_t card, int32_t value) override
+    {
+        return Sent("hu", card, 1, chair, value);
+    }
+    int32_t PostViewCardsRequest() override { return Sent("view-cards", -1, 0) >= 0; }
+    int32_t SendSceneSignalToChair(int32_t target, int32_t subCode, int32_t length, const void* data,
+                                   int32_t wait) override
+    {
+        std::vector<int32_t> words(length > 0 && data ? static_cast<size_t>(length) / 4 : 0);
+        if (!words.empty()) std::memcpy(words.data(), data, words.size() * 4);
+        return Sent("signal", subCode, wait, target, 0, words);
+    }
+    int32_t SendSceneSignalToAll(int32_t subCode, int32_t length, const void* data, int32_t wait) override
+    {
+        return SendSceneSignalToChair(-1, subCode, length, data, wait);
+    }
+    int32_t SendStartGame(std::string&) override { return Sent("start", -1, 0) >= 0; }
+    void AppendChatText(const char* text) override { chat.push_back(text ? text : ""); }
+    void AppendLinkedChatText(const char* text) override { chat.push_back(text ? text : ""); }
+    void ClearChat() override { chat.clear(); }
+    int32_t IsLookerUser(int32_t userId) override { return userId >= 7000 && userId < 8000; }
+    int32_t GetOwnUserId() override { return users[chair].userId; }
+    void PlayGameSound(int32_t soundId, int32_t) override { gameSounds.push_back(soundId); }
+    void SetTableTimer(uint32_t id, uint32_t ms) override
+    {
+        timers[id] = ms;
+        ++timerStarts[id];
+    }
+    void KillTableTimer(uint32_t id) override { timers.erase(id); }
+    void FlashMainWindow() override { ++flashes; }
+    void BringMainWindowToFront() override { ++broughtToFront; }
+    void ShowClosingBox(const char* text, int32_t) override { closingBoxes.push_back(text ? text : ""); }
+    void EndAfterBrokenConnection() override { ++brokenConnections; }
+    bool SaveDesktopJpeg(const std::string& path) override
+    {
+        screenshots.push_back(path);
+        return screenshotSaves;
+    }
+    void GetLocalTime(int32_t out[6]) override { std::memcpy(out, localTime, sizeof localTime); }
+    std::string GetProgramName() override { return "dovi"; }
+
+    // A request as the test sees it: its name, a word (the card, the chair acted for, the signal's
+    // sub-code), whether it waited, the chair of the card in play (or the hu's chair, the signal's
+    // target), one more word (the hu's value), and the cards or the signal's data.
+    struct Request {
+        std::string what;
+        int32_t word, wait, extra, extra2;
+        std::vector<int32_t> cards;
+    };
+    // What a request is answered (the replay's tests put the server behind it): the result of one
+    // that waits, 1 or 0 (sent or not) for one that does not.
+    std::function<int32_t(const Request&)> answer;
+    int32_t Sent(const char* what, int32_t word, int32_t wait, int32_t extra = 0, int32_t extra2 = 0,
+                 std::vector<int32_t> cards = {})
+    {
+        requests.push_back({what, word, wait, extra, extra2, std::move(cards)});
+        return answer ? answer(requests.back()) : (wait ? 10 : 1);
+    }
+    static std::vector<int32_t> Ids(const int32_t* ids, int32_t n)
+    {
+        return ids && n > 0 ? std::vector<int32_t>(ids, ids + n) : std::vector<int32_t>();
+    }
+
+    GameDataBlocks store{};
+    TableResultRecord lastSettlement{};
+    int32_t viewPermission = 0, tableClosed = 0, tableClockRunning = 0, settlementScoresShown = 0;
+    int32_t flashes = 0, broughtToFront = 0, brokenConnections = 0;
+    bool screenshotSaves = true;
+    int32_t localTime[6] = {2026, 1, 5, 9, 8, 7};
+    std::vector<int32_t> resyncs;
+    std::vector<Request> requests;
+    std::vector<std::string> chat, closingBoxes, screenshots;
+    std::vector<int32_t> gameSounds;
+    std::map<uint32_t, uint32_t> timers;       // running: period
+    std::map<uint32_t, int32_t> timerStarts;  // how often each was (re)started
 
     int32_t smallScreen = 0, looker = 0, chair = 0, resuming = 0, autoStart = 0, restarted = 0;
     int32_t displayWidth = 1280, displayHeight = 1024;
