@@ -49,7 +49,11 @@ public:
         if (type == kEvDiscardCard || type == kEvAutoDiscard) picked.push_back(CardFromMessage(data));
         return CCardGameScene::OnUserMessage(type, data, target);
     }
-    void RestoreTable(int32_t reconnect) override { restored.push_back(reconnect); }
+    void RestoreTable(int32_t reconnect) override
+    {
+        restored.push_back(reconnect);
+        if (realRestore) CCardGameScene::RestoreTable(reconnect);
+    }
     int32_t Count(int32_t type) const
     {
         int32_t n = 0;
@@ -60,6 +64,7 @@ public:
     std::vector<int32_t> chosen;
     std::vector<CCardSprite*> picked;
     std::vector<int32_t> restored;
+    bool realRestore = false;  // the round's tests rebuild the table for real
 };
 
 struct NoHost : EngineHostServices {

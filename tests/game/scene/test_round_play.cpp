@@ -1,0 +1,219 @@
+// Whole rounds of the scripted cases played against the scene on the headless engine: the deal,
+// the first decision, discards, turn-ups, claims, the settlement and the next start, a resync, a
+// game entered while it runs, and the clock running out; each checked against the script (the
+// requests it expects, in order) and the table the scene shows.
+#include "tests/game/scene/round_fixture.h"
+
+namespace scenetest {
+namespace {
+
+TEST_F(RoundTest, ADrawnRoundFromTheDealToTheNextStart)
+{
+    Load("drawn.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("dealt")) << ScriptLog();
+    Advance(600);
+    // 56 cards dealt and the banker's fifteenth: 23 left in the pile.
+    EXPECT_EQ(CountState(kCardFree), 23);
+    EXPECT_EQ(OwnSeat()->CountHandCards(), 15);
+    EXPECT_TRUE(ChatHas("【第1局】庄：")) << (app.chat.empty() ? "" : app.chat[0]);
+    EXPECT_EQ(scene->m_WaitState, kWaitRestoredTurn);
+    ASSERT_TRUE(Visible(scene->m_DiscardChoiceFrame->GetFrameItem()));
+    Post(kEvDiscardChoice);
+    ASSERT_TRUE(RunToMark("opened")) << ScriptLog();
+    Advance(300);
+    EXPECT_EQ(scene->m_WaitState, kWaitDiscard);
+    CCardSprite* card = OwnCard(44);
+    ASSERT_NE(card, nullptr);
+    Post(kEvDiscardCard, card);
+    ASSERT_TRUE(RunToMark("played")) << ScriptLog();
+    EXPECT_EQ(card->m_State, kCardInPlay);
+    ASSERT_TRUE(RunToMark("settled", 40000)) << ScriptLog();
+    Advance(1500);
+    EXPECT_TRUE(Visible(scene->m_SettlementBox));
+    EXPECT_TRUE(ChatHas("【第1局】臭庄。"));
+    Post(kEvSettlementContinue);
+    ASSERT_TRUE(RunToMark("next round")) << ScriptLog();
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+}
+
+TEST_F(RoundTest, AWinOnADiscardShowsTheWinnerInTheBox)
+{
+    Load("hu_discard.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("claim offered")) << ScriptLog();
+    Advance(300);
+    ASSERT_TRUE(Visible(scene->m_ClaimFrame->GetFrameItem()));
+    EXPECT_TRUE(scene->m_ClaimButtons[3]->IsClickable());  // 胡
+    EXPECT_TRUE(scene->m_ClaimButtons[0]->IsClickable());  // 过
+    EXPECT_FALSE(scene->m_ClaimButtons[2]->IsClickable());
+    // A second click queued behind the first finds the claim frame gone: one request.
+    Post(kEvHu);
+    Post(kEvHu);
+    ASSERT_TRUE(RunToMark("settled")) << ScriptLog();
+    EXPECT_EQ(CountRequests("hu"), 1);
+    EXPECT_TRUE(ChatHas("【第3局】胡：<c=255>西河老王 <>"));
+    // The 胡 pictures fade in and glide to the winner, then the hands, a second later the box.
+    Advance(5000);
+    EXPECT_TRUE(Visible(scene->m_SettlementBox));
+    EXPECT_TRUE(LogHas("结算:2 西河老王 2分 20两 24"));
+    EXPECT_TRUE(LogHas("结算:3 北斗七星 -2分 -20两 -24"));
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+}
+
+TEST_F(RoundTest, AHandThatWinsAsDealtIsDeclaredAtOnce)
+{
+    Load("hu_deal.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("settled")) << ScriptLog();
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+    // No 打牌 question before the hu.
+    EXPECT_EQ(CountRequests("signal"), 0);
+}
+
+TEST_F(RoundTest, APengAndAChiWithTheChooser)
+{
+    Load("claims.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("peng offered")) << ScriptLog();
+    Advance(300);
+    EXPECT_TRUE(scene->m_ClaimButtons[2]->IsClickable());
+    Post(kEvPeng);
+    ASSERT_TRUE(RunToMark("peng made")) << ScriptLog();
+    Advance(600);
+    // The meld lies at the own seat; the chair played by chair 3 paid 3 points.
+    int32_t melded = 0;
+    for (int32_t i = 0; i < kCardCount; ++i) {
+        CCardSprite* c = scene->GetCard(i);
+        melded += c && c->m_OwnerChair == 2 && c->m_State == kCardInMeld;
+    }
+    EXPECT_EQ(melded, 3);
+    EXPECT_EQ(OwnSeat()->m_Score, 3);
+    EXPECT_EQ(scene->GetSeat(3)->m_Score, -3);
+    EXPECT_EQ(scene->m_WaitState, kWaitDiscard);
+    CCardSprite* play = OwnCard(40);
+    ASSERT_NE(play, nullptr);
+    Post(kEvDiscardCard, play);
+    ASSERT_TRUE(RunToMark("chi offered")) << ScriptLog();
+    Advance(300);
+    EXPECT_TRUE(scene->m_ClaimButtons[1]->IsClickable());
+    Post(kEvChi);
+    Advance(60);
+    ASSERT_TRUE(Visible(scene->GetChiChooser()->GetFrameItem()));
+    // The chooser's choice: small 6 with small 7 and 8 (ids 15, 6, 7), nothing laid out with it.
+    auto* choice = static_cast<int32_t*>(std::malloc(9 * sizeof(int32_t)));
+    const int32_t ids[9] = {15, 6, 7, -1, -1, -1, -1, -1, -1};
+    std::memcpy(choice, ids, sizeof ids);
+    Post(kEvChiChosen, choice);
+    ASSERT_TRUE(RunToMark("chi made")) << ScriptLog();
+    Advance(300);
+    EXPECT_EQ(scene->m_WaitState, kWaitDiscard);
+    CCardSprite* second = OwnCard(41);
+    ASSERT_NE(second, nullptr);
+    Post(kEvDiscardCard, second);
+    ASSERT_TRUE(RunToMark("settled")) << ScriptLog();
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+}
+
+TEST_F(RoundTest, ARefusedDiscardResynchronisesAndTheTableIsRebuilt)
+{
+    Load("resync.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("dealt")) << ScriptLog();
+    Advance(600);
+    Post(kEvDiscardChoice);
+    Advance(600);
+    CCardSprite* card = OwnCard(44);
+    ASSERT_NE(card, nullptr);
+    // The double click: the second finds the first under way or refused, and waits for the rebuild.
+    Post(kEvDiscardCard, card);
+    Post(kEvDiscardCard, card);
+    ASSERT_TRUE(RunToMark("rebuilt")) << ScriptLog();
+    Advance(300);
+    EXPECT_EQ(CountRequests("discard"), 1);
+    EXPECT_EQ(app.resyncs, std::vector<int32_t>{0});
+    EXPECT_EQ(OwnSeat()->CountHandCards(), 15);
+    EXPECT_EQ(scene->m_WaitState, kWaitDiscard);
+    CCardSprite* again = OwnCard(43);
+    ASSERT_NE(again, nullptr);
+    Post(kEvDiscardCard, again);
+    ASSERT_TRUE(RunToMark("played")) << ScriptLog();
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+}
+
+TEST_F(RoundTest, AGameEnteredWhileItRunsIsRebuiltFromTheStore)
+{
+    Load("resume.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("restored")) << ScriptLog();
+    // Chair 1's 扫 lies face down; this client's own 坎 shows its third card, its 跑 every card.
+    auto meld = [this](int32_t chair, int32_t id) -> CCardSprite* {
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* c = scene->GetCard(i);
+            if (c && c->m_OwnerChair == chair && c->m_State == kCardInMeld && c->m_CardId == id) return c;
+        }
+        return nullptr;
+    };
+    for (int32_t id : {2, 12, 22}) {
+        ASSERT_NE(meld(1, id), nullptr) << id;
+        EXPECT_EQ(meld(1, id)->m_FaceUp, 0) << id;
+    }
+    EXPECT_EQ(meld(2, 9)->m_FaceUp, 0);
+    EXPECT_EQ(meld(2, 29)->m_FaceUp, 1);
+    EXPECT_EQ(meld(2, 70)->m_FaceUp, 1);
+    EXPECT_EQ(meld(1, 61)->m_Marked, 1);  // the 碰's claimed card (mark 3: the third)
+    EXPECT_EQ(meld(0, 78)->m_FaceUp, 0);  // a 龙 of another chair
+    CCardSprite* inPlay = scene->FindCardInPlay();
+    ASSERT_NE(inPlay, nullptr);
+    EXPECT_EQ(inPlay->m_CardId, 30);
+    EXPECT_EQ(inPlay->m_OwnerChair, 3);
+    EXPECT_EQ(OwnSeat()->CountHandCards(), 8);
+    EXPECT_EQ(scene->m_WaitState, kWaitClaims);
+    EXPECT_TRUE(scene->m_ClaimButtons[2]->IsClickable());
+    EXPECT_EQ(OwnSeat()->m_Score, 6);
+    Post(kEvPeng);
+    Advance(600);
+    CCardSprite* play = OwnCard(1);
+    ASSERT_NE(play, nullptr);
+    Post(kEvDiscardCard, play);
+    ASSERT_TRUE(RunToMark("played")) << ScriptLog();
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+}
+
+TEST_F(RoundTest, TheClockChoosesAndAutoPlayPlaysForTheUser)
+{
+    Load("timeout.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("auto-play", 20000)) << ScriptLog();
+    EXPECT_TRUE(scene->IsAutoPlayOn());
+    EXPECT_TRUE(ChatHas("游戏已进入托管状态"));
+    ASSERT_TRUE(RunToMark("played", 20000)) << ScriptLog();
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+    // A click on the table ends auto-play.
+    Post(kEvAutoPlayClick);
+    Advance(60);
+    EXPECT_FALSE(scene->IsAutoPlayOn());
+    EXPECT_TRUE(ChatHas("系统托管终止"));
+}
+
+TEST_F(RoundTest, AStuckTableIsPushedOnWithRequestsThatWantNoReply)
+{
+    Load("noreply.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("peng offered")) << ScriptLog();
+    Advance(300);
+    Post(kEvPass);
+    ASSERT_TRUE(RunToMark("pushed", 30000)) << ScriptLog();
+    EXPECT_TRUE(RunUntilDone(40000)) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+}
+
+}  // namespace
+}  // namespace scenetest
