@@ -27,3 +27,7 @@ foreach(t chatrichedit fixhtmlview gamelistctrl linklabel noticepopupdlg ownerdr
     set_tests_properties(framework_controls_${t}_gui PROPERTIES TIMEOUT 120)
   endif()
 endforeach()
+# The JPEG writer's test reads its files back with the engine's picture decoder.
+if(TARGET framework_jpegwriter)
+  target_link_libraries(framework_jpegwriter PRIVATE dovi_engine)
+endif()
