@@ -5,6 +5,7 @@
 
 #include "framework/freefuncs.h"
 #include "framework/gbktext.h"
+#include "framework/recordreader.h"
 
 const char kColumnName[] = "用户名";
 const char kColumnLevel[] = "级别";
@@ -14,24 +15,15 @@ const char kColumnWatched[] = "旁观对象";
 
 namespace {
 
-int32_t ReadInt(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
 int32_t Saturated(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
 // A text field of a record (not always terminated), without a lead byte cut off at its end.
-std::string Field(const void* text, size_t size)
+std::string Field(const char* text, size_t size)
 {
-    std::string raw(static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size));
-    char out[64];
-    CopyGbkText(out, sizeof out, raw.c_str());
-    return out;
+    return RecordReader(text, size).Text(0, size);
 }
 
 }  // namespace
@@ -62,19 +54,19 @@ PlayerRowCells PlayerRowOf(const GameUserInfo& record, const std::string& watche
 std::vector<RoundUpdate> ReadRoundUpdates(const uint8_t* record, size_t length, int tableChairs)
 {
     std::vector<RoundUpdate> updates;
-    if (!record || length < 12) return updates;
-    int32_t count = ReadInt(record + 8);
+    RecordReader r(record, length);
+    int32_t count = 0;
+    if (!r.Int(8, &count)) return updates;
     if (tableChairs > kMaxPlayers) tableChairs = kMaxPlayers;
     if (count > tableChairs) count = tableChairs;
-    for (int i = 0; i < count; ++i) {
-        size_t need = 416 + 16 * static_cast<size_t>(i) + 16;
-        if (need > length) break;
+    // The level texts lie last: a record that holds chair i's text holds all its values.
+    for (int i = 0; i < count && r.Has(416 + 16 * static_cast<size_t>(i), 16); ++i) {
         RoundUpdate u;
         u.chair = i;
-        u.level = ReadInt(record + 384 + 4 * i);
-        CopyGbkText(u.levelText, sizeof u.levelText, Field(record + 416 + 16 * i, 16).c_str());
-        u.score = Saturated(int64_t(ReadInt(record + 160 + 4 * i)) + ReadInt(record + 288 + 4 * i));
-        u.silver = Saturated(int64_t(ReadInt(record + 192 + 4 * i)) + ReadInt(record + 320 + 4 * i));
+        u.level = r.IntOr(384 + 4 * i, 0);
+        CopyGbkText(u.levelText, sizeof u.levelText, r.Text(416 + 16 * i, 16).c_str());
+        u.score = Saturated(int64_t(r.IntOr(160 + 4 * i, 0)) + r.IntOr(288 + 4 * i, 0));
+        u.silver = Saturated(int64_t(r.IntOr(192 + 4 * i, 0)) + r.IntOr(320 + 4 * i, 0));
         updates.push_back(u);
     }
     return updates;

@@ -11,14 +11,6 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i)
-        if (i >= text.size() || Lower(text[i]) != prefix[i]) return false;
-    return true;
-}
-
 bool IsHostChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
@@ -38,6 +30,14 @@ bool ParsePort(const std::string& digits, int* port)
 }
 
 }  // namespace
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix[i]; ++i)
+        if (i >= text.size() || Lower(text[i]) != prefix[i]) return false;
+    return true;
+}
 
 bool ParseWebAddress(const std::string& address, WebAddress* out)
 {
@@ -137,6 +137,12 @@ std::string UrlEncode(const std::string& text)
     return out;
 }
 
+std::string AppendUrlQuery(const std::string& address, const std::string& query)
+{
+    if (query.empty()) return address;
+    return address + (address.find('?') == std::string::npos ? "?" : "&") + query;
+}
+
 std::string AppendSignedQuery(const std::string& address, int32_t userId, const std::string& sign)
 {
     size_t hash = address.find('#');
@@ -144,7 +150,7 @@ std::string AppendSignedQuery(const std::string& address, int32_t userId, const 
     std::string fragment = hash == std::string::npos ? std::string() : address.substr(hash);
     char query[48];
     snprintf(query, sizeof query, "uid=%d&sign=", userId);
-    return base + (base.find('?') == std::string::npos ? "?" : "&") + query + UrlEncode(sign) + fragment;
+    return AppendUrlQuery(base, query + UrlEncode(sign)) + fragment;
 }
 
 std::string BrowserBlockAddress(const std::string& address)

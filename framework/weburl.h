@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// True when the text begins with the prefix (written in lower case), letter case ignored.
+bool StartsWithNoCase(const std::string& text, const char* prefix);
+
 struct WebAddress {
     bool secure;       // https
     std::string host;  // lower case, without user info and port
@@ -30,6 +33,9 @@ std::vector<std::string> ParseHostList(const std::string& text);
 
 // Percent-encodes every byte but letters, digits and "-._~".
 std::string UrlEncode(const std::string& text);
+// The address followed by "?" (when it has none yet) or "&" and the query; unchanged for an
+// empty query.
+std::string AppendUrlQuery(const std::string& address, const std::string& query);
 // The address with "uid=%d&sign=%s" (the signature URL-encoded) appended as query: after '?'
 // when the address has none yet, else after '&'; in front of a '#' fragment.
 std::string AppendSignedQuery(const std::string& address, int32_t userId, const std::string& sign);

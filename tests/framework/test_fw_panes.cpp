@@ -10,6 +10,7 @@
 #include "framework/msgboxstyle.h"
 #include "framework/playerrows.h"
 #include "framework/skinmenu.h"
+#include "framework/weburl.h"
 
 namespace {
 
