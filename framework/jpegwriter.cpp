@@ -295,21 +295,6 @@ bool ConvertRows32(const uint8_t* source, size_t stride, int width, int height, 
     return true;
 }
 
-bool ConvertRows24(const uint8_t* source, size_t stride, int width, int height, uint8_t* rgb)
-{
-    if (!source || !rgb || !SizeFits(width, height) || stride < static_cast<size_t>(width) * 3) return false;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = source + static_cast<size_t>(y) * stride;
-        uint8_t* d = rgb + static_cast<size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x, s += 3, d += 3) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-        }
-    }
-    return true;
-}
-
 bool ConvertRows16(const uint8_t* source, size_t stride, int width, int height, PixelMasks16 masks, uint8_t* rgb)
 {
     bool is565 = masks.red == kMasks565.red && masks.green == kMasks565.green && masks.blue == kMasks565.blue;

@@ -27,8 +27,6 @@ uint8_t Widen6(unsigned k);
 // Rows of 32-bit pixels (blue, green, red, unused) `stride` bytes apart into packed RGB rows of
 // 3 x width bytes, in the same row order. False for sizes that do not fit the buffers' arithmetic.
 bool ConvertRows32(const uint8_t* source, size_t stride, int width, int height, uint8_t* rgb);
-// Rows of 24-bit pixels (blue, green, red) `stride` bytes apart into packed RGB.
-bool ConvertRows24(const uint8_t* source, size_t stride, int width, int height, uint8_t* rgb);
 // Rows of little-endian 16-bit pixels `stride` bytes apart (rows are padded to 4 bytes, so an odd
 // width leaves two bytes at the end of each row) into packed RGB. Masks other than 5-5-5 and
 // 5-6-5 are refused.

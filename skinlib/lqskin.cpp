@@ -1,5 +1,6 @@
-// Our own skin library. It remembers the loaded skin (the path of its skin.ini) and marks the
-// windows it dresses: a frame given to it carries the property "lqSkin.frame", a child window
+// Our own skin library. It remembers the loaded skin (the path of its skin.ini), hands out the
+// skin's bitmaps by the names of its [BitmapResource] section (loaded once per skin and kept
+// until the skin changes; the callers never free them) and marks the windows it dresses: a frame given to it carries the property "lqSkin.frame", a child window
 // released before it is hidden carries "lqSkin.released", a dialog whose background it leaves
 // alone carries "lqSkin.noerase". Applying a skin repaints the dressed frames. Every call is
 // appended to a bounded trace that SkinLayerTrace hands out, so tests see what was asked of it.
@@ -8,14 +9,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "framework/freefuncs.h"
+#include "framework/skinmenu.h"
 
 namespace {
 
 CRITICAL_SECTION g_lock;
 std::string g_skin;
 std::vector<HWND> g_frames;
+std::map<std::string, HBITMAP> g_bitmaps;  // of g_skin, by resource name
 std::string g_trace;
 const size_t kTraceLimit = 16 * 1024;
 
@@ -48,12 +54,31 @@ bool IsFile(const char* path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Frees the bitmaps of the skin that is going (the lock is held).
+void DropBitmaps()
+{
+    for (auto& entry : g_bitmaps)
+        if (entry.second) DeleteObject(entry.second);
+    g_bitmaps.clear();
+}
+
 int TakeSkin(const char* path)
 {
     if (!IsFile(path)) return 0;
     Lock lock;
+    if (g_skin != path) DropBitmaps();
     g_skin = path;
     return 1;
+}
+
+// The bitmap file a resource name stands for in the skin, empty when the skin names none.
+std::string BitmapFile(const std::string& skin, const char* name)
+{
+    char value[258] = {};
+    GetPrivateProfileStringA("BitmapResource", name, "", value, sizeof value, skin.c_str());
+    TrimBlanks(value);
+    if (!value[0]) return std::string();
+    return SkinFilePath(SkinDirOf(skin), value);
 }
 
 }  // namespace
@@ -64,6 +89,7 @@ void WINAPI SkinUnload()
 {
     Trace("unload");
     Lock lock;
+    DropBitmaps();
     g_skin.clear();
 }
 
@@ -116,8 +142,24 @@ int WINAPI SkinReleaseWindow(HWND window)
 
 HBITMAP WINAPI skinppGetBitmapRes(const char* name)
 {
-    Trace("bitmap %s", name ? name : "(null)");
-    return nullptr;
+    HBITMAP bitmap = nullptr;
+    std::string file;
+    if (name && name[0]) {
+        Lock lock;
+        auto found = g_bitmaps.find(name);
+        if (found != g_bitmaps.end()) {
+            bitmap = found->second;
+        } else if (!g_skin.empty()) {
+            file = BitmapFile(g_skin, name);
+            if (!file.empty())
+                bitmap = static_cast<HBITMAP>(
+                    LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+            // A name the skin lacks is not looked for again until the skin changes.
+            g_bitmaps[name] = bitmap;
+        }
+    }
+    Trace("bitmap %s -> %s", name ? name : "(null)", bitmap ? "ok" : "none");
+    return bitmap;
 }
 
 BOOL WINAPI skinppSetDialogEraseBkgnd(HWND window, BOOL erase)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/msgboxstyle.h"
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameapp.h"
 #include "winlib/winthread.h"
@@ -12,19 +13,24 @@ const UINT kOpenSound = 29014;
 
 LPCSTR StyleIcon(int style)
 {
-    switch (style) {
-    case 0:
-    case 65: return IDI_INFORMATION;
-    case 16: return IDI_HAND;
-    case 33: return IDI_QUESTION;
-    case 48: return IDI_EXCLAMATION;
-    default: return nullptr;
+    switch (MsgBoxStyleOf(style).icon) {
+    case MsgBoxIcon::kInformation: return IDI_INFORMATION;
+    case MsgBoxIcon::kStop: return IDI_HAND;
+    case MsgBoxIcon::kQuestion: return IDI_QUESTION;
+    case MsgBoxIcon::kExclamation: return IDI_EXCLAMATION;
+    case MsgBoxIcon::kNone: break;
     }
+    return nullptr;
 }
 
 bool StyleDisablesCancel(int style)
 {
-    return style == 0 || style == 16 || style == 48;
+    return !MsgBoxStyleOf(style).cancelEnabled;
+}
+
+bool IsEnabledWindow(HWND window)
+{
+    return window && ::IsWindowEnabled(window);
 }
 
 }  // namespace
@@ -191,7 +197,11 @@ BOOL CGameMsgBox::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_SPACE) &&
         (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        // The key answers the button it was pressed on: on a focused "取消" it is Cancel, so
+        // that Enter on the exit question's Cancel never leaves a running game.
+        HWND cancel = GetDlgItem(IDCANCEL);
+        int answer = MsgBoxKeyAnswer(msg->hwnd == cancel, IsEnabledWindow(cancel));
+        SendMessage(WM_COMMAND, MAKEWPARAM(answer == 2 ? IDCANCEL : IDOK, BN_CLICKED), 0);
         return TRUE;
     }
     return CDialog::PreTranslateMessage(msg);
@@ -216,15 +226,13 @@ LRESULT CGameMsgBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_TIMER:
         if (m_TimerId && wParam == m_TimerId) {
-            int before = m_Seconds--;
-            if (before > 1) {
+            int answer = MsgBoxCountDownTick(&m_Seconds, IsEnabledWindow(GetDlgItem(IDCANCEL)));
+            if (!answer) {
                 SetDlgItemInt(m_hWnd, IDC_MSGBOX_COUNT, static_cast<UINT>(m_Seconds), TRUE);
             } else {
                 // The count has run out (a box started at 0 or below ends on its first tick).
                 StopTimer();
-                HWND cancel = GetDlgItem(IDCANCEL);
-                SendMessage(WM_COMMAND, MAKEWPARAM(cancel && ::IsWindowEnabled(cancel) ? IDCANCEL : IDOK, BN_CLICKED),
-                            0);
+                SendMessage(WM_COMMAND, MAKEWPARAM(answer == 2 ? IDCANCEL : IDOK, BN_CLICKED), 0);
             }
             return 0;
         }

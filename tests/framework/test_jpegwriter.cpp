@@ -78,7 +78,7 @@ TEST(ScreenPixels, Widening)
     }
 }
 
-TEST(ScreenPixels, ThirtyTwoAndTwentyFourBitRowsFollowTheStride)
+TEST(ScreenPixels, ThirtyTwoBitRowsFollowTheStride)
 {
     // Two rows of two pixels, 12 bytes apart: blue, green, red, unused.
     const uint8_t bgrx[24] = {10, 20, 30, 99, 1, 2, 3, 99, 0xEE, 0xEE, 0xEE, 0xEE,
@@ -88,12 +88,6 @@ TEST(ScreenPixels, ThirtyTwoAndTwentyFourBitRowsFollowTheStride)
     const uint8_t want[12] = {30, 20, 10, 3, 2, 1, 60, 50, 40, 6, 5, 4};
     EXPECT_EQ(0, memcmp(rgb, want, sizeof want));
     EXPECT_FALSE(ConvertRows32(bgrx, 7, 2, 2, rgb));  // a stride shorter than a row
-
-    // 24-bit rows of one pixel are padded to 4 bytes.
-    const uint8_t bgr[8] = {10, 20, 30, 0xEE, 40, 50, 60, 0xEE};
-    ASSERT_TRUE(ConvertRows24(bgr, 4, 1, 2, rgb));
-    const uint8_t want24[6] = {30, 20, 10, 60, 50, 40};
-    EXPECT_EQ(0, memcmp(rgb, want24, sizeof want24));
 }
 
 TEST(ScreenPixels, SixteenBitLayoutsAndPaddedRows)

@@ -1,4 +1,5 @@
-// The framework's message boxes: count-down and its answer by style, Enter and Space as button 1,
+// The framework's message boxes: count-down and its answer by style, Enter and Space answering the
+// focused button (button 1 elsewhere),
 // seconds left, measuring and growing, the single centred button, and the modeless box that asks
 // the main window to close when it goes away.
 #include <gtest/gtest.h>
@@ -100,16 +101,23 @@ TEST(FwMsgBox, KeysTitleCaptionsAndSecondsLeft)
         count = text;
         HWND cancel = GetDlgItem(box, IDCANCEL);
         SetFocus(cancel);
-        PostMessageA(cancel, WM_KEYDOWN, VK_RETURN, 0);  // Enter on button 2 is still button 1
+        PostMessageA(cancel, WM_KEYDOWN, VK_RETURN, 0);  // Enter on a focused "取消" is Cancel
     });
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(r, 2);
     EXPECT_EQ(title, kTitle);
     EXPECT_EQ(count, "10");
     EXPECT_EQ(seconds, 10);
     seconds = 10;
     EXPECT_EQ(RunBox("空格", &seconds, 65, 0, 0, 0,
                      [](HWND box) { PostMessageA(GetDlgItem(box, IDCANCEL), WM_KEYDOWN, VK_SPACE, 0); }),
+              2);
+    // On button 1, or on the box itself, the key is button 1.
+    seconds = 10;
+    EXPECT_EQ(RunBox("回车", &seconds, 33, 0, 0, 0,
+                     [](HWND box) { PostMessageA(GetDlgItem(box, IDOK), WM_KEYDOWN, VK_RETURN, 0); }),
               1);
+    seconds = 10;
+    EXPECT_EQ(RunBox("回车", &seconds, 33, 0, 0, 0, [](HWND box) { PostMessageA(box, WM_KEYDOWN, VK_SPACE, 0); }), 1);
     // Escape on a box whose button 2 is disabled gives no answer; button 1 still does.
     seconds = 10;
     bool cancelEnabled = true;
