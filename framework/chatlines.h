@@ -77,17 +77,13 @@ std::string WelcomeLine(const std::string& area, const std::string& room, int32_
 
 // ---- sending -------------------------------------------------------------------------------------
 
-// At most one send every two seconds: the chat, the relayed chat and the face share one gate.
-// The tick count wraps at 32 bits; the difference is taken unsigned. 0 means "never sent".
-class ChatSendGate {
-public:
-    bool Allows(uint32_t now) const { return m_LastSendTick == 0 || now - m_LastSendTick >= kChatSendGapMs; }
-    void Sent(uint32_t now) { m_LastSendTick = now; }
-    uint32_t LastSendTick() const { return m_LastSendTick; }
-
-private:
-    uint32_t m_LastSendTick = 0;
-};
+// At most one send every two seconds: the chat, the relayed chat and the face share one gate, the
+// tick count of the last send (0 before the first). The tick count wraps at 32 bits; the
+// difference is taken unsigned.
+inline bool ChatSendAllowed(uint32_t lastSendTick, uint32_t now)
+{
+    return lastSendTick == 0 || now - lastSendTick >= kChatSendGapMs;
+}
 
 // The input's text as it is sent: at most 61 bytes, never cut inside a character.
 std::string ChatInputText(const std::string& text);

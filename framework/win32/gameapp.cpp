@@ -13,6 +13,7 @@
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameconnection.h"
 #include "framework/win32/msgbox.h"
+#include "framework/win32/skinconfig.h"
 #include "zel/zelposted.h"
 #include "framework/controls/win32/chatrichedit.h"
 #include "framework/win32/webpage.h"
@@ -306,7 +307,9 @@ BOOL CGameApp::InitInstance()
     ZelLog::Init("Game", 0xA001D);
     ZelLog::SetFailureReport(&ReportLogFailure);
     ZelLog::Printf("%s %d.%d starting", m_programName.c_str(), m_clientMajor, m_clientMinor);
-    // The skin (CSkinConfig) is loaded here once the game supplies one.
+    // The skin first, so that every later window is created skinned.
+    if (CSkinConfig* skin = GetSkinConfig())
+        skin->LoadSkin();
     if (!ParseCommandLine())
         return FALSE;
     LoadKeys();
@@ -375,7 +378,8 @@ bool CGameApp::ConnectAndCheckVersion()
 
 int CGameApp::ExitInstance()
 {
-    // The skin is unloaded here once the game supplies one.
+    if (CSkinConfig* skin = GetSkinConfig())
+        skin->UnloadSkin();
     ZelLog::Printf("%s ends", m_programName.c_str());
     try {
         ZelLog::Exit();
@@ -451,7 +455,7 @@ void CGameApp::AppendChatText(const char* text)
     CGameFrameWnd* frame = GetGameFrame();
     CGameChatView* chat = frame ? frame->GetChatView() : nullptr;
     if (chat && chat->m_hWnd && text)
-        chat->SendMessage(WM_CHAT_APPEND_TEXT, reinterpret_cast<WPARAM>(text), 0);
+        SendPaneText(chat->m_hWnd, WM_CHAT_APPEND_TEXT, text);
 }
 
 // ---- message boxes -------------------------------------------------------------------------------

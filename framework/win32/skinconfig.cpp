@@ -18,8 +18,9 @@ bool IsFile(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string ProgramDir()
+std::string ProgramDirOf(const std::string& setting)
 {
+    if (!setting.empty()) return setting;
     if (CGameApp* app = GetGameApp()) return app->GetExeDir();
     char dir[kZelMaxPath] = {};
     GetModuleDir(dir, sizeof dir);
@@ -51,7 +52,7 @@ int CSkinConfig::LoadSkin()
     if (IsFile(setting)) {
         m_SkinIniPath = setting;
     } else {
-        std::string fallback = ProgramDir() + "skins\\skin1\\skin.ini";
+        std::string fallback = ProgramDirOf(m_ProgramDir) + "skins\\skin1\\skin.ini";
         if (IsFile(fallback)) SetSkinPath(fallback.c_str());
     }
     ScanSkins();
@@ -74,7 +75,7 @@ void CSkinConfig::UnloadSkin()
 
 void CSkinConfig::ScanSkins()
 {
-    std::string skins = ProgramDir() + "skins\\";
+    std::string skins = ProgramDirOf(m_ProgramDir) + "skins\\";
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((skins + "*.*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return;
@@ -177,7 +178,7 @@ HICON CSkinConfig::LoadSkinIcon(const char* iniPath)
     std::string icon = SkinDirOf(iniPath ? iniPath : "") + "skin.ico";
     if (!IsFile(icon)) return nullptr;
     return static_cast<HICON>(
-        LoadImageA(nullptr, icon.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION | LR_DEFAULTSIZE));
+        LoadImageA(nullptr, icon.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
 }
 
 COLORREF CSkinConfig::GetColor(const char* section, const char* key, COLORREF defaultColor)

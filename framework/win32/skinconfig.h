@@ -69,6 +69,9 @@ public:
     std::string m_SkinIniPath;
     std::string m_PendingSkinIniPath;
     std::map<int, std::string> m_SkinMap;
+    // The folder whose skins\ holds the installed skins, with its backslash; empty for the
+    // program's folder.
+    std::string m_ProgramDir;
 
 private:
     std::string GetResource(const char* section, const char* key);

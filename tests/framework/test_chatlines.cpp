@@ -137,7 +137,7 @@ TEST(ChatMarkup, RandomBytesNeverLeaveATag)
     }
 }
 
-TEST(ChatSendGate, TwoSecondsUnsigned)
+TEST(ChatSendAllowed, TwoSecondsUnsigned)
 {
     struct Case {
         uint32_t last, now;
@@ -146,11 +146,7 @@ TEST(ChatSendGate, TwoSecondsUnsigned)
         {0, 5, true},        {1000, 2999, false},         {1000, 3000, true},
         {1000, 1000, false}, {0xFFFFFF00u, 0x6CFu, false}, {0xFFFFFF00u, 0x6D0u, true},
     };
-    for (const Case& c : cases) {
-        ChatSendGate gate;
-        if (c.last) gate.Sent(c.last);
-        EXPECT_EQ(gate.Allows(c.now), c.allowed) << c.last << " " << c.now;
-    }
+    for (const Case& c : cases) EXPECT_EQ(ChatSendAllowed(c.last, c.now), c.allowed) << c.last << " " << c.now;
 }
 
 TEST(ChatInput, CutOnCharacters)
