@@ -385,6 +385,9 @@ bool CGameChatView::OnChatTextNotify(const ENLINK* link, LRESULT* result)
         std::string text(static_cast<size_t>(n) * 2 + 2, '\0');
         LRESULT got = m_ChatText.SendMessage(EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(&text[0]));
         text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        // The rich text keeps a line end as "\r"; the link was recorded with the "\r\n" it came with.
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) text.insert(++i, 1, '\n');
         m_ChatText.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&old));
         SendPaneText(m_hWnd, WM_CHAT_LINK_CLICKED, text.c_str(), range.cpMin);
         *result = 1;
