@@ -256,8 +256,7 @@ std::vector<std::string> ReadPhraseLines(const char* path)
     };
     int c;
     while ((c = std::fgetc(file)) != EOF) {
-        if (c == '\n')
-            finish();
+        if (c == '\n') finish();
         else if (line.size() < kPhraseLineMax + 2)  // room for the cut and a '\r'; the rest is skipped
             line += static_cast<char>(c);
     }

@@ -15,9 +15,9 @@ const uint8_t kZigzag[64] = {
 
 // The example tables of the JPEG standard (natural order), which every decoder is tuned for.
 const uint8_t kLumaQuant[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24,  40, 57,
-    69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55, 64,
-    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99,
 };
 const uint8_t kChromaQuant[64] = {
     17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
@@ -148,7 +148,8 @@ struct DctBasis {
         const double pi = 3.14159265358979323846;
         for (int u = 0; u < 8; ++u)
             for (int x = 0; x < 8; ++x)
-                m[u][x] = static_cast<float>((u == 0 ? std::sqrt(0.5) : 1.0) / 2.0 * std::cos((2 * x + 1) * u * pi / 16));
+                m[u][x] =
+                    static_cast<float>((u == 0 ? std::sqrt(0.5) : 1.0) / 2.0 * std::cos((2 * x + 1) * u * pi / 16));
     }
 };
 
@@ -166,7 +167,8 @@ public:
 
     void Headers(int width, int height)
     {
-        static const uint8_t kJfif[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+        static const uint8_t kJfif[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
+                                        0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
         m_out->Bytes(kJfif, sizeof kJfif);
         for (int t = 0; t < 2; ++t) {
             m_out->Word(0xFFDB);
@@ -331,8 +333,7 @@ void JpegQuantTable(int which, int quality, uint8_t out[64])
     }
 }
 
-bool EncodeBaselineJpeg(const uint8_t* rows, ptrdiff_t rowStep, int width, int height, int quality,
-                        JpegSink* sink)
+bool EncodeBaselineJpeg(const uint8_t* rows, ptrdiff_t rowStep, int width, int height, int quality, JpegSink* sink)
 {
     if (!rows || !sink || !SizeFits(width, height)) return false;
     BitWriter out(sink);

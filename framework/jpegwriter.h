@@ -53,8 +53,7 @@ public:
 // 100; values outside are brought inside). `rows` points at the row that becomes the picture's
 // top; the next row down lies `rowStep` bytes further (negative for a bottom-up buffer). False
 // for a width or height outside 1 to 65535 or when the sink refuses bytes.
-bool EncodeBaselineJpeg(const uint8_t* rows, ptrdiff_t rowStep, int width, int height, int quality,
-                        JpegSink* sink);
+bool EncodeBaselineJpeg(const uint8_t* rows, ptrdiff_t rowStep, int width, int height, int quality, JpegSink* sink);
 
 // The luminance (0) or chrominance (1) quantisation table for a quality, in natural order, as
 // the encoder writes it.

@@ -1,8 +1,9 @@
 // Our own skin library. It remembers the loaded skin (the path of its skin.ini), hands out the
 // skin's bitmaps by the names of its [BitmapResource] section (loaded once per skin and kept
-// until the skin changes; the callers never free them) and marks the windows it dresses: a frame given to it carries the property "lqSkin.frame", a child window
-// released before it is hidden carries "lqSkin.released", a dialog whose background it leaves
-// alone carries "lqSkin.noerase". Applying a skin repaints the dressed frames. Every call is
+// until the skin changes; the callers never free them) and marks the windows it dresses: a frame
+// given to it carries the property "lqSkin.frame", a child window released before it is hidden
+// carries "lqSkin.released", a dialog whose background it leaves alone carries "lqSkin.noerase".
+// Applying a skin repaints the dressed frames. Every call is
 // appended to a bounded trace that SkinLayerTrace hands out, so tests see what was asked of it.
 #include <windows.h>
 

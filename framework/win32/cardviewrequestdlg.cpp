@@ -20,11 +20,8 @@ bool IsFile(const std::string& path)
 }  // namespace
 
 CCardViewRequestDlg::CCardViewRequestDlg(CWnd* owner, int32_t requesterUserId)
-    : m_Owner(owner ? owner->m_hWnd : nullptr),
-      m_DefaultPortrait(nullptr),
-      m_RequesterId(requesterUserId),
-      m_Portrait(nullptr),
-      m_Answered(false)
+    : m_Owner(owner ? owner->m_hWnd : nullptr), m_DefaultPortrait(nullptr), m_RequesterId(requesterUserId),
+      m_Portrait(nullptr), m_Answered(false)
 {
 }
 
@@ -36,8 +33,8 @@ CCardViewRequestDlg::~CCardViewRequestDlg()
 
 HBITMAP CCardViewRequestDlg::LoadDefaultPortrait()
 {
-    HBITMAP resource = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr),
-                                                       MAKEINTRESOURCEA(kDefaultPortraitBitmap), IMAGE_BITMAP, 0, 0, 0));
+    HBITMAP resource = static_cast<HBITMAP>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kDefaultPortraitBitmap), IMAGE_BITMAP, 0, 0, 0));
     if (resource) return resource;
     // A grey head and shoulders on a light ground, 32 x 32 like the hall's portraits.
     HDC screen = GetDC(nullptr);

@@ -8,6 +8,7 @@
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameconnection.h"
 #include "framework/win32/gameframe.h"
+#include "winlib/waitcursor.h"
 #include "zel/zellog.h"
 #include "zel/zelposted.h"
 
@@ -19,15 +20,6 @@ namespace {
 // may be a notice of many lines.
 const size_t kChatNoticeTextMax = kChatRecordSize - 48;
 const size_t kServerMessageTextMax = 1024;
-
-class WaitCursor {
-public:
-    WaitCursor() : m_old(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_old); }
-
-private:
-    HCURSOR m_old;
-};
 
 }  // namespace
 
@@ -41,11 +33,7 @@ LRESULT SendPaneText(HWND window, UINT message, const char* text, LPARAM lParam)
 }
 
 CGameChatView::CGameChatView(UINT templateId)
-    : CGameFormView(templateId),
-      m_LastSendTick(0),
-      m_ShowFaceButton(1),
-      m_ChatTextId(kChatTextId),
-      m_ChatFont(nullptr)
+    : CGameFormView(templateId), m_LastSendTick(0), m_ShowFaceButton(1), m_ChatTextId(kChatTextId), m_ChatFont(nullptr)
 {
 }
 
@@ -262,8 +250,8 @@ void CGameChatView::CreateInput()
     // An editable drop-down whose list (200 pixels) holds the history and the phrases; hidden
     // until the table is entered.
     m_InputCombo.CreateEx(0, "COMBOBOX", "",
-                          WS_CHILD | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_NOINTEGRALHEIGHT,
-                          0, 0, 100, 200, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kChatInputId)));
+                          WS_CHILD | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_NOINTEGRALHEIGHT, 0,
+                          0, 100, 200, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kChatInputId)));
 }
 
 void CGameChatView::CreateFaceButton()
@@ -312,7 +300,8 @@ void CGameChatView::LayOut(int width, int height)
     if (!LayOutChatPane(width, height, combo.bottom - combo.top, m_ShowFaceButton != 0, &l)) return;
     ::MoveWindow(m_ChatText.m_hWnd, l.text.x, l.text.y, l.text.width, l.text.height, TRUE);
     // The combo's window includes its list: the list's 200 pixels hang below the field.
-    ::SetWindowPos(m_InputCombo.m_hWnd, nullptr, l.input.x, l.input.y, l.input.width, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_InputCombo.m_hWnd, nullptr, l.input.x, l.input.y, l.input.width, 200,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     ::MoveWindow(m_FaceButton.m_hWnd, l.faceButton.x, l.faceButton.y, l.faceButton.width, l.faceButton.height, TRUE);
 }
 
@@ -354,14 +343,14 @@ void CGameChatView::OnLinkClicked(const char* text, int)
     int sign = 0;
     std::string target = m_ChatText.FindLink(text, &sign);
     std::string address = ChatLinkAddress(target, text);
-    WaitCursor wait;
+    CWaitCursor wait;
     if (CGameApp* app = GetApp()) app->OpenUrl(address, sign != 0);
 }
 
 void CGameChatView::OnFaceButton()
 {
     if (!m_FacePicker.m_hWnd) {
-        WaitCursor wait;
+        CWaitCursor wait;
         m_FacePicker.CreatePicker(this);
     }
     if (!m_FacePicker.m_hWnd) return;

@@ -29,8 +29,8 @@ CFacePicker::~CFacePicker()
 BOOL CFacePicker::CreatePicker(CWnd* parent)
 {
     RegisterPickerClass();
-    if (!CreateEx(WS_EX_TOOLWINDOW, kPickerClass, "", WS_POPUP | WS_BORDER, 0, 0, 0, 0, parent ? parent->m_hWnd : nullptr,
-                  nullptr))
+    if (!CreateEx(WS_EX_TOOLWINDOW, kPickerClass, "", WS_POPUP | WS_BORDER, 0, 0, 0, 0,
+                  parent ? parent->m_hWnd : nullptr, nullptr))
         return FALSE;
     m_Images.Create(20, 20, ILC_COLOR24 | ILC_MASK, 50, 1);
     LoadFaces();

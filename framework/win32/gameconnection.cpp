@@ -6,6 +6,7 @@
 #include "framework/gbktext.h"
 #include "framework/halllink.h"
 #include "framework/win32/gameapp.h"
+#include "winlib/waitcursor.h"
 #include "zel/zellayers.h"
 #include "zel/zellog.h"
 
@@ -17,16 +18,6 @@ constexpr int kProxyIdleSeconds = 10;     // the proxy handshake, counted from t
 constexpr int kProxyUnusedArgument = 1;   // the blocking connect's ninth argument has no effect
 constexpr int kTunnelConnectSeconds = 5;  // the tunnel is connected already; given for Attach
 constexpr int kGreetingWaitMs = 10000;    // only used when the peer's greeting is awaited
-
-// Shows the wait cursor for its scope.
-class WaitCursor {
-public:
-    WaitCursor() : m_old(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_old); }
-
-private:
-    HCURSOR m_old;
-};
 
 }  // namespace
 
@@ -79,7 +70,7 @@ void CGameConnection::LoadProxySettings(const char* file)
 
 bool CGameConnection::ConnectServer(const char* name, const char* host, int port, int* proxyFailed)
 {
-    WaitCursor cursor;
+    CWaitCursor cursor;
     Close();
     int ok;
     if (m_proxyNeed) {
@@ -123,7 +114,7 @@ CGameApp* CGameConnection::GetApp()
 bool CGameConnection::Request(std::string& text, int32_t code, int32_t* length, const void* data, int32_t* result,
                               void** replyData, int wantReply)
 {
-    WaitCursor cursor;
+    CWaitCursor cursor;
     if (replyData) *replyData = nullptr;
     if (!IsConnected()) {
         *result = kResultNotConnected;

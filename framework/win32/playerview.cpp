@@ -34,15 +34,9 @@ CGameChatView* ChatPane()
 }  // namespace
 
 CGamePlayerView::CGamePlayerView(UINT templateId)
-    : CGameFormView(templateId),
-      m_KnowColor(RGB(92, 131, 163)),
-      m_FriendColor(RGB(64, 128, 128)),
-      m_UnwelcomeColor(RGB(48, 48, 48)),
-      m_UseRelationColors(0),
-      m_Font(nullptr),
-      m_BoldFont(nullptr),
-      m_SelectedRow(-1),
-      m_SelectedUserId(0)
+    : CGameFormView(templateId), m_KnowColor(RGB(92, 131, 163)), m_FriendColor(RGB(64, 128, 128)),
+      m_UnwelcomeColor(RGB(48, 48, 48)), m_UseRelationColors(0), m_Font(nullptr), m_BoldFont(nullptr),
+      m_SelectedRow(-1), m_SelectedUserId(0)
 {
 }
 
@@ -432,8 +426,7 @@ LRESULT CGamePlayerView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (header->code == NM_CUSTOMDRAW) return OnCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
         if (header->code == NM_CLICK || header->code == NM_DBLCLK) {
             if (reinterpret_cast<NMITEMACTIVATE*>(lParam)->iItem < 0) return 0;
-            int focused =
-                static_cast<int>(m_List.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+            int focused = static_cast<int>(m_List.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
             if (focused < 0) return 0;
             if (header->code == NM_CLICK) {
                 AddressUser(focused);

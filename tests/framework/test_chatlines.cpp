@@ -143,7 +143,7 @@ TEST(ChatSendAllowed, TwoSecondsUnsigned)
         uint32_t last, now;
         bool allowed;
     } cases[] = {
-        {0, 5, true},        {1000, 2999, false},         {1000, 3000, true},
+        {0, 5, true},        {1000, 2999, false},          {1000, 3000, true},
         {1000, 1000, false}, {0xFFFFFF00u, 0x6CFu, false}, {0xFFFFFF00u, 0x6D0u, true},
     };
     for (const Case& c : cases) EXPECT_EQ(ChatSendAllowed(c.last, c.now), c.allowed) << c.last << " " << c.now;
@@ -178,8 +178,8 @@ TEST(ChatFaces, NumbersCellsAndPicker)
     struct Case {
         const char* name;
         int number;
-    } cases[] = {{"1.bmp", 1},   {"12.bmp", 12}, {"007.bmp", 7},  {"256.bmp", 256},
-                 {"257.bmp", 0}, {"0.bmp", 0},   {"a1.bmp", 0},   {"99999999999.bmp", 0}};
+    } cases[] = {{"1.bmp", 1},   {"12.bmp", 12}, {"007.bmp", 7}, {"256.bmp", 256},
+                 {"257.bmp", 0}, {"0.bmp", 0},   {"a1.bmp", 0},  {"99999999999.bmp", 0}};
     for (const Case& c : cases) EXPECT_EQ(FaceNumberOfFileName(c.name), c.number) << c.name;
 
     PaneRect eleven = FacePickerSize(11);

@@ -28,9 +28,9 @@ TEST(MsgBoxStyle, TableOfStyles)
         MsgBoxIcon icon;
         bool cancel;
     } cases[] = {
-        {0, MsgBoxIcon::kInformation, false}, {16, MsgBoxIcon::kStop, false},       {33, MsgBoxIcon::kQuestion, true},
+        {0, MsgBoxIcon::kInformation, false},  {16, MsgBoxIcon::kStop, false},       {33, MsgBoxIcon::kQuestion, true},
         {48, MsgBoxIcon::kExclamation, false}, {65, MsgBoxIcon::kInformation, true}, {1, MsgBoxIcon::kNone, true},
-        {64, MsgBoxIcon::kNone, true},        {-1, MsgBoxIcon::kNone, true},
+        {64, MsgBoxIcon::kNone, true},         {-1, MsgBoxIcon::kNone, true},
     };
     for (const Case& c : cases) {
         MsgBoxStyle s = MsgBoxStyleOf(c.style);
@@ -160,9 +160,8 @@ TEST(PlayerRows, RoundUpdatesStayInsideTheTableAndTheRecord)
         size_t length;
         size_t want;
     } cases[] = {
-        {4, 4, 560, 4},   {2, 4, 560, 2},   {1000000, 4, 560, 4}, {-3, 4, 560, 0},
-        {8, 8, 560, 8},   {9, 20, 560, 8},  {4, 4, 12, 0},        {4, 4, 416 + 16 * 2, 2},
-        {4, 4, 11, 0},
+        {4, 4, 560, 4},  {2, 4, 560, 2}, {1000000, 4, 560, 4},    {-3, 4, 560, 0}, {8, 8, 560, 8},
+        {9, 20, 560, 8}, {4, 4, 12, 0},  {4, 4, 416 + 16 * 2, 2}, {4, 4, 11, 0},
     };
     for (const Case& c : cases) {
         PutInt(rec, 8, c.count);
@@ -204,13 +203,13 @@ TEST(PlayerRows, MenuTextsCallSwitchAndTarget)
         int row;
         bool deselect;
     } cases[] = {
-        {{true, 2, false, true, false, -1, false}, 2, false},   // menu key with a selected row
-        {{true, -1, true, true, false, 3, true}, -1, false},    // menu key, no selection
-        {{false, 1, false, true, false, -1, false}, -1, true},  // outside the list
-        {{false, 1, true, true, true, -1, false}, -1, false},   // on the header
-        {{false, 1, true, true, false, -1, false}, -1, false},  // empty space
-        {{false, -1, true, true, false, 4, false}, 4, false},   // a row, report view
-        {{false, -1, true, false, false, 4, false}, -1, false}, // other view, not selected
+        {{true, 2, false, true, false, -1, false}, 2, false},    // menu key with a selected row
+        {{true, -1, true, true, false, 3, true}, -1, false},     // menu key, no selection
+        {{false, 1, false, true, false, -1, false}, -1, true},   // outside the list
+        {{false, 1, true, true, true, -1, false}, -1, false},    // on the header
+        {{false, 1, true, true, false, -1, false}, -1, false},   // empty space
+        {{false, -1, true, true, false, 4, false}, 4, false},    // a row, report view
+        {{false, -1, true, false, false, 4, false}, -1, false},  // other view, not selected
         {{false, -1, true, false, false, 4, true}, 4, false},
     };
     for (const Case& c : cases) {

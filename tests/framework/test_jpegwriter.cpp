@@ -97,9 +97,11 @@ TEST(ScreenPixels, SixteenBitLayoutsAndPaddedRows)
         PixelMasks16 masks;
         Rgb want;
     } cases[] = {
-        {0x7FFF, kMasks555, {255, 255, 255}}, {0x0000, kMasks555, {0, 0, 0}},       {0x7C00, kMasks555, {255, 0, 0}},
-        {0x0421, kMasks555, {16, 16, 16}},    {0x7BDE, kMasks555, {248, 248, 248}}, {0xFFFF, kMasks565, {255, 255, 255}},
-        {0xF800, kMasks565, {255, 0, 0}},     {0x07E0, kMasks565, {0, 255, 0}},     {0x0821, kMasks565, {16, 8, 16}},
+        {0x7FFF, kMasks555, {255, 255, 255}}, {0x0000, kMasks555, {0, 0, 0}},
+        {0x7C00, kMasks555, {255, 0, 0}},     {0x0421, kMasks555, {16, 16, 16}},
+        {0x7BDE, kMasks555, {248, 248, 248}}, {0xFFFF, kMasks565, {255, 255, 255}},
+        {0xF800, kMasks565, {255, 0, 0}},     {0x07E0, kMasks565, {0, 255, 0}},
+        {0x0821, kMasks565, {16, 8, 16}},
     };
     for (const Case& c : cases) {
         uint8_t src[4] = {uint8_t(c.pixel), uint8_t(c.pixel >> 8), 0, 0};
@@ -133,7 +135,7 @@ TEST(JpegQuant, QualityScaling)
     EXPECT_EQ(q[0], 16);
     EXPECT_EQ(q[63], 99);
     JpegQuantTable(0, 75, q);
-    EXPECT_EQ(q[0], 8);   // (16 * 50 + 50) / 100
+    EXPECT_EQ(q[0], 8);    // (16 * 50 + 50) / 100
     EXPECT_EQ(q[63], 50);  // (99 * 50 + 50) / 100
     JpegQuantTable(1, 75, q);
     EXPECT_EQ(q[0], 9);
@@ -151,8 +153,8 @@ TEST(JpegEncoder, SolidColoursAndEdgeSizesDecodeBack)
         int w, h;
         Rgb c;
     } cases[] = {
-        {1, 1, {200, 30, 40}},     {8, 8, {0, 0, 0}},          {16, 16, {255, 255, 255}}, {17, 9, {10, 200, 90}},
-        {33, 31, {128, 64, 250}},  {3, 40, {255, 0, 0}},       {40, 3, {0, 0, 255}},      {15, 17, {90, 90, 90}},
+        {1, 1, {200, 30, 40}},    {8, 8, {0, 0, 0}},    {16, 16, {255, 255, 255}}, {17, 9, {10, 200, 90}},
+        {33, 31, {128, 64, 250}}, {3, 40, {255, 0, 0}}, {40, 3, {0, 0, 255}},      {15, 17, {90, 90, 90}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> rgb = Solid(c.w, c.h, c.c);

@@ -192,8 +192,8 @@ protected:
     {
         Join(false);
         // A template of its own for each frame: a single-document template keeps its document.
-        s_template = new CSingleDocTemplate(151, RUNTIME_CLASS(CGameDoc), RUNTIME_CLASS(TestFrame),
-                                            RUNTIME_CLASS(TestChat));
+        s_template =
+            new CSingleDocTemplate(151, RUNTIME_CLASS(CGameDoc), RUNTIME_CLASS(TestFrame), RUNTIME_CLASS(TestChat));
         CDocument* doc = s_template->OpenDocumentFile(nullptr, FALSE);
         ASSERT_NE(doc, nullptr);
         frame = dynamic_cast<TestFrame*>(dynamic_cast<CView*>(doc->Views()[0])->GetParentFrame());
@@ -375,7 +375,8 @@ TEST_F(PanesTest, FacesPickerAndTheSendGate)
     RECT button;
     GetWindowRect(chat->m_FaceButton.m_hWnd, &button);
     ClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2);
-    ASSERT_TRUE(PumpUntil([&] { return chat->m_FacePicker.m_hWnd && IsWindowVisible(chat->m_FacePicker.m_hWnd); }, 2000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return chat->m_FacePicker.m_hWnd && IsWindowVisible(chat->m_FacePicker.m_hWnd); }, 2000));
     EXPECT_EQ(chat->m_FacePicker.m_FaceCount, 11);
     RECT picker;
     GetWindowRect(chat->m_FacePicker.m_hWnd, &picker);
@@ -467,7 +468,9 @@ TEST_F(PanesTest, LayoutLinksAndMessagesFromElsewhere)
     ClickAt(screen.x, screen.y);
     ASSERT_TRUE(PumpUntil([&] { return !chat->clickedLinks.empty(); }, 2000));
     EXPECT_EQ(chat->clickedLinks[0], "成绩单");
-    EXPECT_TRUE(PumpUntil([&] { return testfiles::ReadAll(browserDir + "browser.txt").find("results.example") != std::string::npos; }, 5000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return testfiles::ReadAll(browserDir + "browser.txt").find("results.example") != std::string::npos; },
+        5000));
     EXPECT_NE(testfiles::ReadAll(browserDir + "browser.txt").find("http://results.example/list"), std::string::npos);
     // A link that runs to its line's end is found by the text it was given with.
     chat->AppendLinkedText(" <l=http://results.example/two,e=ul>第二页\r\n");
@@ -477,7 +480,8 @@ TEST_F(PanesTest, LayoutLinksAndMessagesFromElsewhere)
     chat->m_ChatText.SendMessage(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pos), at + 1);
     screen = ScreenOf(chat->m_ChatText.m_hWnd, pos.x + 2, pos.y + 6);
     ClickAt(screen.x, screen.y);
-    EXPECT_TRUE(PumpUntil([&] { return testfiles::ReadAll(browserDir + "browser.txt").find("/two") != std::string::npos; }, 5000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return testfiles::ReadAll(browserDir + "browser.txt").find("/two") != std::string::npos; }, 5000));
 
     // Pointer messages made up elsewhere are dropped; the pane lives on.
     std::string textBefore = ChatText();
@@ -727,7 +731,8 @@ TEST(FwLinkSchemes, SchemeLinksAreCheckedThenOpened)
 
     // The new scheme in capitals: cancelled, then handed to the browser as http.
     html.Navigate("LQWNEW://results.example/page?x=1");
-    EXPECT_TRUE(PumpUntil([&] { return testfiles::ReadAll(record).find("results.example") != std::string::npos; }, 5000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return testfiles::ReadAll(record).find("results.example") != std::string::npos; }, 5000));
     EXPECT_NE(testfiles::ReadAll(record).find("http://results.example/page?x=1"), std::string::npos);
 
     // With the filter on, a host the list lacks is refused before anything is opened.

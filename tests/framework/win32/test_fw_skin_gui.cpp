@@ -129,9 +129,8 @@ void Reset(CSkinConfig& skin, const std::string& dir)
 
 TEST(FwSkin, LoadFallsBackToSkin1AndScansEverySkinFolder)
 {
-    std::string dir = MakeSkins("fwskin-load", {{"skin1", "[SKIN]\r\nName=翠绿\r\n"},
-                                                {"skin2", "[SKIN]\r\nName=朱红\r\n"},
-                                                {"notaskin", ""}});
+    std::string dir = MakeSkins(
+        "fwskin-load", {{"skin1", "[SKIN]\r\nName=翠绿\r\n"}, {"skin2", "[SKIN]\r\nName=朱红\r\n"}, {"notaskin", ""}});
     CSkinConfig& skin = g_app.skin;
     Reset(skin, dir);
     EXPECT_EQ(skin.LoadSkin(), 1);
@@ -180,14 +179,15 @@ TEST(FwSkin, LoadFallsBackToSkin1AndScansEverySkinFolder)
 
 TEST(FwSkin, ReadersOfSkinIni)
 {
-    std::string dir = MakeSkins("fwskin-read", {{"skin1", "[SKIN]\r\n"
-                                                          "[BitmapResource]\r\nCommDlgBK=  bk.bmp  \r\nDlgBarBKLeftWidth=12\r\n"
-                                                          "[JPGResource]\r\nBack=back.jpg\r\n"
-                                                          "[DLGBAR]\r\nAdvertLeft=5\r\nBTNWidth=64\r\nBTNHeight=24\r\n"
-                                                          "[SPLITTER]\r\nVerWidth=10\r\n"
-                                                          "[FRAMECOLOR]\r\nLeftIn=255\r\nLeftOut=10 20\r\n"
-                                                          "RightIn=  0 128 255  \r\n"
-                                                          "[CommColors]\r\nWaitBarfg=\r\n"}});
+    std::string dir =
+        MakeSkins("fwskin-read", {{"skin1", "[SKIN]\r\n"
+                                            "[BitmapResource]\r\nCommDlgBK=  bk.bmp  \r\nDlgBarBKLeftWidth=12\r\n"
+                                            "[JPGResource]\r\nBack=back.jpg\r\n"
+                                            "[DLGBAR]\r\nAdvertLeft=5\r\nBTNWidth=64\r\nBTNHeight=24\r\n"
+                                            "[SPLITTER]\r\nVerWidth=10\r\n"
+                                            "[FRAMECOLOR]\r\nLeftIn=255\r\nLeftOut=10 20\r\n"
+                                            "RightIn=  0 128 255  \r\n"
+                                            "[CommColors]\r\nWaitBarfg=\r\n"}});
     CSkinConfig& skin = g_app.skin;
     Reset(skin, dir);
     ASSERT_EQ(skin.LoadSkin(), 1);
@@ -228,9 +228,9 @@ TEST(FwSkin, ReadersOfSkinIni)
 
 TEST(FwSkin, TheLibraryHandsOutTheSkinsBitmapsByName)
 {
-    std::string dir = MakeSkins("fwskin-bitmaps",
-                                {{"skin1", "[BitmapResource]\r\nSplitterVerBK= ver.bmp \r\nGone=gone.bmp\r\n"},
-                                 {"skin2", "[BitmapResource]\r\nSplitterVerBK=ver.bmp\r\n"}});
+    std::string dir =
+        MakeSkins("fwskin-bitmaps", {{"skin1", "[BitmapResource]\r\nSplitterVerBK= ver.bmp \r\nGone=gone.bmp\r\n"},
+                                     {"skin2", "[BitmapResource]\r\nSplitterVerBK=ver.bmp\r\n"}});
     ASSERT_TRUE(WriteSolidBmp(dir + "skins\\skin1\\ver.bmp", 8, 64, RGB(20, 90, 50)));
     ASSERT_TRUE(WriteSolidBmp(dir + "skins\\skin2\\ver.bmp", 8, 64, RGB(150, 40, 40)));
     CSkinConfig& skin = g_app.skin;
@@ -241,8 +241,8 @@ TEST(FwSkin, TheLibraryHandsOutTheSkinsBitmapsByName)
     EXPECT_EQ(BitmapSize(ver).cx, 8);
     EXPECT_EQ(BitmapSize(ver).cy, 64);
     EXPECT_EQ(BitmapPixel(ver, 3, 30), RGB(20, 90, 50));
-    EXPECT_EQ(SkinLibrary::GetBitmapRes("SplitterVerBK"), ver);  // kept by the library
-    EXPECT_EQ(SkinLibrary::GetBitmapRes("Gone"), nullptr);       // its file is missing
+    EXPECT_EQ(SkinLibrary::GetBitmapRes("SplitterVerBK"), ver);   // kept by the library
+    EXPECT_EQ(SkinLibrary::GetBitmapRes("Gone"), nullptr);        // its file is missing
     EXPECT_EQ(SkinLibrary::GetBitmapRes("Operate2BK"), nullptr);  // the skin names none
 
     // After the change the same name gives the new skin's picture.
