@@ -1,6 +1,7 @@
 // A main for the benchmarks whose goals are ratios: the usual console output, then one line per
-// goal with the figure, the anchor measured in the same run, their ratio and the limit. A figure
-// taken with repetitions is read at its median.
+// goal with the figure, the anchor measured in the same run, their ratio and the limit. Figures
+// are CPU time per iteration (the benchmarks are single-threaded; on a shared machine wall time
+// also counts the time other processes held the core); with repetitions, the median.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,7 @@ class Collector : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       const std::string name = r.run_name.str();
-      const double ns = r.GetAdjustedRealTime() * Scale(r.time_unit);
+      const double ns = r.GetAdjustedCPUTime() * Scale(r.time_unit);
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "median") medians[r.run_name.str()] = ns;
       } else {

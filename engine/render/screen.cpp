@@ -331,8 +331,15 @@ void Screen::CollectDirty() {
   m_fallback = false;
   size_t records = 0;
   for (const ScreenLayer& layer : m_layers) records += layer.DirtyCount();
-  // So many changes that merging them would cost more than a frame: the frame is drawn whole.
-  const bool many = records > kManyDirtyRecords;
+  // So many changes that merging them would cost more than a frame, or many that cover most of
+  // the screen between them: the frame is drawn whole.
+  bool many = records > kManyDirtyRecords;
+  if (!many && records > kManyDirtyRecords / 4) {
+    const RectI whole{0, 0, m_view.width, m_view.height};
+    int64_t area = 0;
+    for (const ScreenLayer& layer : m_layers) area += layer.DirtyArea(whole);
+    many = area * 100 >= int64_t(m_view.width) * m_view.height * kWholeFramePercent;
+  }
   if (m_fullRedraw || m_wholeFrame || many) {
     for (ScreenLayer& layer : m_layers) layer.ClearDirty();
     m_dirtyList.push_back(RectI{0, 0, m_view.width, m_view.height});
@@ -490,18 +497,26 @@ void Screen::ComposeRegion() {
 
 // Whether composing the pieces costs less than a full frame. Each pixel costs its background and
 // every entry drawn over it; the pieces are also written to the memory picture and presented,
-// the full frame is written into the target once. Where entries pile up under the changed
+// the full frame is written into the target once; every piece and every draw into it costs its
+// own setting up. Where entries pile up under the changed
 // rectangles (a fan of cards) the pieces can cost more than their share of the screen.
 bool Screen::PiecesPay() const {
+  // In pixels' worth of work: what a piece of a band and a draw into it cost besides their pixels
+  // (measured with the frame benchmarks).
+  constexpr int64_t kPerPiece = 1500, kPerDraw = 300;
+  const auto bands = [](int32_t top, int32_t bottom) {
+    return int64_t((bottom - 1) / kBandRows - top / kBandRows + 1);
+  };
   const int64_t screen = int64_t(m_back.width) * m_back.height;
   int64_t whole = 2 * screen, pieces = 0;
   for (const DrawItem& d : m_drawItems)
     whole += int64_t(d.bounds.right - d.bounds.left) * (d.bounds.bottom - d.bounds.top);
   for (const RectI& r : m_region) {
-    pieces += 3 * int64_t(r.right - r.left) * (r.bottom - r.top);
+    pieces += 4 * int64_t(r.right - r.left) * (r.bottom - r.top) + kPerPiece * bands(r.top, r.bottom);
     for (const DrawItem& d : m_drawItems) {
       RectI hit;
-      if (IntersectRects(&hit, d.bounds, r)) pieces += int64_t(hit.right - hit.left) * (hit.bottom - hit.top);
+      if (IntersectRects(&hit, d.bounds, r))
+        pieces += int64_t(hit.right - hit.left) * (hit.bottom - hit.top) + kPerDraw * bands(hit.top, hit.bottom);
     }
     if (pieces >= whole) return false;
   }

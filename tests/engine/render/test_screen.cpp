@@ -314,10 +314,10 @@ TEST_F(ScreenTest, LargeDirtyAreaFallsBackToAFullFrame) {
   TestScreen& ts = MakeScreen(100, 100);
   ts.Frame();
   const int32_t before = ts.target.fullWrites;
-  ts.screen.Invalidate(0, 0, 100, 59);  // 59 %
+  ts.screen.Invalidate(0, 0, 100, 30);  // 30 %: pieces
   ts.Frame();
   EXPECT_EQ(ts.target.fullWrites, before);
-  EXPECT_EQ(Presented(ts.target), (std::vector<RectI>{{0, 0, 100, 59}}));
+  EXPECT_EQ(Presented(ts.target), (std::vector<RectI>{{0, 0, 100, 30}}));
   ts.screen.Invalidate(0, 0, 100, 61);  // 61 %
   ts.Frame();
   EXPECT_EQ(ts.target.fullWrites, before + 1);
