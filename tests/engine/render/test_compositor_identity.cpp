@@ -106,8 +106,22 @@ class Scene {
     item->SetAlpha(Next(4) == 0 ? 0.1 + 0.8 * (Next(100) / 100.0) : 1.0);
   }
 
+  // Now and then every item changes, up to a few times: from a few dozen changed areas, small or
+  // covering most of the screen between them, to more than are worth merging.
+  void Scatter() {
+    const uint32_t rounds = 1 + Next(8);
+    const bool grow = Next(2) == 0;
+    for (uint32_t k = 0; k < rounds; ++k)
+      for (GraphicItem* item : m_all) {
+        item->MoveBy(int32_t(Next(9)) - 4, int32_t(Next(9)) - 4);
+        if (grow) item->SetSize(20 + int32_t(Next(60)), 20 + int32_t(Next(50)));
+        item->Refresh();
+      }
+  }
+
   // One random change to one item (or a few), handed to the layer.
   void Step() {
+    if (Next(8) == 0) return Scatter();
     const uint32_t n = 1 + Next(3);
     for (uint32_t k = 0; k < n; ++k) {
       GraphicItem* item = m_all[Next(uint32_t(m_all.size()))];
@@ -213,7 +227,10 @@ void ExpectSamePixels(Scene& dirty, Scene& full, int scene, int step) {
   ASSERT_TRUE(dirty.Back().pixels == full.Back().pixels) << "scene " << scene << " step " << step;
 }
 
-void RunScenes(int scenes, int steps, bool fast) {
+// Runs the scenes; counts the dirty side's frames composed in pieces and those it drew whole (a
+// large or costly change), so that a test can see that both ways were compared.
+void RunScenes(int scenes, int steps, bool fast, int* pieceFrames = nullptr,
+               int* wholeFrames = nullptr) {
   for (int scene = 0; scene < scenes; ++scene) {
     ImageTable images;
     std::mt19937 rng(1000 + scene);
@@ -228,7 +245,10 @@ void RunScenes(int scenes, int steps, bool fast) {
     auto frames = [&](uint32_t now) {
       SetBlitSimdAllowed(fast);
       BlitFrame::SetFormsAllowed(fast);
+      const int32_t writes = dirty.Target().fullWrites;
       const int32_t a = dirty.Frame(now);
+      if (a == 0 && pieceFrames && wholeFrames)
+        ++*(dirty.Target().fullWrites == writes ? pieceFrames : wholeFrames);
       SetBlitSimdAllowed(false);
       BlitFrame::SetFormsAllowed(false);
       const int32_t b = full.Frame(now);
@@ -251,7 +271,12 @@ void RunScenes(int scenes, int steps, bool fast) {
 
 }  // namespace
 
-TEST(CompositorIdentity, DirtyFramesEqualFullRedrawsInEveryPixel) { RunScenes(40, 30, true); }
+TEST(CompositorIdentity, DirtyFramesEqualFullRedrawsInEveryPixel) {
+  int pieces = 0, whole = 0;
+  RunScenes(40, 30, true, &pieces, &whole);
+  EXPECT_GT(pieces, 40 * 30 / 2);
+  EXPECT_GT(whole, 40 * 2);
+}
 
 // The dirty rectangles alone (plain variants on both sides).
 TEST(CompositorIdentity, PlainVariantsToo) { RunScenes(10, 20, false); }
