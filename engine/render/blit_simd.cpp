@@ -53,9 +53,9 @@ BLIT_SIMD_INLINE __m128i Select(__m128i mask, __m128i yes, __m128i no) {
 }
 BLIT_SIMD_INLINE __m128i AlphaMask() { return _mm_set1_epi32(int32_t(0xFF000000u)); }
 
-// (S x k + D x (255 - k)) >> 8 per colour channel of four pixels, k per pixel in the low byte of
-// its 32-bit lane. The products stay below 65536, so 16-bit lanes hold them exactly. The alpha
-// byte of the result is meaningless.
+// (S x k + D x (255 - k) + 255) >> 8 per colour channel of four pixels, k per pixel in the low
+// byte of its 32-bit lane. The sums stay below 65536, so 16-bit lanes hold them exactly. The
+// alpha byte of the result is meaningless.
 BLIT_SIMD_INLINE __m128i MixLanes(__m128i s, __m128i d, __m128i k32) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i k16 = _mm_or_si128(k32, _mm_slli_epi32(k32, 16));
@@ -67,7 +67,8 @@ BLIT_SIMD_INLINE __m128i MixLanes(__m128i s, __m128i d, __m128i k32) {
   const __m128i hi =
       _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), khi),
                     _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, khi)));
-  return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+  return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, ff), 8),
+                          _mm_srli_epi16(_mm_add_epi16(hi, ff), 8));
 }
 
 // Four pixels of the alpha rule at full strength (see RowRgbAlpha).
@@ -77,19 +78,13 @@ BLIT_SIMD_INLINE __m128i AlphaStep(__m128i s, __m128i d) {
   const __m128i skip = _mm_cmpeq_epi32(a32, zero);
   const int skipped = _mm_movemask_epi8(skip);
   if (skipped == 0xFFFF) return d;
-  const __m128i dz = _mm_cmpeq_epi32(_mm_and_si128(d, amask), zero);
   const __m128i full = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
-  __m128i r;
-  if ((_mm_movemask_epi8(full) | skipped) == 0xFFFF &&
-      _mm_movemask_epi8(_mm_andnot_si128(skip, dz)) == 0) {
-    // Opaque over opaque (and skipped pixels): (S x 255) >> 8 is S - 1 for every channel above
-    // 0, alpha 255.
-    r = _mm_or_si128(_mm_subs_epu8(s, _mm_set1_epi32(0x00010101)), amask);
-  } else {
-    const __m128i mix = MixLanes(s, d, a32);
-    r = _mm_or_si128(_mm_andnot_si128(amask, mix), _mm_and_si128(_mm_max_epu8(s, d), amask));
-    r = Select(dz, s, r);
-  }
+  // Opaque pixels (and skipped ones): the source itself, whatever lies below.
+  if ((_mm_movemask_epi8(full) | skipped) == 0xFFFF) return Select(skip, d, s);
+  const __m128i dz = _mm_cmpeq_epi32(_mm_and_si128(d, amask), zero);
+  const __m128i mix = MixLanes(s, d, a32);
+  __m128i r = _mm_or_si128(_mm_andnot_si128(amask, mix), _mm_and_si128(_mm_max_epu8(s, d), amask));
+  r = Select(dz, s, r);
   return Select(skip, d, r);
 }
 
@@ -98,7 +93,8 @@ BLIT_SIMD_INLINE __m128i AlphaPartialStep(__m128i s, __m128i d, __m128i a8) {
   const __m128i a32 = _mm_srli_epi32(s, 24);
   const __m128i skip = _mm_cmpeq_epi32(a32, zero);
   const __m128i dz = _mm_cmpeq_epi32(_mm_and_si128(d, amask), zero);
-  const __m128i ae = _mm_srli_epi32(_mm_mullo_epi16(a32, a8), 8);
+  const __m128i ae =
+      _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi16(a32, a8), _mm_set1_epi32(255)), 8);
   const __m128i aeTop = _mm_slli_epi32(ae, 24);
   const __m128i mix = MixLanes(s, d, ae);
   __m128i r =

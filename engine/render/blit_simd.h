@@ -15,8 +15,8 @@ void SetBlitSimdAllowed(bool allowed);
 // 32-bit source with alpha at full strength, no matte: a source alpha of 0 leaves the pixel; over
 // a destination alpha of 0 the source is copied; otherwise mix(S, D, A) with alpha max(A, Da).
 void RowRgbAlpha(uint32_t* dst, const uint8_t* src, int32_t n);
-// The same with the item alpha byte a8 < 255 scaling the source alpha (A' = A x a8 >> 8); the
-// source alpha decides whether the pixel is drawn.
+// The same with the item alpha byte a8 < 255 scaling the source alpha (A' = A x a8, rounded as the
+// mix); the source alpha decides whether the pixel is drawn.
 void RowRgbAlphaPartial(uint32_t* dst, const uint8_t* src, int32_t n, uint32_t a8);
 // 32-bit source keyed by a zero alpha byte: at full strength the whole source pixel is copied.
 void RowRgbKeyed(uint32_t* dst, const uint8_t* src, int32_t n);

@@ -18,13 +18,20 @@ namespace {
 
 inline uint32_t Alpha(uint32_t p) { return p >> 24; }
 
-// (X * k + Y * (255 - k)) >> 8 per colour channel, two channels per multiplication; alpha 0.
+// (X * k + Y * (255 - k) + 255) >> 8 per colour channel, two channels per multiplication;
+// alpha 0. The 255 added before the shift makes it a division by 255 that lands on one of the
+// two neighbouring integers and is exact where the quotient is whole: k = 255 gives X, k = 0
+// gives Y, and a colour mixed with itself stays that colour (a bare shift would take one level
+// off every opaque pixel drawn).
 inline uint32_t Mix(uint32_t x, uint32_t y, uint32_t k) {
   const uint32_t ik = 255 - k;
-  const uint32_t rb = (((x & 0xFF00FF) * k + (y & 0xFF00FF) * ik) >> 8) & 0xFF00FF;
-  const uint32_t g = (((x & 0xFF00) * k + (y & 0xFF00) * ik) >> 8) & 0xFF00;
+  const uint32_t rb = (((x & 0xFF00FF) * k + (y & 0xFF00FF) * ik + 0xFF00FF) >> 8) & 0xFF00FF;
+  const uint32_t g = (((x & 0xFF00) * k + (y & 0xFF00) * ik + 0xFF00) >> 8) & 0xFF00;
   return rb | g;
 }
+
+// A weight scaled by another (both 0..255), rounded as Mix: 255 x k gives k.
+inline uint32_t Weigh(uint32_t a, uint32_t k) { return (a * k + 255) >> 8; }
 
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -32,7 +39,9 @@ inline uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
-inline uint32_t MattePixel(MatteColor matte) { return ColorRefToPixel(matte & 0xFFFFFF) & 0xFFFFFF; }
+inline uint32_t MattePixel(MatteColor matte) {
+  return ColorRefToPixel(matte & 0xFFFFFF) & 0xFFFFFF;
+}
 inline uint32_t MatteThreshold(MatteColor matte) { return matte >> 24; }
 inline bool HasMatte(MatteColor matte) { return matte != kNoColour; }
 inline bool IsFull(double alpha) { return alpha >= 1.0; }
@@ -56,7 +65,9 @@ bool DestFits(const BlitDest& d) { return d.pixels && d.width > 0 && d.height > 
 void SquareSpan(const BlitDest& d, const RectI& clip, int32_t r, int32_t* i0, int32_t* i1,
                 int32_t* j0, int32_t* j1) {
   const int64_t side = 2 * int64_t(r);
-  const auto within = [side](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, side)); };
+  const auto within = [side](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, side));
+  };
   *i0 = within(int64_t(clip.left) - d.x0);
   *i1 = within(int64_t(clip.right) - d.x0);
   *j0 = within(int64_t(clip.top) - d.y0);
@@ -80,7 +91,8 @@ void UnrotatedRows(const BlitDest& d, const BlitSource& s, Row row) {
   for (int32_t y = top; y < bottom; ++y) {
     uint32_t* dst = d.pixels + static_cast<size_t>(y) * d.width + left;
     const uint8_t* src = s.pixels + (static_cast<size_t>(s.sy + (int64_t(y) - d.y0)) * s.stride +
-                                     static_cast<size_t>(s.sx + (int64_t(left) - d.x0))) * BPP;
+                                     static_cast<size_t>(s.sx + (int64_t(left) - d.x0))) *
+                                        BPP;
     row(dst, src, right - left);
   }
 }
@@ -124,7 +136,7 @@ void RotatedNearest(const BlitDest& d, const BlitSource& s, double angle, Px px)
 // The blend of a smooth sample. The destination's alpha never drops: an opaque destination
 // stays opaque under a semi-transparent sample.
 inline void BlendSample(uint32_t& dst, uint32_t sample, uint32_t a8) {
-  const uint32_t b = (Alpha(sample) * a8) >> 8;
+  const uint32_t b = Weigh(Alpha(sample), a8);
   const uint32_t da = Alpha(dst);
   if (da != 0) {
     dst = Mix(sample, dst, b) | (std::max(da, b) << 24);
@@ -136,7 +148,8 @@ inline void BlendSample(uint32_t& dst, uint32_t sample, uint32_t a8) {
 // Bilinear rotation in 16.16 fixed point; fetch(ix, iy) gives the engine pixel of the source
 // rectangle's pixel (ix, iy).
 template <class Fetch>
-void RotatedSmooth(const BlitDest& d, const BlitSource& s, double angle, double alpha, Fetch fetch) {
+void RotatedSmooth(const BlitDest& d, const BlitSource& s, double angle, double alpha,
+                   Fetch fetch) {
   if (!DestFits(d) || !SourceFits(s)) return;
   const int32_t r = BoundingRadius(s.w, s.h);
   if (r <= 0) return;
@@ -169,9 +182,12 @@ void RotatedSmooth(const BlitDest& d, const BlitSource& s, double angle, double 
         const uint32_t p00 = fetch(ix, iy), p10 = fetch(ix + 1, iy);
         const uint32_t p01 = fetch(ix, iy + 1), p11 = fetch(ix + 1, iy + 1);
         const uint32_t rb = (((p00 & 0xFF00FF) * w00 + (p10 & 0xFF00FF) * w10 +
-                              (p01 & 0xFF00FF) * w01 + (p11 & 0xFF00FF) * w11) >> 8) & 0xFF00FF;
+                              (p01 & 0xFF00FF) * w01 + (p11 & 0xFF00FF) * w11) >>
+                             8) &
+                            0xFF00FF;
         const uint32_t ag = ((((p00 >> 8) & 0xFF00FF) * w00 + ((p10 >> 8) & 0xFF00FF) * w10 +
-                              ((p01 >> 8) & 0xFF00FF) * w01 + ((p11 >> 8) & 0xFF00FF) * w11) >> 8) &
+                              ((p01 >> 8) & 0xFF00FF) * w01 + ((p11 >> 8) & 0xFF00FF) * w11) >>
+                             8) &
                             0xFF00FF;
         sample = rb | (ag << 8);
       }
@@ -191,7 +207,7 @@ struct AlphaRule {
     if (a == 0) return;
     const uint32_t da = Alpha(dst);
     if (OnOpaque && da != 255) return;
-    const uint32_t ae = Partial ? ((a * a8) >> 8) : a;
+    const uint32_t ae = Partial ? Weigh(a, a8) : a;
     if (Matte) {
       if (Threshold == 1 && !(a > threshold)) return;
       if (Threshold == 2 && !(a >= threshold)) return;
@@ -227,10 +243,14 @@ template <template <bool, bool> class Body, class... Args>
 void ByMode(double alpha, MatteColor matte, Args&&... args) {
   const uint32_t a8 = AlphaByte(alpha), m = MattePixel(matte);
   const bool partial = !IsFull(alpha), hasMatte = HasMatte(matte);
-  if (!partial && !hasMatte) Body<false, false>::Run(a8, m, MatteThreshold(matte), args...);
-  else if (!partial) Body<false, true>::Run(a8, m, MatteThreshold(matte), args...);
-  else if (!hasMatte) Body<true, false>::Run(a8, m, MatteThreshold(matte), args...);
-  else Body<true, true>::Run(a8, m, MatteThreshold(matte), args...);
+  if (!partial && !hasMatte)
+    Body<false, false>::Run(a8, m, MatteThreshold(matte), args...);
+  else if (!partial)
+    Body<false, true>::Run(a8, m, MatteThreshold(matte), args...);
+  else if (!hasMatte)
+    Body<true, false>::Run(a8, m, MatteThreshold(matte), args...);
+  else
+    Body<true, true>::Run(a8, m, MatteThreshold(matte), args...);
 }
 
 template <bool P, bool M>
@@ -238,8 +258,10 @@ struct RgbAlphaBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t t, const BlitDest& d, const BlitSource& s) {
     if (!M && BlitSimdActive()) {
       UnrotatedRows<4>(d, s, [a8](uint32_t* dst, const uint8_t* src, int32_t n) {
-        if (P) RowRgbAlphaPartial(dst, src, n, a8);
-        else RowRgbAlpha(dst, src, n);
+        if (P)
+          RowRgbAlphaPartial(dst, src, n, a8);
+        else
+          RowRgbAlpha(dst, src, n);
       });
       return;
     }
@@ -265,7 +287,8 @@ template <bool P, bool M>
 struct RgbAlphaRotatedBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t t, const BlitDest& d, const BlitSource& s,
                   double angle) {
-    // With a matte the weight is always the alpha scaled by the item's alpha (A x a8 >> 8).
+    // With a matte the weight is always the alpha scaled by the item's alpha (A x a8, rounded as
+    // Mix).
     const AlphaRule<P || M, M, false, 0> rule{M && !P ? 255u : a8, m, t};
     RotatedNearest<4>(d, s, angle, [&](uint32_t& dst, const uint8_t* p) {
       const uint32_t v = Load32(p);
@@ -278,8 +301,10 @@ struct RgbKeyedBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t, const BlitDest& d, const BlitSource& s) {
     if (!M && BlitSimdActive()) {
       UnrotatedRows<4>(d, s, [a8](uint32_t* dst, const uint8_t* src, int32_t n) {
-        if (P) RowRgbKeyedPartial(dst, src, n, a8);
-        else RowRgbKeyed(dst, src, n);
+        if (P)
+          RowRgbKeyedPartial(dst, src, n, a8);
+        else
+          RowRgbKeyed(dst, src, n);
       });
       return;
     }
@@ -304,7 +329,8 @@ struct RgbKeyedRotatedBody {
 template <bool P, bool M>
 struct IndexedAlphaBody {
   static void Run(uint32_t a8, uint32_t m, uint32_t t, const BlitDest& d, const BlitSource& s) {
-    // With a matte the weight is always the alpha scaled by the item's alpha (A x a8 >> 8).
+    // With a matte the weight is always the alpha scaled by the item's alpha (A x a8, rounded as
+    // Mix).
     const AlphaRule<P || M, M, false, 2> rule{M && !P ? 255u : a8, m, t};
     const uint32_t key = s.transparentIndex;
     const uint32_t* pal = s.palette;
@@ -325,8 +351,10 @@ struct IndexedAlphaBody {
       }
       Unrotated<2>(d, s, [&](uint32_t& dst, const uint8_t* p) {
         if (p[0] == key) return;
-        if (p[1] == 255 && (dst >> 24) != 0) dst = opaque[p[0]];
-        else rule(dst, pal[p[0]], p[1]);
+        if (p[1] == 255 && (dst >> 24) != 0)
+          dst = opaque[p[0]];
+        else
+          rule(dst, pal[p[0]], p[1]);
       });
       return;
     }
@@ -436,9 +464,10 @@ void BlitRgbCopy(const BlitDest& d, const BlitSource& s) {
   if (left >= right || top >= bottom) return;
   const size_t bytes = static_cast<size_t>(right - left) * 4;
   for (int32_t y = top; y < bottom; ++y) {
-    std::memcpy(d.pixels + static_cast<size_t>(y) * d.width + left,
-                s.pixels + (static_cast<size_t>(s.sy + (y - d.y0)) * s.stride + (s.sx + (left - d.x0))) * 4,
-                bytes);
+    std::memcpy(
+        d.pixels + static_cast<size_t>(y) * d.width + left,
+        s.pixels + (static_cast<size_t>(s.sy + (y - d.y0)) * s.stride + (s.sx + (left - d.x0))) * 4,
+        bytes);
   }
 }
 
@@ -496,7 +525,8 @@ constexpr int64_t kMaxScaledPixels = int64_t(1) << 26;
 // The source positions are the products of the 10-bit steps, as the running sums give them.
 template <class T, int N>
 T* ScaleCellsPart(const T* src, int32_t stride, int32_t rows, int32_t sx, int32_t sy, int32_t w,
-                  int32_t h, int32_t nw, int32_t nh, int32_t i0, int32_t j0, int32_t pw, int32_t ph) {
+                  int32_t h, int32_t nw, int32_t nh, int32_t i0, int32_t j0, int32_t pw,
+                  int32_t ph) {
   if (nw <= 0 || nh <= 0 || w <= 0 || h <= 0 || !src) return nullptr;
   if (int64_t(nw) * nh > kMaxScaledPixels) return nullptr;
   if (sx < 0 || sy < 0 || int64_t(sx) + w > stride || int64_t(sy) + h > rows) return nullptr;
@@ -544,7 +574,8 @@ uint32_t* ScaleNearest(const uint32_t* src, int32_t stride, int32_t rows, int32_
 uint8_t* ScaleIndexedNearest(const uint8_t* src, int32_t stride, int32_t rows, int32_t sx,
                              int32_t sy, int32_t w, int32_t h, int32_t nw, int32_t nh,
                              uint32_t imageFlags) {
-  if (imageFlags & kImageAlpha) return ScaleCells<uint8_t, 2>(src, stride, rows, sx, sy, w, h, nw, nh);
+  if (imageFlags & kImageAlpha)
+    return ScaleCells<uint8_t, 2>(src, stride, rows, sx, sy, w, h, nw, nh);
   return ScaleCells<uint8_t, 1>(src, stride, rows, sx, sy, w, h, nw, nh);
 }
 
@@ -611,7 +642,8 @@ void AlphaRowScalar(uint32_t* dst, const uint8_t* src, int32_t n) {
 
 }  // namespace
 
-// ---- the frame's shared work ---------------------------------------------------------------------
+// ---- the frame's shared work
+// ---------------------------------------------------------------------
 
 struct BlitFrame::Impl {
   struct Palette {
@@ -639,8 +671,8 @@ struct BlitFrame::Impl {
     std::vector<uint32_t> rowStart;
     uint64_t checked = 0, used = 0;
     size_t Bytes() const {
-      return sourceCopy.size() + paletteCopy.size() + (expanded.size() + covered.size() + rowStart.size()) * 4 +
-             runs.size() * sizeof(Run);
+      return sourceCopy.size() + paletteCopy.size() +
+             (expanded.size() + covered.size() + rowStart.size()) * 4 + runs.size() * sizeof(Run);
     }
   };
 
@@ -671,10 +703,10 @@ struct BlitFrame::Impl {
   }
 
   static bool Matches(const Form& f, const ImageRecord* image, int32_t strip) {
-    if (f.pixels != image->pixels || f.pixelBytes != image->pixelBytes || f.colourKey != image->colourKey ||
-        f.flags != image->flags || f.width != image->width || f.height != image->height ||
-        f.frameCount != image->frameCount || f.palette != image->palette || f.paletteCount != image->paletteCount ||
-        f.strip != strip)
+    if (f.pixels != image->pixels || f.pixelBytes != image->pixelBytes ||
+        f.colourKey != image->colourKey || f.flags != image->flags || f.width != image->width ||
+        f.height != image->height || f.frameCount != image->frameCount ||
+        f.palette != image->palette || f.paletteCount != image->paletteCount || f.strip != strip)
       return false;
     return std::memcmp(f.sourceCopy.data(), image->pixels, f.sourceCopy.size()) == 0 &&
            std::memcmp(f.paletteCopy.data(), image->palette, f.paletteCopy.size()) == 0;
@@ -708,16 +740,18 @@ struct BlitFrame::Impl {
         const uint32_t index = image->pixels[i * bpp];
         const uint32_t a = alphaPlane ? image->pixels[i * bpp + 1] : 255u;
         RunKind kind = kOpaque;
-        if (index == key || a == 0) kind = kSkip;
-        else if (a != 255) kind = kPartial;
+        if (index == key || a == 0)
+          kind = kSkip;
+        else if (a != 255)
+          kind = kPartial;
         if (alphaPlane) {
           f.expanded[i] = kind == kSkip ? 0u : ((pal.colours[index] & 0xFFFFFFu) | (a << 24));
           f.covered[i] = pal.opaque[index];
         } else {
           f.covered[i] = pal.colours[index];
         }
-        if (!f.runs.empty() && f.runs.size() > f.rowStart[size_t(y)] && f.runs.back().kind == kind &&
-            f.runs.back().length < 0xFFFF) {
+        if (!f.runs.empty() && f.runs.size() > f.rowStart[size_t(y)] &&
+            f.runs.back().kind == kind && f.runs.back().length < 0xFFFF) {
           ++f.runs.back().length;
         } else {
           f.runs.push_back(Run{uint16_t(x), 1, kind});
@@ -788,7 +822,8 @@ namespace {
 
 // Draws an unrotated, unscaled indexed image at full strength without matte from its form: the
 // opaque runs are copies of finished pixels wherever the result cannot depend on the destination.
-void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::Form& f, bool destAlphaSet) {
+void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::Form& f,
+              bool destAlphaSet) {
   using Impl = BlitFrame::Impl;
   if (!DestFits(d) || !SourceFits(s)) return;
   const RectI clip = DestClip(d);
@@ -806,7 +841,8 @@ void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::For
     const size_t base = row * f.width;
     for (uint32_t r = f.rowStart[row]; r < f.rowStart[row + 1]; ++r) {
       const Impl::Run& run = f.runs[r];
-      const int64_t a = std::max<int64_t>(run.start, u0), b = std::min<int64_t>(run.start + run.length, u1);
+      const int64_t a = std::max<int64_t>(run.start, u0),
+                    b = std::min<int64_t>(run.start + run.length, u1);
       if (a >= b || run.kind == Impl::kSkip) continue;
       const int32_t n = int32_t(b - a);
       if (run.kind == Impl::kOpaque && (destAlphaSet || !alphaPlane)) {
@@ -814,14 +850,16 @@ void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::For
         continue;
       }
       const uint8_t* src = reinterpret_cast<const uint8_t*>(f.expanded.data() + base + size_t(a));
-      if (simd) RowRgbAlpha(dst + a, src, n);
-      else AlphaRowScalar(dst + a, src, n);
+      if (simd)
+        RowRgbAlpha(dst + a, src, n);
+      else
+        AlphaRowScalar(dst + a, src, n);
     }
   }
 }
 
-void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, int32_t sx,
-                      int32_t sy, int32_t w, int32_t h, int32_t strip, double alpha,
+void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image,
+                      int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t strip, double alpha,
                       MatteColor matte, const RectI* extraClip, BlitFrame* frame) {
   if (!image->palette) {
     WriteGameLog("%s", "256color pic without rgbquad!");
@@ -833,17 +871,27 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
   uint32_t own[256];
   const uint32_t* palette = own;
   const BlitFrame::Impl::Palette* shared = frame ? &frame->impl()->PaletteOf(image) : nullptr;
-  if (shared) palette = shared->colours;
-  else BuildPalette(image, own);
+  if (shared)
+    palette = shared->colours;
+  else
+    BuildPalette(image, own);
   const bool alphaPlane = (image->flags & kImageAlpha) != 0;
   const int32_t bpp = alphaPlane ? 2 : 1;
   const bool invert = (P->drawFlags & kDrawInvert) && (image->flags & kImageTransparent);
-  BlitSource s{image->pixels, sx, sy, image->width, strip, w, h, image->colourKey, palette,
+  BlitSource s{image->pixels,
+               sx,
+               sy,
+               image->width,
+               strip,
+               w,
+               h,
+               image->colourKey,
+               palette,
                shared ? shared->opaque : nullptr};
   BlitDest d{dest.pixels, box.left, box.top, dest.width, dest.height, clip};
   const bool unscaled = P->width == w && P->height == h;
-  if (shared && g_formsAllowed && unscaled && P->angle == 0.0 && !invert && IsFull(alpha) && !HasMatte(matte) &&
-      !(P->drawFlags & kDrawOnOpaque)) {
+  if (shared && g_formsAllowed && unscaled && P->angle == 0.0 && !invert && IsFull(alpha) &&
+      !HasMatte(matte) && !(P->drawFlags & kDrawOnOpaque)) {
     int32_t i0, j0, pw, ph;
     if (!VisibleCells(box.left, box.top, w, h, clip, &i0, &j0, &pw, &ph)) return;
     if (const auto* form = frame->impl()->FormFor(image, strip, *shared, int64_t(pw) * ph)) {
@@ -857,10 +905,11 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
       // Only the cells that can show are scaled.
       int32_t i0, j0, pw, ph;
       if (!VisibleCells(box.left, box.top, P->width, P->height, clip, &i0, &j0, &pw, &ph)) return;
-      scaled.bytes = alphaPlane ? ScaleCellsPart<uint8_t, 2>(image->pixels, image->width, strip, sx, sy, w, h,
-                                                             P->width, P->height, i0, j0, pw, ph)
-                                : ScaleCellsPart<uint8_t, 1>(image->pixels, image->width, strip, sx, sy, w, h,
-                                                             P->width, P->height, i0, j0, pw, ph);
+      scaled.bytes = alphaPlane
+                         ? ScaleCellsPart<uint8_t, 2>(image->pixels, image->width, strip, sx, sy, w,
+                                                      h, P->width, P->height, i0, j0, pw, ph)
+                         : ScaleCellsPart<uint8_t, 1>(image->pixels, image->width, strip, sx, sy, w,
+                                                      h, P->width, P->height, i0, j0, pw, ph);
       if (!scaled.bytes) return;
       s = BlitSource{scaled.bytes, 0, 0, pw, ph, pw, ph, image->colourKey, palette};
       d.x0 = box.left + i0;
@@ -869,8 +918,8 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
       scaled.bytes = ScaleIndexedNearest(image->pixels, image->width, strip, sx, sy, w, h, P->width,
                                          P->height, image->flags);
       if (!scaled.bytes) return;
-      s = BlitSource{scaled.bytes, 0, 0, P->width, P->height, P->width, P->height, image->colourKey,
-                     palette};
+      s = BlitSource{scaled.bytes,     0,      0, P->width, P->height, P->width, P->height,
+                     image->colourKey, palette};
     }
   }
   if (invert) {
@@ -883,22 +932,27 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
   }
   if (alphaPlane) {
     if (P->angle == 0.0) {
-      if (P->drawFlags & kDrawOnOpaque) BlitIndexedAlphaOnOpaque(d, s, alpha, matte);
-      else BlitIndexedAlpha(d, s, alpha, matte);
+      if (P->drawFlags & kDrawOnOpaque)
+        BlitIndexedAlphaOnOpaque(d, s, alpha, matte);
+      else
+        BlitIndexedAlpha(d, s, alpha, matte);
     } else if (P->drawFlags & kDrawSmooth) {
       BlitIndexedAlphaRotatedSmooth(d, s, P->angle, alpha);
     } else {
       BlitIndexedAlphaRotated(d, s, P->angle, alpha, matte);
     }
   } else {
-    if (P->angle == 0.0) BlitIndexed(d, s, alpha, matte);
-    else if (P->drawFlags & kDrawSmooth) BlitIndexedRotatedSmooth(d, s, P->angle, alpha);
-    else BlitIndexedRotated(d, s, P->angle, alpha, matte);
+    if (P->angle == 0.0)
+      BlitIndexed(d, s, alpha, matte);
+    else if (P->drawFlags & kDrawSmooth)
+      BlitIndexedRotatedSmooth(d, s, P->angle, alpha);
+    else
+      BlitIndexedRotated(d, s, P->angle, alpha, matte);
   }
 }
 
-void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, int32_t sx, int32_t sy,
-                  int32_t w, int32_t h, int32_t strip, double alpha, MatteColor matte,
+void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, int32_t sx,
+                  int32_t sy, int32_t w, int32_t h, int32_t strip, double alpha, MatteColor matte,
                   const RectI* extraClip, BlitFrame* frame) {
   int32_t x0, y0;
   if (P->angle == 0.0) {
@@ -922,8 +976,8 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
       // Only the cells that can show are scaled.
       int32_t i0, j0, pw, ph;
       if (!VisibleCells(x0, y0, P->width, P->height, clip, &i0, &j0, &pw, &ph)) return;
-      uint32_t* part = ScaleCellsPart<uint32_t, 1>(pixels, image->width, strip, sx, sy, w, h, P->width,
-                                                   P->height, i0, j0, pw, ph);
+      uint32_t* part = ScaleCellsPart<uint32_t, 1>(pixels, image->width, strip, sx, sy, w, h,
+                                                   P->width, P->height, i0, j0, pw, ph);
       if (!part) return;
       scaled.bytes = reinterpret_cast<uint8_t*>(part);
       s = BlitSource{scaled.bytes, 0, 0, pw, ph, pw, ph, image->colourKey, nullptr};
@@ -933,8 +987,8 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
       uint32_t* copy = ScaleNearest(pixels, image->width, strip, sx, sy, w, h, P->width, P->height);
       if (!copy) return;
       scaled.bytes = reinterpret_cast<uint8_t*>(copy);
-      s = BlitSource{scaled.bytes, 0, 0, P->width, P->height, P->width, P->height, image->colourKey,
-                     nullptr};
+      s = BlitSource{scaled.bytes,     0,      0, P->width, P->height, P->width, P->height,
+                     image->colourKey, nullptr};
     }
   }
   if (invert) {
@@ -947,8 +1001,10 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
   }
   if (image->flags & kImageAlpha) {
     if (P->angle == 0.0) {
-      if (P->drawFlags & kDrawOnOpaque) BlitRgbAlphaOnOpaque(d, s, alpha, matte);
-      else BlitRgbAlpha(d, s, alpha, matte);
+      if (P->drawFlags & kDrawOnOpaque)
+        BlitRgbAlphaOnOpaque(d, s, alpha, matte);
+      else
+        BlitRgbAlpha(d, s, alpha, matte);
     } else if (P->drawFlags & kDrawSmooth) {
       BlitRgbRotatedSmooth(d, s, P->angle, alpha);
     } else {
@@ -973,14 +1029,15 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
 
 }  // namespace
 
-void Blit(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, int32_t sx, int32_t sy,
-          int32_t w, int32_t h, double alpha, MatteColor matte, const RectI* clip, BlitFrame* frame) {
+void Blit(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image, int32_t sx,
+          int32_t sy, int32_t w, int32_t h, double alpha, MatteColor matte, const RectI* clip,
+          BlitFrame* frame) {
   if (!dest.pixels || !P || !image || dest.width <= 0 || dest.height <= 0) return;
   // No caller passes an alpha of 0 or below; such a draw shows nothing.
   if (!(alpha > 0.0)) return;
   const int32_t fw = image->width;
-  const int32_t strip = image->frameCount > 1 ? int32_t(image->height) * image->frameCount
-                                              : int32_t(image->height);
+  const int32_t strip =
+      image->frameCount > 1 ? int32_t(image->height) * image->frameCount : int32_t(image->height);
   h = std::min(h, strip - sy);
   w = std::min(w, fw - sx);
   if (h < 0 || w < 0) return;
@@ -1012,7 +1069,7 @@ void DrawPointList(const SurfaceView& dest, int32_t ox, int32_t oy, const RectI&
     if (k == 255) {
       dst = (pa == 255 ? (pt.colour & 0xFFFFFF) : Mix(pt.colour, dst, pa)) | 0xFF000000u;
     } else {
-      const uint32_t g = (pa * k) >> 8;
+      const uint32_t g = Weigh(pa, k);
       dst = Mix(pt.colour, dst, g) | 0xFF000000u;
     }
   }

@@ -84,14 +84,16 @@ TEST(Blitters, HalfAlphaOverColourKey) {
   Surface s = Filled(2, 1, 0xFF0000FF);
   ItemPlacement p = Box(0, 0, 2, 1);
   Blit(s.View(), &p, &img->record, 0, 0, 2, 1, 0.5, kNoColour);
-  // (200 * 127) >> 8 = 99, (100 * 127) >> 8 = 49, (255 * 128) >> 8 = 127.
-  EXPECT_EQ(s.At(0, 0), 0xFF63317Fu);
+  // mix(X, Y, k) = (X * k + Y * (255 - k) + 255) >> 8: (200 * 127 + 255) >> 8 = 100,
+  // (100 * 127 + 255) >> 8 = 50, (255 * 128 + 255) >> 8 = 128.
+  EXPECT_EQ(s.At(0, 0), 0xFF643280u);
   EXPECT_EQ(s.At(1, 0), 0xFF0000FFu);
   // The same against a matte of white: the destination plays no part.
   Surface m = Filled(2, 1, 0xFF0000FF);
   Blit(m.View(), &p, &img->record, 0, 0, 2, 1, 0.5, 0xFFFFFF);
-  // red (200*127 + 255*128) >> 8 = 226, green (100*127 + 255*128) >> 8 = 177, blue 127.
-  EXPECT_EQ(m.At(0, 0), 0xFFE2B17Fu);
+  // red (200*127 + 255*128 + 255) >> 8 = 227, green (100*127 + 255*128 + 255) >> 8 = 178,
+  // blue 128.
+  EXPECT_EQ(m.At(0, 0), 0xFFE3B280u);
   EXPECT_EQ(m.At(1, 0), 0xFF0000FFu);
 }
 
@@ -127,20 +129,20 @@ TEST(Blitters, MatteThreshold) {
   ItemPlacement p = Box(0, 0, 2, 1);
   Blit(s.View(), &p, &rgb->record, 0, 0, 2, 1, 1.0, 0x40FFFFFF);
   EXPECT_EQ(s.At(0, 0), kGrey);
-  EXPECT_EQ(s.At(1, 0), 0xFFBDBDBDu);  // (255 * 190) >> 8 = 189
+  EXPECT_EQ(s.At(1, 0), 0xFFBEBEBEu);  // (255 * 190 + 255) >> 8 = 190
 
   auto idx = IndexedImage(1, 1, {1, 0x40}, {9, 9, 9, 0, 0, 0}, 0, kImageAlpha);
   Surface t = Filled(1, 1, kGrey);
   ItemPlacement q = Box(0, 0, 1, 1);
   Blit(t.View(), &q, &idx->record, 0, 0, 1, 1, 1.0, 0x40FFFFFF);
-  // Indexed pixels are weighted by A' = (0x40 * 255) >> 8 = 63 even at full alpha:
-  // (255 * 192) >> 8 = 191.
+  // Indexed pixels are weighted by A' = (0x40 * 255 + 255) >> 8 = 64 even at full alpha:
+  // (255 * 191 + 255) >> 8 = 191.
   EXPECT_EQ(t.At(0, 0), 0xFFBFBFBFu);
 }
 
 // Turned by half a degree, a 1x1 picture lands on the corner pixel of its 2x2 square. With a
 // matte the turned variants have no threshold and weigh by A' also at full alpha:
-// A' = (0x80 * 255) >> 8 = 127, white part (255 * 128) >> 8 = 127.
+// A' = (0x80 * 255 + 255) >> 8 = 128, white part (255 * 127 + 255) >> 8 = 127.
 TEST(Blitters, TurnedMatteWeighsByScaledAlpha) {
   auto rgb = RgbImage(1, 1, {0x80000000}, kImageAlpha);
   auto idx = IndexedImage(1, 1, {1, 0x80}, {9, 9, 9, 0, 0, 0}, 0, kImageAlpha);
@@ -162,9 +164,55 @@ TEST(Blitters, AlphaChannelBlendRules) {
   ItemPlacement p = Box(0, 0, 3, 1);
   Blit(s.View(), &p, &img->record, 0, 0, 3, 1, 1.0, kNoColour);
   // Over an opaque pixel: mix with A = 0x80, alpha max(0x80, 0xFF); over an empty one: copied.
-  EXPECT_EQ(s.At(0, 0), 0xFF7F007Eu);  // (255 * 128) >> 8, (255 * 127) >> 8
+  EXPECT_EQ(s.At(0, 0), 0xFF80007Fu);  // (255 * 128 + 255) >> 8, (255 * 127 + 255) >> 8
   EXPECT_EQ(s.At(1, 0), 0x80FF0000u);
   EXPECT_EQ(s.At(2, 0), 0xFF0000FFu);
+}
+
+// An opaque pixel drawn at full strength comes out as itself through every variant that blends
+// (with or without matte, turned nearest or smooth, onto opaque pixels only, 32-bit or indexed,
+// vector loops on or off), and a colour mixed with itself at any weight stays that colour.
+TEST(Blitters, OpaqueSourceComesOutExact) {
+  constexpr uint32_t kColour = 0xFFFF7F01;
+  std::vector<uint32_t> rgbPx(16, kColour);
+  auto rgb = RgbImage(4, 4, rgbPx, kImageAlpha);
+  std::vector<uint8_t> pairs;
+  for (int i = 0; i < 16; ++i) pairs.insert(pairs.end(), {1, 0xFF});
+  auto idx = IndexedImage(4, 4, pairs, {0, 0, 0, 0xFF, 0x7F, 0x01}, 0, kImageAlpha);
+  struct Look {
+    double angle;
+    uint32_t flags;
+    MatteColor matte;
+  };
+  const Look looks[] = {{0.0, 0, kNoColour},
+                        {0.0, 0, 0x00FFFFFF},
+                        {0.0, kDrawOnOpaque, kNoColour},
+                        {0.0, kDrawOnOpaque, 0x00FFFFFF},
+                        {90.0, 0, kNoColour},
+                        {90.0, 0, 0x00FFFFFF},
+                        {90.0, kDrawSmooth, kNoColour},
+                        {33.0, kDrawSmooth, kNoColour}};
+  for (bool simd : {true, false}) {
+    SetBlitSimdAllowed(simd);
+    for (ImageRecord* img : {&rgb->record, &idx->record})
+      for (const Look& look : looks) {
+        Surface s = Filled(8, 8, kGrey);
+        ItemPlacement p = At(4, 4, 4, 4, look.angle, look.flags);
+        Blit(s.View(), &p, img, 0, 0, 4, 4, 1.0, look.matte);
+        EXPECT_EQ(s.At(4, 4), kColour) << look.angle << " " << look.flags << " " << look.matte;
+        for (uint32_t v : s.pixels) EXPECT_TRUE(v == kColour || v == kGrey) << std::hex << v;
+      }
+  }
+  SetBlitSimdAllowed(true);
+  auto half = RgbImage(1, 1, {0x80FFFFFF}, kImageAlpha);
+  auto keyed = RgbImage(1, 1, {0xFFFFFFFF}, kImageTransparent);
+  for (double alpha : {1.0, 0.5, 0.01})
+    for (ImageRecord* img : {&half->record, &keyed->record}) {
+      Surface s = Filled(1, 1, 0xFFFFFFFF);
+      ItemPlacement p = Box(0, 0, 1, 1);
+      Blit(s.View(), &p, img, 0, 0, 1, 1, alpha, kNoColour);
+      EXPECT_EQ(s.At(0, 0), 0xFFFFFFFFu) << alpha;
+    }
 }
 
 // Draw flag 8 draws only onto opaque destination pixels and keeps their alpha.
@@ -176,7 +224,7 @@ TEST(Blitters, OnOpaqueSkipsTranslucentDestination) {
   ItemPlacement p = Box(0, 0, 2, 1, kDrawOnOpaque);
   Blit(s.View(), &p, &img->record, 0, 0, 2, 1, 1.0, kNoColour);
   EXPECT_EQ(s.At(0, 0), 0xFE000000u);
-  EXPECT_EQ(s.At(1, 0), 0xFFFEFEFEu);  // (255 * 255) >> 8 = 254
+  EXPECT_EQ(s.At(1, 0), 0xFFFFFFFFu);  // an opaque pixel comes out as itself
 }
 
 // Without alpha and transparency flags, at full alpha and angle 0, the rows are copied as they
@@ -244,13 +292,13 @@ TEST(Blitters, IndexedVariants) {
   EXPECT_EQ(s.At(1, 0), 0xFFFF0000u);
   EXPECT_EQ(s.At(2, 0), 0xFF0000FFu);
 
-  // Index and alpha pairs, unrotated, half alpha over grey: A' = (0xFF * 127) >> 8 = 126.
+  // Index and alpha pairs, unrotated, half alpha over grey: A' = (0xFF * 127 + 255) >> 8 = 127.
   auto withAlpha = IndexedImage(2, 1, {1, 0xFF, 2, 0}, pal, 0, kImageAlpha);
   Surface t = Filled(2, 1, kGrey);
   ItemPlacement q = Box(0, 0, 2, 1);
   Blit(t.View(), &q, &withAlpha->record, 0, 0, 2, 1, 0.5, kNoColour);
-  // red (255*126 + 128*129) >> 8 = 190, others (128 * 129) >> 8 = 64
-  EXPECT_EQ(t.At(0, 0), 0xFFBE4040u);
+  // red (255*127 + 128*128 + 255) >> 8 = 191, others (128*128 + 255) >> 8 = 64
+  EXPECT_EQ(t.At(0, 0), 0xFFBF4040u);
   EXPECT_EQ(t.At(1, 0), kGrey);
 }
 
@@ -319,7 +367,7 @@ TEST(Blitters, PointList) {
   const PointRecord pts[] = {{0, 0, 0xFFFFFFFF, 0}, {1, 0, 0x80FFFFFF, 0}, {5, 0, 0xFFFFFFFF, 0}};
   DrawPointList(s.View(), 0, 0, RectI{0, 0, 3, 1}, pts, 3, 1.0);
   EXPECT_EQ(s.At(0, 0), 0xFFFFFFFFu);
-  EXPECT_EQ(s.At(1, 0), 0xFF7F7F7Fu);  // (255 * 128) >> 8
+  EXPECT_EQ(s.At(1, 0), 0xFF808080u);  // (255 * 128 + 255) >> 8
   EXPECT_EQ(s.At(2, 0), 0xFF000000u);
 }
 

@@ -397,10 +397,10 @@ TEST_F(ScreenTest, CanvasDrawsItsOwnPixelsWithKeyedOutColour) {
   canvas->SetPixel(0, 0, kNoColour);  // the key: transparent
   ASSERT_NE(canvas->AddToLayer(&ts.screen, 4), 0u);
   ts.Frame();
-  // Canvases draw through their alpha channel: an opaque pixel mixes as (255 * 255) >> 8.
+  // Canvases draw through their alpha channel; an opaque pixel comes out as itself.
   EXPECT_EQ(ts.target.Pixel(0, 0), 0xFFFF0000u);
-  EXPECT_EQ(ts.target.Pixel(1, 0), 0xFF00FE00u);
-  EXPECT_EQ(ts.target.Pixel(5, 1), 0xFF00FE00u);
+  EXPECT_EQ(ts.target.Pixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(ts.target.Pixel(5, 1), 0xFF00FF00u);
 }
 
 TEST_F(ScreenTest, AnimationStepsWithTheFrameClock) {
