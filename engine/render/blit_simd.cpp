@@ -184,8 +184,7 @@ BLIT_SIMD void RowRgbKeyedPartial(uint32_t* dst, const uint8_t* src, int32_t n, 
 }
 
 BLIT_SIMD void RowIndexedAlpha(uint32_t* dst, const uint8_t* src, int32_t n,
-                               const uint32_t* palette, const uint32_t* opaque, uint32_t key) {
-  const __m128i amask = AlphaMask(), zero = _mm_setzero_si128();
+                               const uint32_t* palette, uint32_t key) {
   const __m128i full = _mm_set1_epi16(255), keys = _mm_set1_epi16(int16_t(key & 0xFF));
   const bool keyIsIndex = key < 256;
   int32_t i = 0;
@@ -194,18 +193,14 @@ BLIT_SIMD void RowIndexedAlpha(uint32_t* dst, const uint8_t* src, int32_t n,
     const __m128i pairs = Load(s);
     const __m128i alpha = _mm_srli_epi16(pairs, 8);
     const __m128i index = _mm_and_si128(pairs, _mm_set1_epi16(0xFF));
-    const __m128i d0 = Load(dst + i), d1 = Load(dst + i + 4);
-    const __m128i dz = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(d0, amask), zero),
-                                    _mm_cmpeq_epi32(_mm_and_si128(d1, amask), zero));
     const bool keyed = keyIsIndex && _mm_movemask_epi8(_mm_cmpeq_epi16(index, keys)) != 0;
-    if (!keyed && _mm_movemask_epi8(_mm_cmpeq_epi16(alpha, full)) == 0xFFFF &&
-        _mm_movemask_epi8(dz) == 0) {
-      // Eight opaque pixels over an opaque destination: the result depends on the index only.
-      for (int j = 0; j < 8; ++j) dst[i + j] = opaque[s[2 * j]];
+    if (!keyed && _mm_movemask_epi8(_mm_cmpeq_epi16(alpha, full)) == 0xFFFF) {
+      // Eight opaque pixels: their palette entries, whatever lies below.
+      for (int j = 0; j < 8; ++j) dst[i + j] = palette[s[2 * j]] | 0xFF000000u;
       continue;
     }
-    Store(dst + i, AlphaStep(ExpandIndexed(s, 4, palette, key), d0));
-    Store(dst + i + 4, AlphaStep(ExpandIndexed(s + 8, 4, palette, key), d1));
+    Store(dst + i, AlphaStep(ExpandIndexed(s, 4, palette, key), Load(dst + i)));
+    Store(dst + i + 4, AlphaStep(ExpandIndexed(s + 8, 4, palette, key), Load(dst + i + 4)));
   }
   for (; i < n; i += 4) {
     const int32_t m = n - i < 4 ? n - i : 4;
@@ -233,7 +228,6 @@ void RowRgbAlpha(uint32_t*, const uint8_t*, int32_t) {}
 void RowRgbAlphaPartial(uint32_t*, const uint8_t*, int32_t, uint32_t) {}
 void RowRgbKeyed(uint32_t*, const uint8_t*, int32_t) {}
 void RowRgbKeyedPartial(uint32_t*, const uint8_t*, int32_t, uint32_t) {}
-void RowIndexedAlpha(uint32_t*, const uint8_t*, int32_t, const uint32_t*, const uint32_t*,
-                     uint32_t) {}
+void RowIndexedAlpha(uint32_t*, const uint8_t*, int32_t, const uint32_t*, uint32_t) {}
 
 #endif

@@ -23,9 +23,8 @@ void RowRgbKeyed(uint32_t* dst, const uint8_t* src, int32_t n);
 // The same at a partial item alpha: mix(S, D, a8) with alpha 255.
 void RowRgbKeyedPartial(uint32_t* dst, const uint8_t* src, int32_t n, uint32_t a8);
 // Indexed source with an alpha plane at full strength, no matte: as RowRgbAlpha with the palette
-// colour (`palette`: engine pixels) and the transparent index skipped. `opaque` holds, per
-// index, the result of a fully opaque pixel over a destination whose alpha is not 0.
+// colour (`palette`: engine pixels, alpha 255) and the transparent index skipped.
 void RowIndexedAlpha(uint32_t* dst, const uint8_t* src, int32_t n, const uint32_t* palette,
-                     const uint32_t* opaque, uint32_t key);
+                     uint32_t key);
 // n pixels set to the value.
 void FillPixels(uint32_t* dst, uint32_t value, size_t n);

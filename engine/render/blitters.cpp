@@ -335,24 +335,17 @@ struct IndexedAlphaBody {
     const uint32_t key = s.transparentIndex;
     const uint32_t* pal = s.palette;
     if (!P && !M) {
-      // Card faces are mostly opaque: the mix of an opaque pixel over an opaque destination
-      // depends on the palette entry only, so it is worked out once per entry.
-      uint32_t own[256];
-      const uint32_t* opaque = s.opaque;
-      if (!opaque) {
-        for (int i = 0; i < 256; ++i) own[i] = Mix(pal[i], 0, 255) | 0xFF000000u;
-        opaque = own;
-      }
+      // Card faces are mostly opaque: an opaque pixel is its palette entry, whatever lies below.
       if (BlitSimdActive()) {
         UnrotatedRows<2>(d, s, [&](uint32_t* dst, const uint8_t* src, int32_t n) {
-          RowIndexedAlpha(dst, src, n, pal, opaque, key);
+          RowIndexedAlpha(dst, src, n, pal, key);
         });
         return;
       }
       Unrotated<2>(d, s, [&](uint32_t& dst, const uint8_t* p) {
         if (p[0] == key) return;
-        if (p[1] == 255 && (dst >> 24) != 0)
-          dst = opaque[p[0]];
+        if (p[1] == 255)
+          dst = pal[p[0]] | 0xFF000000u;
         else
           rule(dst, pal[p[0]], p[1]);
       });
@@ -649,7 +642,6 @@ struct BlitFrame::Impl {
   struct Palette {
     uint64_t serial = 0;
     uint32_t colours[256];
-    uint32_t opaque[256];
   };
   enum RunKind : uint8_t { kSkip, kOpaque, kPartial };
   struct Run {
@@ -657,8 +649,7 @@ struct BlitFrame::Impl {
     RunKind kind;
   };
   // An indexed image in engine pixels: `expanded` holds colour and alpha (0 for the transparent
-  // index), `covered` the result of an opaque pixel (over an opaque destination when the image
-  // has an alpha plane, over anything when it has none), and each row its runs.
+  // index, 255 without alpha plane), and each row its runs.
   struct Form {
     const uint8_t* pixels = nullptr;
     uint32_t pixelBytes = 0, colourKey = 0, flags = 0;
@@ -666,13 +657,13 @@ struct BlitFrame::Impl {
     const uint8_t* palette = nullptr;
     int32_t strip = 0;
     std::vector<uint8_t> sourceCopy, paletteCopy;
-    std::vector<uint32_t> expanded, covered;
+    std::vector<uint32_t> expanded;
     std::vector<Run> runs;
     std::vector<uint32_t> rowStart;
     uint64_t checked = 0, used = 0;
     size_t Bytes() const {
-      return sourceCopy.size() + paletteCopy.size() +
-             (expanded.size() + covered.size() + rowStart.size()) * 4 + runs.size() * sizeof(Run);
+      return sourceCopy.size() + paletteCopy.size() + (expanded.size() + rowStart.size()) * 4 +
+             runs.size() * sizeof(Run);
     }
   };
 
@@ -690,7 +681,6 @@ struct BlitFrame::Impl {
     Palette& p = palettes[image];
     if (p.serial != serial) {
       BuildPalette(image, p.colours);
-      for (int i = 0; i < 256; ++i) p.opaque[i] = Mix(p.colours[i], 0, 255) | 0xFF000000u;
       p.serial = serial;
     }
     return p;
@@ -728,8 +718,7 @@ struct BlitFrame::Impl {
     f.strip = strip;
     f.sourceCopy.assign(image->pixels, image->pixels + count * bpp);
     f.paletteCopy.assign(image->palette, image->palette + PaletteBytes(image));
-    f.expanded.assign(alphaPlane ? count : 0, 0u);
-    f.covered.assign(count, 0u);
+    f.expanded.assign(count, 0u);
     f.runs.clear();
     f.rowStart.assign(size_t(strip) + 1, 0u);
     const uint32_t key = image->colourKey;
@@ -744,12 +733,7 @@ struct BlitFrame::Impl {
           kind = kSkip;
         else if (a != 255)
           kind = kPartial;
-        if (alphaPlane) {
-          f.expanded[i] = kind == kSkip ? 0u : ((pal.colours[index] & 0xFFFFFFu) | (a << 24));
-          f.covered[i] = pal.opaque[index];
-        } else {
-          f.covered[i] = pal.colours[index];
-        }
+        if (kind != kSkip) f.expanded[i] = (pal.colours[index] & 0xFFFFFFu) | (a << 24);
         if (!f.runs.empty() && f.runs.size() > f.rowStart[size_t(y)] &&
             f.runs.back().kind == kind && f.runs.back().length < 0xFFFF) {
           ++f.runs.back().length;
@@ -810,10 +794,7 @@ bool g_formsAllowed = true;
 void BlitFrame::SetFormsAllowed(bool allowed) { g_formsAllowed = allowed; }
 BlitFrame::BlitFrame() : m_impl(new Impl()) {}
 BlitFrame::~BlitFrame() { delete m_impl; }
-void BlitFrame::Begin() {
-  ++m_impl->serial;
-  destAlphaSet = false;
-}
+void BlitFrame::Begin() { ++m_impl->serial; }
 void BlitFrame::End() { m_impl->Trim(); }
 size_t BlitFrame::KeptForms() const { return m_impl->forms.size(); }
 uint64_t BlitFrame::Builds() const { return m_impl->builds; }
@@ -821,9 +802,8 @@ uint64_t BlitFrame::Builds() const { return m_impl->builds; }
 namespace {
 
 // Draws an unrotated, unscaled indexed image at full strength without matte from its form: the
-// opaque runs are copies of finished pixels wherever the result cannot depend on the destination.
-void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::Form& f,
-              bool destAlphaSet) {
+// opaque runs are copies, the partly transparent ones go through the alpha rule.
+void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::Form& f) {
   using Impl = BlitFrame::Impl;
   if (!DestFits(d) || !SourceFits(s)) return;
   const RectI clip = DestClip(d);
@@ -832,7 +812,6 @@ void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::For
   const int64_t top = std::max<int64_t>(d.y0, clip.top);
   const int64_t bottom = std::min<int64_t>(int64_t(d.y0) + s.h, clip.bottom);
   if (left >= right || top >= bottom) return;
-  const bool alphaPlane = !f.expanded.empty();
   const bool simd = BlitSimdActive();
   const int64_t u0 = s.sx + (left - d.x0), u1 = u0 + (right - left);
   for (int64_t y = top; y < bottom; ++y) {
@@ -845,11 +824,12 @@ void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::For
                     b = std::min<int64_t>(run.start + run.length, u1);
       if (a >= b || run.kind == Impl::kSkip) continue;
       const int32_t n = int32_t(b - a);
-      if (run.kind == Impl::kOpaque && (destAlphaSet || !alphaPlane)) {
-        std::memcpy(dst + a, f.covered.data() + base + size_t(a), size_t(n) * 4);
+      const uint32_t* pixels = f.expanded.data() + base + size_t(a);
+      if (run.kind == Impl::kOpaque) {
+        std::memcpy(dst + a, pixels, size_t(n) * 4);
         continue;
       }
-      const uint8_t* src = reinterpret_cast<const uint8_t*>(f.expanded.data() + base + size_t(a));
+      const uint8_t* src = reinterpret_cast<const uint8_t*>(pixels);
       if (simd)
         RowRgbAlpha(dst + a, src, n);
       else
@@ -878,16 +858,9 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
   const bool alphaPlane = (image->flags & kImageAlpha) != 0;
   const int32_t bpp = alphaPlane ? 2 : 1;
   const bool invert = (P->drawFlags & kDrawInvert) && (image->flags & kImageTransparent);
-  BlitSource s{image->pixels,
-               sx,
-               sy,
-               image->width,
-               strip,
-               w,
-               h,
-               image->colourKey,
-               palette,
-               shared ? shared->opaque : nullptr};
+  BlitSource s{
+      image->pixels, sx, sy, image->width, strip, w, h, image->colourKey, palette,
+  };
   BlitDest d{dest.pixels, box.left, box.top, dest.width, dest.height, clip};
   const bool unscaled = P->width == w && P->height == h;
   if (shared && g_formsAllowed && unscaled && P->angle == 0.0 && !invert && IsFull(alpha) &&
@@ -895,7 +868,7 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
     int32_t i0, j0, pw, ph;
     if (!VisibleCells(box.left, box.top, w, h, clip, &i0, &j0, &pw, &ph)) return;
     if (const auto* form = frame->impl()->FormFor(image, strip, *shared, int64_t(pw) * ph)) {
-      DrawForm(d, s, *form, frame->destAlphaSet);
+      DrawForm(d, s, *form);
       return;
     }
   }
@@ -1016,8 +989,6 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
         BlitRgbKeyed(d, s, alpha, matte);
       } else {
         BlitRgbCopy(d, s);
-        // The source's alpha bytes are copied as they are, zeros included.
-        if (frame) frame->destAlphaSet = false;
       }
     } else if (P->drawFlags & kDrawSmooth) {
       BlitRgbRotatedSmooth(d, s, P->angle, alpha);

@@ -42,18 +42,14 @@ struct BlitSource {
   int32_t w, h;
   uint32_t transparentIndex;
   const uint32_t* palette;
-  // Indexed: per index the result of a fully opaque pixel over an opaque one (worked out by the
-  // variant when absent).
-  const uint32_t* opaque = nullptr;
 };
 
 // What the screen's draws of one frame share. Images do not change while a frame is drawn, so
 // the palettes of indexed images are worked out once per frame, and an indexed image drawn
 // large gets an expanded form (engine pixels and runs of skipped, opaque and partly transparent
 // pixels per row) that is kept across frames and checked against the image's bytes and palette
-// before its first use in each frame. `destAlphaSet` tells that every destination pixel of the
-// piece being composed has a nonzero alpha (an opaque pixel then covers it whatever lies below);
-// a draw that may leave a zero alpha clears it.
+// before its first use in each frame; its opaque runs are copies, as an opaque pixel covers
+// whatever lies below it.
 class BlitFrame {
  public:
   // Tests switch the expanded forms off to compare with the plain variants.
@@ -70,8 +66,6 @@ class BlitFrame {
   // Inspection for tests: kept expanded forms and how often one was (re)built.
   size_t KeptForms() const;
   uint64_t Builds() const;
-
-  bool destAlphaSet = false;
 
   struct Impl;
   Impl* impl() const { return m_impl; }

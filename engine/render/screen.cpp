@@ -212,30 +212,25 @@ void Screen::DrawBackground(Surface* surface, const RectI* clip) {
   } else {
     FillArea(surface, area, 0u);
   }
-  if (surface == &m_background && !clip) {
-    m_backgroundAlphaSet = std::none_of(m_background.pixels.begin(), m_background.pixels.end(),
-                                        [](uint32_t v) { return (v >> 24) == 0; });
-  }
 }
 
-// Restores the background in the area; true when every restored pixel has a nonzero alpha.
-bool Screen::RestoreBackground(const RectI& area) {
+// Restores the background in the area.
+void Screen::RestoreBackground(const RectI& area) {
   if ((m_backgroundFlags & 1) && m_background.pixels.size() == m_back.pixels.size()) {
     if (m_backgroundFilled) {
       FillArea(&m_back, area, m_backgroundFill);
-      return true;
+      return;
     }
     RectI box;
-    if (!IntersectRects(&box, area, RectI{0, 0, m_back.width, m_back.height})) return false;
+    if (!IntersectRects(&box, area, RectI{0, 0, m_back.width, m_back.height})) return;
     for (int32_t y = box.top; y < box.bottom; ++y) {
       const size_t at = static_cast<size_t>(y) * m_back.width + box.left;
       std::memcpy(m_back.Data() + at, m_background.Data() + at,
                   static_cast<size_t>(box.right - box.left) * 4);
     }
-    return m_backgroundAlphaSet;
+    return;
   }
   DrawBackground(&m_back, &area);
-  return m_backgroundMode == kBackgroundColour;
 }
 
 // ---- view ----------------------------------------------------------------------------------------
@@ -485,7 +480,7 @@ void Screen::ComposeRegion() {
       if (d.bounds.top < bandBottom && d.bounds.bottom > bandTop) band.push_back(&d);
     for (; t < m_tiles.size() && m_tiles[t].top / kBandRows == index; ++t) {
       const RectI& tile = m_tiles[t];
-      m_blitFrame.destAlphaSet = restore && RestoreBackground(tile);
+      if (restore) RestoreBackground(tile);
       for (const DrawItem* d : band) {
         RectI hit;
         if (IntersectRects(&hit, d->bounds, tile)) DrawEntry(*d->entry, d->layer, 0, tile);

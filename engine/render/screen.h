@@ -127,7 +127,7 @@ class Screen : public ScreenLink {
   void ComposeRegion();
   bool PiecesPay() const;
   bool PaintBounds(const LayerEntry& entry, RectI* out) const;
-  bool RestoreBackground(const RectI& area);
+  void RestoreBackground(const RectI& area);
   void DrawBackground(Surface* surface, const RectI* clip = nullptr);
   void FillRect(Surface* surface, ItemPlacement* placement, uint32_t colour, const RectI* clip);
   static void FillArea(Surface* surface, const RectI& area, uint32_t value);
@@ -171,8 +171,6 @@ class Screen : public ScreenLink {
   // The kept background surface is one colour (restored by filling).
   bool m_backgroundFilled = false;
   uint32_t m_backgroundFill = 0;
-  // No pixel of the kept background surface has a zero alpha.
-  bool m_backgroundAlphaSet = false;
   BlitFrame m_blitFrame;
   // The frame's composition: the region, its pieces per band, the entries that can paint in it,
   // the animations already stepped, and the writes into the memory picture.
