@@ -50,7 +50,7 @@ demo: native windows
 # table frame, text with GDI glyphs, chat appends), which need both builds. Each prints its
 # figures beside anchors measured in the same run.
 bench: bench-build native windows
-	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+	@for s in bench/*.cpp; do b=build/bench/bench/bench_$$(basename $$s .cpp); echo "== $$b"; "$$b" || echo "$$b failed"; done; true
 	@echo "== testbed/enginehost/bench_wine.sh"
 	@./testbed/enginehost/bench_wine.sh build/windows build/windows/testbed/enginehost/dovi_enginehost.exe; true
 	@echo "== testbed/wirebench/bench_wine.sh"

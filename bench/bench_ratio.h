@@ -14,71 +14,79 @@
 namespace benchratio {
 
 struct Goal {
-  std::string figure;  // benchmark name (without aggregate suffix)
-  std::string anchor;
-  double limit;        // the figure may take at most limit x the anchor
-  std::string what;
+    std::string figure;  // benchmark name (without aggregate suffix)
+    std::string anchor;
+    double limit;  // the figure may take at most limit x the anchor; 0: no goal, only the ratio
+    std::string what;
 };
 
 // Console output as usual, and every run's time per iteration kept by name.
 class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.str();
-      const double ns = r.GetAdjustedCPUTime() * Scale(r.time_unit);
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") medians[r.run_name.str()] = ns;
-      } else {
-        singles[name] = ns;
-      }
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.str();
+            const double ns = r.GetAdjustedCPUTime() * Scale(r.time_unit);
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") medians[r.run_name.str()] = ns;
+            } else {
+                singles[name] = ns;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // ns per iteration, the median when there were repetitions; negative when not run.
-  double Get(const std::string& name) const {
-    auto m = medians.find(name);
-    if (m != medians.end()) return m->second;
-    auto s = singles.find(name);
-    return s == singles.end() ? -1.0 : s->second;
-  }
+    // ns per iteration, the median when there were repetitions; negative when not run.
+    double Get(const std::string& name) const
+    {
+        auto m = medians.find(name);
+        if (m != medians.end()) return m->second;
+        auto s = singles.find(name);
+        return s == singles.end() ? -1.0 : s->second;
+    }
 
- private:
-  static double Scale(benchmark::TimeUnit u) {
-    switch (u) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1.0;
+private:
+    static double Scale(benchmark::TimeUnit u)
+    {
+        switch (u) {
+        case benchmark::kSecond: return 1e9;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kMicrosecond: return 1e3;
+        default: return 1.0;
+        }
     }
-  }
-  std::map<std::string, double> medians, singles;
+    std::map<std::string, double> medians, singles;
 };
 
-inline void PrintGoals(const Collector& c, const std::vector<Goal>& goals) {
-  std::printf("\n%-58s %12s %12s %8s %7s\n", "goal (figure / anchor)", "figure", "anchor", "ratio",
-              "limit");
-  for (const Goal& g : goals) {
-    const double f = c.Get(g.figure), a = c.Get(g.anchor);
-    if (f < 0 || a <= 0) {
-      std::printf("%-58s %12s %12s %8s %7.2f  not run\n", g.what.c_str(), "-", "-", "-", g.limit);
-      continue;
+inline void PrintGoals(const Collector& c, const std::vector<Goal>& goals)
+{
+    std::printf("\n%-58s %12s %12s %8s %7s\n", "goal (figure / anchor)", "figure", "anchor", "ratio", "limit");
+    for (const Goal& g : goals) {
+        const double f = c.Get(g.figure), a = c.Get(g.anchor);
+        if (f < 0 || a <= 0) {
+            std::printf("%-58s %12s %12s %8s %7.2f  not run\n", g.what.c_str(), "-", "-", "-", g.limit);
+            continue;
+        }
+        const double ratio = f / a;
+        if (g.limit <= 0) {
+            std::printf("%-58s %10.2fus %10.2fus %8.3f %7s\n", g.what.c_str(), f / 1e3, a / 1e3, ratio, "-");
+            continue;
+        }
+        std::printf("%-58s %10.2fus %10.2fus %8.3f %7.2f  %s\n", g.what.c_str(), f / 1e3, a / 1e3, ratio, g.limit,
+                    ratio <= g.limit ? "met" : "NOT MET");
     }
-    const double ratio = f / a;
-    std::printf("%-58s %10.2fus %10.2fus %8.3f %7.2f  %s\n", g.what.c_str(), f / 1e3, a / 1e3, ratio,
-                g.limit, ratio <= g.limit ? "met" : "NOT MET");
-  }
 }
 
-inline int Main(int argc, char** argv, const std::vector<Goal>& goals) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  PrintGoals(collector, goals);
-  benchmark::Shutdown();
-  return 0;
+inline int Main(int argc, char** argv, const std::vector<Goal>& goals)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    PrintGoals(collector, goals);
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace benchratio
