@@ -32,8 +32,7 @@ std::vector<Hand> DealHands(int32_t deckSize)
     return hands;
 }
 
-void RunDecompose(benchmark::State& state, const std::vector<Hand>& hands, uint32_t flags,
-                  uint32_t allowed)
+void RunDecompose(benchmark::State& state, const std::vector<Hand>& hands, uint32_t flags, uint32_t allowed)
 {
     HuResult r;
     int64_t wins = 0;
@@ -42,8 +41,7 @@ void RunDecompose(benchmark::State& state, const std::vector<Hand>& hands, uint3
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(hands.size()));
-    state.counters["wins_per_pass"] =
-        static_cast<double>(wins) / static_cast<double>(state.iterations());
+    state.counters["wins_per_pass"] = static_cast<double>(wins) / static_cast<double>(state.iterations());
 }
 
 // The generic tile set: 136 tiles without flowers (three suits, winds, dragons).

@@ -124,8 +124,8 @@ BENCHMARK(BM_ScriptedTileHand)->Unit(benchmark::kMicrosecond);
 void BM_ScriptedTileHandAnchor(benchmark::State& state)
 {
     static const std::vector<CardId> order = tilehand::DeckOrder();
-    const size_t bytes = 7 * sizeof(TileSnapshotRecord) + 3 * sizeof(TileStatusRecord) +
-                         sizeof(TileSettlementRecord) + sizeof(SettlementListHeader) + 4 * sizeof(SettlementEntry);
+    const size_t bytes = 7 * sizeof(TileSnapshotRecord) + 3 * sizeof(TileStatusRecord) + sizeof(TileSettlementRecord) +
+                         sizeof(SettlementListHeader) + 4 * sizeof(SettlementEntry);
     std::vector<unsigned char> from(bytes, 0x5A), to(bytes);
     std::vector<CardId> deck = order;
     std::mt19937 rng(5);

@@ -123,8 +123,7 @@ BENCHMARK(BM_OpenSslDecrypt)->Arg(kMessage);
 void BM_Crc32(benchmark::State& state)
 {
     std::vector<uint8_t> frame(state.range(0), 0x33);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ComputeCrc32(frame.data(), static_cast<int32_t>(frame.size())));
+    for (auto _ : state) benchmark::DoNotOptimize(ComputeCrc32(frame.data(), static_cast<int32_t>(frame.size())));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
 BENCHMARK(BM_Crc32)->Arg(4060);
@@ -132,8 +131,7 @@ BENCHMARK(BM_Crc32)->Arg(4060);
 void BM_ZlibCrc32(benchmark::State& state)
 {
     std::vector<uint8_t> frame(state.range(0), 0x33);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(crc32(0, frame.data(), static_cast<uInt>(frame.size())));
+    for (auto _ : state) benchmark::DoNotOptimize(crc32(0, frame.data(), static_cast<uInt>(frame.size())));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
 BENCHMARK(BM_ZlibCrc32)->Arg(4060);
@@ -171,8 +169,7 @@ struct Codec {
         while (offset < wire.GetSize()) {
             const int32_t n = ZelGetInt(wire.GetAt(offset));
             uint8_t* frame = wire.GetAt(offset + 4);
-            if (!ZelValidateFrame(frame, n, 4000))
-                std::abort();
+            if (!ZelValidateFrame(frame, n, 4000)) std::abort();
             ZelAppendChunk(assembled, frame, 1, 1);
             offset += n + 4;
         }

@@ -19,21 +19,26 @@ struct AesTables {
     uint32_t td[4][256];
 };
 
-uint8_t XTime(uint8_t v) { return static_cast<uint8_t>((v << 1) ^ ((v & 0x80) ? 0x1B : 0x00)); }
+uint8_t XTime(uint8_t v)
+{
+    return static_cast<uint8_t>((v << 1) ^ ((v & 0x80) ? 0x1B : 0x00));
+}
 
 uint8_t GfMul(uint8_t a, uint8_t b)
 {
     uint8_t result = 0;
     while (b) {
-        if (b & 1)
-            result ^= a;
+        if (b & 1) result ^= a;
         a = XTime(a);
         b >>= 1;
     }
     return result;
 }
 
-uint32_t Ror8(uint32_t v) { return (v >> 8) | (v << 24); }
+uint32_t Ror8(uint32_t v)
+{
+    return (v >> 8) | (v << 24);
+}
 
 void FillTables(AesTables& t)
 {
@@ -115,14 +120,11 @@ uint32_t SubWord(const AesTables& t, uint32_t w)
 // The FIPS-197 key expansion into big-endian words.
 void ExpandWords(const AesTables& t, const uint8_t* key, int nk, int total, uint32_t* w)
 {
-    for (int i = 0; i < nk; ++i)
-        w[i] = Load32(key + 4 * i);
+    for (int i = 0; i < nk; ++i) w[i] = Load32(key + 4 * i);
     for (int i = nk; i < total; ++i) {
         uint32_t temp = w[i - 1];
-        if (i % nk == 0)
-            temp = SubWord(t, (temp << 8) | (temp >> 24)) ^ t.rcon[i / nk - 1];
-        else if (nk > 6 && i % nk == 4)
-            temp = SubWord(t, temp);
+        if (i % nk == 0) temp = SubWord(t, (temp << 8) | (temp >> 24)) ^ t.rcon[i / nk - 1];
+        else if (nk > 6 && i % nk == 4) temp = SubWord(t, temp);
         w[i] = w[i - nk] ^ temp;
     }
 }
@@ -157,19 +159,15 @@ ZEL_AESNI_FN inline __m128i RoundKey(const uint32_t* w)
 template <bool Decrypt>
 ZEL_AESNI_FN inline __m128i Round(__m128i v, __m128i key)
 {
-    if constexpr (Decrypt)
-        return _mm_aesdec_si128(v, key);
-    else
-        return _mm_aesenc_si128(v, key);
+    if constexpr (Decrypt) return _mm_aesdec_si128(v, key);
+    else return _mm_aesenc_si128(v, key);
 }
 
 template <bool Decrypt>
 ZEL_AESNI_FN inline __m128i LastRound(__m128i v, __m128i key)
 {
-    if constexpr (Decrypt)
-        return _mm_aesdeclast_si128(v, key);
-    else
-        return _mm_aesenclast_si128(v, key);
+    if constexpr (Decrypt) return _mm_aesdeclast_si128(v, key);
+    else return _mm_aesenclast_si128(v, key);
 }
 
 template <bool Decrypt>
@@ -177,25 +175,20 @@ ZEL_AESNI_FN inline void CryptBlocksNi(const uint32_t* words, int rounds, const 
                                        size_t blocks)
 {
     __m128i k[15];
-    for (int r = 0; r <= rounds; ++r)
-        k[r] = RoundKey(words + 4 * r);
+    for (int r = 0; r <= rounds; ++r) k[r] = RoundKey(words + 4 * r);
     const __m128i* src = reinterpret_cast<const __m128i*>(in);
     __m128i* dst = reinterpret_cast<__m128i*>(out);
     size_t i = 0;
     for (; i + 8 <= blocks; i += 8) {
         __m128i v[8];
-        for (int j = 0; j < 8; ++j)
-            v[j] = _mm_xor_si128(_mm_loadu_si128(src + i + j), k[0]);
+        for (int j = 0; j < 8; ++j) v[j] = _mm_xor_si128(_mm_loadu_si128(src + i + j), k[0]);
         for (int r = 1; r < rounds; ++r)
-            for (int j = 0; j < 8; ++j)
-                v[j] = Round<Decrypt>(v[j], k[r]);
-        for (int j = 0; j < 8; ++j)
-            _mm_storeu_si128(dst + i + j, LastRound<Decrypt>(v[j], k[rounds]));
+            for (int j = 0; j < 8; ++j) v[j] = Round<Decrypt>(v[j], k[r]);
+        for (int j = 0; j < 8; ++j) _mm_storeu_si128(dst + i + j, LastRound<Decrypt>(v[j], k[rounds]));
     }
     for (; i < blocks; ++i) {
         __m128i v = _mm_xor_si128(_mm_loadu_si128(src + i), k[0]);
-        for (int r = 1; r < rounds; ++r)
-            v = Round<Decrypt>(v, k[r]);
+        for (int r = 1; r < rounds; ++r) v = Round<Decrypt>(v, k[r]);
         _mm_storeu_si128(dst + i, LastRound<Decrypt>(v, k[rounds]));
     }
 }
@@ -221,8 +214,7 @@ ZEL_AESNI_FN inline void StoreWords(__m128i k, uint32_t* w)
 {
     uint32_t bytes[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), k);
-    for (int i = 0; i < 4; ++i)
-        w[i] = __builtin_bswap32(bytes[i]);
+    for (int i = 0; i < 4; ++i) w[i] = __builtin_bswap32(bytes[i]);
 }
 
 ZEL_AESNI_FN void ExpandKey128Ni(const uint8_t* key, uint32_t* enc)
@@ -239,8 +231,7 @@ ZEL_AESNI_FN void ExpandKey128Ni(const uint8_t* key, uint32_t* enc)
     k[8] = Expand<0x80>(k[7]);
     k[9] = Expand<0x1B>(k[8]);
     k[10] = Expand<0x36>(k[9]);
-    for (int r = 0; r <= 10; ++r)
-        StoreWords(k[r], enc + 4 * r);
+    for (int r = 0; r <= 10; ++r) StoreWords(k[r], enc + 4 * r);
 }
 
 // The equivalent inverse cipher's keys: the encryption keys reversed, InvMixColumns on the inner.
@@ -248,20 +239,17 @@ ZEL_AESNI_FN void InverseKeysNi(const uint32_t* enc, int rounds, uint32_t* dec)
 {
     for (int r = 0; r <= rounds; ++r) {
         __m128i k = RoundKey(enc + 4 * (rounds - r));
-        if (r > 0 && r < rounds)
-            k = _mm_aesimc_si128(k);
+        if (r > 0 && r < rounds) k = _mm_aesimc_si128(k);
         StoreWords(k, dec + 4 * r);
     }
 }
 
-ZEL_AESNI_FN void EncryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out,
-                                  size_t blocks)
+ZEL_AESNI_FN void EncryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
 {
     CryptBlocksNi<false>(words, rounds, in, out, blocks);
 }
 
-ZEL_AESNI_FN void DecryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out,
-                                  size_t blocks)
+ZEL_AESNI_FN void DecryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
 {
     CryptBlocksNi<true>(words, rounds, in, out, blocks);
 }
@@ -280,7 +268,10 @@ bool UseAesNi()
 
 }  // namespace
 
-void BuildAesTables() { (void)Tables(); }
+void BuildAesTables()
+{
+    (void)Tables();
+}
 
 bool AesHardwareAvailable()
 {
@@ -291,7 +282,10 @@ bool AesHardwareAvailable()
 #endif
 }
 
-void SetAesHardwareAllowed(bool allowed) { g_aesHardwareAllowed.store(allowed, std::memory_order_relaxed); }
+void SetAesHardwareAllowed(bool allowed)
+{
+    g_aesHardwareAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 ZelAes::ZelAes() : m_keyWords(0)
 {
@@ -320,10 +314,8 @@ int ZelAes::SetKey(const uint8_t* key, int32_t bits)
     const int total = 4 * (rounds + 1);
 #if ZEL_AES_NI
     if (UseAesNi()) {
-        if (nk == 4)
-            ExpandKey128Ni(key, m_encKeys);
-        else
-            ExpandWords(t, key, nk, total, m_encKeys);
+        if (nk == 4) ExpandKey128Ni(key, m_encKeys);
+        else ExpandWords(t, key, nk, total, m_encKeys);
         InverseKeysNi(m_encKeys, rounds, m_decKeys);
         m_keyWords = nk;
         return 1;
@@ -335,14 +327,13 @@ int ZelAes::SetKey(const uint8_t* key, int32_t bits)
         for (int c = 0; c < 4; ++c) {
             uint32_t w = m_encKeys[4 * (rounds - r) + c];
             if (r > 0 && r < rounds)
-                w = t.td[0][t.sbox[w >> 24]] ^ t.td[1][t.sbox[(w >> 16) & 0xFF]] ^
-                    t.td[2][t.sbox[(w >> 8) & 0xFF]] ^ t.td[3][t.sbox[w & 0xFF]];
+                w = t.td[0][t.sbox[w >> 24]] ^ t.td[1][t.sbox[(w >> 16) & 0xFF]] ^ t.td[2][t.sbox[(w >> 8) & 0xFF]] ^
+                    t.td[3][t.sbox[w & 0xFF]];
             m_decKeys[4 * r + c] = w;
         }
     m_keyWords = nk;
     return 1;
 }
-
 
 void ZelAes::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const
 {
@@ -353,17 +344,25 @@ void ZelAes::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const
     uint32_t s2 = Load32(in + 8) ^ rk[2], s3 = Load32(in + 12) ^ rk[3];
     for (int r = 1; r < rounds; ++r) {
         rk += 4;
-        uint32_t t0 = t.te[0][s0 >> 24] ^ t.te[1][(s1 >> 16) & 0xFF] ^ t.te[2][(s2 >> 8) & 0xFF] ^ t.te[3][s3 & 0xFF] ^ rk[0];
-        uint32_t t1 = t.te[0][s1 >> 24] ^ t.te[1][(s2 >> 16) & 0xFF] ^ t.te[2][(s3 >> 8) & 0xFF] ^ t.te[3][s0 & 0xFF] ^ rk[1];
-        uint32_t t2 = t.te[0][s2 >> 24] ^ t.te[1][(s3 >> 16) & 0xFF] ^ t.te[2][(s0 >> 8) & 0xFF] ^ t.te[3][s1 & 0xFF] ^ rk[2];
-        uint32_t t3 = t.te[0][s3 >> 24] ^ t.te[1][(s0 >> 16) & 0xFF] ^ t.te[2][(s1 >> 8) & 0xFF] ^ t.te[3][s2 & 0xFF] ^ rk[3];
-        s0 = t0; s1 = t1; s2 = t2; s3 = t3;
+        uint32_t t0 =
+            t.te[0][s0 >> 24] ^ t.te[1][(s1 >> 16) & 0xFF] ^ t.te[2][(s2 >> 8) & 0xFF] ^ t.te[3][s3 & 0xFF] ^ rk[0];
+        uint32_t t1 =
+            t.te[0][s1 >> 24] ^ t.te[1][(s2 >> 16) & 0xFF] ^ t.te[2][(s3 >> 8) & 0xFF] ^ t.te[3][s0 & 0xFF] ^ rk[1];
+        uint32_t t2 =
+            t.te[0][s2 >> 24] ^ t.te[1][(s3 >> 16) & 0xFF] ^ t.te[2][(s0 >> 8) & 0xFF] ^ t.te[3][s1 & 0xFF] ^ rk[2];
+        uint32_t t3 =
+            t.te[0][s3 >> 24] ^ t.te[1][(s0 >> 16) & 0xFF] ^ t.te[2][(s1 >> 8) & 0xFF] ^ t.te[3][s2 & 0xFF] ^ rk[3];
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
     }
     rk += 4;
     const uint8_t* sb = t.sbox;
     auto last = [sb](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t k) {
         return ((static_cast<uint32_t>(sb[a >> 24]) << 24) | (static_cast<uint32_t>(sb[(b >> 16) & 0xFF]) << 16) |
-                (static_cast<uint32_t>(sb[(c >> 8) & 0xFF]) << 8) | sb[d & 0xFF]) ^ k;
+                (static_cast<uint32_t>(sb[(c >> 8) & 0xFF]) << 8) | sb[d & 0xFF]) ^
+               k;
     };
     Store32(out, last(s0, s1, s2, s3, rk[0]));
     Store32(out + 4, last(s1, s2, s3, s0, rk[1]));
@@ -380,17 +379,25 @@ void ZelAes::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const
     uint32_t s2 = Load32(in + 8) ^ rk[2], s3 = Load32(in + 12) ^ rk[3];
     for (int r = 1; r < rounds; ++r) {
         rk += 4;
-        uint32_t t0 = t.td[0][s0 >> 24] ^ t.td[1][(s3 >> 16) & 0xFF] ^ t.td[2][(s2 >> 8) & 0xFF] ^ t.td[3][s1 & 0xFF] ^ rk[0];
-        uint32_t t1 = t.td[0][s1 >> 24] ^ t.td[1][(s0 >> 16) & 0xFF] ^ t.td[2][(s3 >> 8) & 0xFF] ^ t.td[3][s2 & 0xFF] ^ rk[1];
-        uint32_t t2 = t.td[0][s2 >> 24] ^ t.td[1][(s1 >> 16) & 0xFF] ^ t.td[2][(s0 >> 8) & 0xFF] ^ t.td[3][s3 & 0xFF] ^ rk[2];
-        uint32_t t3 = t.td[0][s3 >> 24] ^ t.td[1][(s2 >> 16) & 0xFF] ^ t.td[2][(s1 >> 8) & 0xFF] ^ t.td[3][s0 & 0xFF] ^ rk[3];
-        s0 = t0; s1 = t1; s2 = t2; s3 = t3;
+        uint32_t t0 =
+            t.td[0][s0 >> 24] ^ t.td[1][(s3 >> 16) & 0xFF] ^ t.td[2][(s2 >> 8) & 0xFF] ^ t.td[3][s1 & 0xFF] ^ rk[0];
+        uint32_t t1 =
+            t.td[0][s1 >> 24] ^ t.td[1][(s0 >> 16) & 0xFF] ^ t.td[2][(s3 >> 8) & 0xFF] ^ t.td[3][s2 & 0xFF] ^ rk[1];
+        uint32_t t2 =
+            t.td[0][s2 >> 24] ^ t.td[1][(s1 >> 16) & 0xFF] ^ t.td[2][(s0 >> 8) & 0xFF] ^ t.td[3][s3 & 0xFF] ^ rk[2];
+        uint32_t t3 =
+            t.td[0][s3 >> 24] ^ t.td[1][(s2 >> 16) & 0xFF] ^ t.td[2][(s1 >> 8) & 0xFF] ^ t.td[3][s0 & 0xFF] ^ rk[3];
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
     }
     rk += 4;
     const uint8_t* si = t.inv;
     auto last = [si](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t k) {
         return ((static_cast<uint32_t>(si[a >> 24]) << 24) | (static_cast<uint32_t>(si[(b >> 16) & 0xFF]) << 16) |
-                (static_cast<uint32_t>(si[(c >> 8) & 0xFF]) << 8) | si[d & 0xFF]) ^ k;
+                (static_cast<uint32_t>(si[(c >> 8) & 0xFF]) << 8) | si[d & 0xFF]) ^
+               k;
     };
     Store32(out, last(s0, s3, s2, s1, rk[0]));
     Store32(out + 4, last(s1, s0, s3, s2, rk[1]));
@@ -400,24 +407,19 @@ void ZelAes::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const
 
 int32_t ZelAes::EcbOutputLength(int32_t length)
 {
-    if (length < 0)
-        return 0;
+    if (length < 0) return 0;
     return length - length % 16 + 16;
 }
 
 int ZelAes::EncryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t* outLength) const
 {
     const int32_t total = EcbOutputLength(length);
-    if (outLength)
-        *outLength = total;
-    if (m_keyWords == 0 || length < 0 || (in == nullptr && length > 0))
-        return 0;
-    if (out == nullptr)
-        return 1;
+    if (outLength) *outLength = total;
+    if (m_keyWords == 0 || length < 0 || (in == nullptr && length > 0)) return 0;
+    if (out == nullptr) return 1;
     const int32_t whole = length - length % 16;
     uint8_t tail[16] = {};
-    if (length > whole)
-        std::memcpy(tail, in + whole, static_cast<size_t>(length - whole));
+    if (length > whole) std::memcpy(tail, in + whole, static_cast<size_t>(length - whole));
 #if ZEL_AES_NI
     if (UseAesNi()) {
         EncryptBlocksNi(m_encKeys, Rounds(), in, out, static_cast<size_t>(whole / 16));
@@ -425,8 +427,7 @@ int ZelAes::EncryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t*
         return 1;
     }
 #endif
-    for (int32_t off = 0; off < whole; off += 16)
-        EncryptBlock(in + off, out + off);
+    for (int32_t off = 0; off < whole; off += 16) EncryptBlock(in + off, out + off);
     EncryptBlock(tail, out + whole);
     return 1;
 }
@@ -434,21 +435,17 @@ int ZelAes::EncryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t*
 int ZelAes::DecryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t* outLength) const
 {
     const int32_t total = EcbOutputLength(length);
-    if (outLength)
-        *outLength = total;
-    if (m_keyWords == 0 || length < 0 || length % 16 != 0 || (in == nullptr && length > 0))
-        return 0;
-    if (out == nullptr)
-        return 1;
-    // Only the input's own blocks are written: a caller that sized the output by the input (as
-    // for a whole number of blocks it may) is not overrun.
+    if (outLength) *outLength = total;
+    if (m_keyWords == 0 || length < 0 || length % 16 != 0 || (in == nullptr && length > 0)) return 0;
+    if (out == nullptr) return 1;
+        // Only the input's own blocks are written: a caller that sized the output by the input (as
+        // for a whole number of blocks it may) is not overrun.
 #if ZEL_AES_NI
     if (UseAesNi()) {
         DecryptBlocksNi(m_decKeys, Rounds(), in, out, static_cast<size_t>(length / 16));
         return 1;
     }
 #endif
-    for (int32_t off = 0; off < length; off += 16)
-        DecryptBlock(in + off, out + off);
+    for (int32_t off = 0; off < length; off += 16) DecryptBlock(in + off, out + off);
     return 1;
 }

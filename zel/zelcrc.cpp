@@ -20,8 +20,7 @@ struct CrcTables {
     {
         BuildCrcTable(t[0]);
         for (int k = 1; k < 8; ++k)
-            for (int i = 0; i < 256; ++i)
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+            for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
     }
 };
 
@@ -44,13 +43,12 @@ uint32_t UpdateSliced(const CrcTables& c, uint32_t crc, const uint8_t* p, size_t
         hi = __builtin_bswap32(hi);
 #endif
         lo ^= crc;
-        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+              t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
         p += 8;
         length -= 8;
     }
-    while (length--)
-        crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFFu];
+    while (length--) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFFu];
     return crc;
 }
 
@@ -95,17 +93,14 @@ ZEL_CLMUL_FN uint32_t UpdateClmul(const CrcTables& c, uint32_t crc, const uint8_
         const __m128i k1024 = _mm_set_epi32(int32_t(0x7406fa95u), 0, int32_t(0x7d657a10u), 0);
         __m128i x[8];
         x[0] = x0;
-        for (int j = 1; j < 8; ++j)
-            x[j] = _mm_loadu_si128(in + j);
+        for (int j = 1; j < 8; ++j) x[j] = _mm_loadu_si128(in + j);
         done = 8;
         while (blocks - done >= 8) {
-            for (int j = 0; j < 8; ++j)
-                x[j] = _mm_xor_si128(Fold(x[j], k1024), _mm_loadu_si128(in + done + j));
+            for (int j = 0; j < 8; ++j) x[j] = _mm_xor_si128(Fold(x[j], k1024), _mm_loadu_si128(in + done + j));
             done += 8;
         }
         x0 = x[0];
-        for (int j = 1; j < 8; ++j)
-            x0 = _mm_xor_si128(Fold(x0, k128), x[j]);
+        for (int j = 1; j < 8; ++j) x0 = _mm_xor_si128(Fold(x0, k128), x[j]);
     } else if (blocks >= 8) {
         __m128i x1 = _mm_loadu_si128(in + 1), x2 = _mm_loadu_si128(in + 2), x3 = _mm_loadu_si128(in + 3);
         done = 4;
@@ -120,8 +115,7 @@ ZEL_CLMUL_FN uint32_t UpdateClmul(const CrcTables& c, uint32_t crc, const uint8_
         x0 = _mm_xor_si128(Fold(x0, k128), x2);
         x0 = _mm_xor_si128(Fold(x0, k128), x3);
     }
-    for (; done < blocks; ++done)
-        x0 = _mm_xor_si128(Fold(x0, k128), _mm_loadu_si128(in + done));
+    for (; done < blocks; ++done) x0 = _mm_xor_si128(Fold(x0, k128), _mm_loadu_si128(in + done));
     uint8_t last[16];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x0);
     crc = UpdateSliced(c, 0, last, 16);
@@ -136,8 +130,7 @@ uint32_t ReflectBits(uint32_t value, int bits)
 {
     uint32_t result = 0;
     for (int i = 0; i < bits; ++i) {
-        if (value & 1u)
-            result |= 1u << (bits - 1 - i);
+        if (value & 1u) result |= 1u << (bits - 1 - i);
         value >>= 1;
     }
     return result;
@@ -155,8 +148,7 @@ void BuildCrcTable(uint32_t table[256])
 
 uint32_t UpdateCrc32(const uint32_t table[256], uint32_t crc, const uint8_t* bytes, int32_t length)
 {
-    for (int32_t i = 0; i < length; ++i)
-        crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFFu];
+    for (int32_t i = 0; i < length; ++i) crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFFu];
     return crc;
 }
 
@@ -179,11 +171,13 @@ bool Crc32HardwareAvailable()
 #endif
 }
 
-void SetCrc32HardwareAllowed(bool allowed) { g_crcHardwareAllowed.store(allowed, std::memory_order_relaxed); }
+void SetCrc32HardwareAllowed(bool allowed)
+{
+    g_crcHardwareAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 uint32_t ComputeCrc32(const void* bytes, int32_t length)
 {
-    if (bytes == nullptr || length <= 0)
-        return 0;
+    if (bytes == nullptr || length <= 0) return 0;
     return ~UpdateCrc32Fast(0xFFFFFFFFu, static_cast<const uint8_t*>(bytes), static_cast<size_t>(length));
 }

@@ -7,8 +7,7 @@
 #include "engine/render/item_kinds.h"
 #include "engine/render/render_images.h"
 
-Screen::Screen(ScreenDevice* device)
-    : m_device(device ? device : NewDefaultScreenDevice()) {
+Screen::Screen(ScreenDevice* device) : m_device(device ? device : NewDefaultScreenDevice()) {
   m_back.colourKey = kNoColour;
 }
 
@@ -48,10 +47,14 @@ void Screen::Resize(int32_t width, int32_t height) {
   m_back.Allocate(width, height);
   m_background.Allocate(width, height);
   const size_t count = static_cast<size_t>(width) * height;
-  if (m_bytesPerPixel == 2) m_staging16.assign(count, 0);
-  else m_staging16.clear();
-  if (m_bytesPerPixel == 3) m_staging24.assign(count * 3, 0);
-  else m_staging24.clear();
+  if (m_bytesPerPixel == 2)
+    m_staging16.assign(count, 0);
+  else
+    m_staging16.clear();
+  if (m_bytesPerPixel == 3)
+    m_staging24.assign(count * 3, 0);
+  else
+    m_staging24.clear();
   m_backgroundFilled = false;
   if (m_backgroundFlags & 1) DrawBackground(&m_background);
   // Nothing of a new buffer has reached the target yet: the next frame covers all of it.
@@ -81,7 +84,8 @@ void Screen::ReleaseGdi() {
   m_staging24.shrink_to_fit();
 }
 
-// ---- background ----------------------------------------------------------------------------------
+// ---- background
+// ----------------------------------------------------------------------------------
 
 void Screen::Recentre() {
   const int32_t oldX = m_view.centreX, oldY = m_view.centreY;
@@ -129,7 +133,12 @@ int32_t Screen::SetBackgroundMode(int32_t mode) {
 
 int32_t Screen::SetPixelMode(int32_t mode) {
   switch (mode) {
-    case 0: case 1: case 2: case 4: case 8: case 4096:
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 4096:
       m_pixelMode = mode;
       break;
     default:
@@ -183,8 +192,10 @@ void Screen::FillArea(Surface* surface, const RectI& area, uint32_t value) {
   for (int32_t y = box.top + 1; y < box.bottom; ++y) {
     uint32_t* row = first + static_cast<size_t>(y - box.top) * surface->width;
     // Short rows are filled in place; long ones copied from the first (the copy is wider).
-    if (w < 256) FillPixels(row, value, w);
-    else std::memcpy(row, first, w * 4);
+    if (w < 256)
+      FillPixels(row, value, w);
+    else
+      std::memcpy(row, first, w * 4);
   }
 }
 
@@ -200,8 +211,9 @@ void Screen::DrawBackground(Surface* surface, const RectI* clip) {
     if (!img || m_bgWidth <= 0 || m_bgHeight <= 0 ||
         (img->flags & (kImageAlpha | kImageTransparent)))
       FillArea(surface, area, 0u);
-    if (img) Blit(surface->View(), &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0,
-                  kNoColour, clip);
+    if (img)
+      Blit(surface->View(), &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0,
+           kNoColour, clip);
   } else if (m_backgroundMode == kBackgroundColour) {
     FillRect(surface, &p, m_backgroundColour, clip);
     // The kept surface is then one colour: restoring it is a fill.
@@ -233,7 +245,8 @@ void Screen::RestoreBackground(const RectI& area) {
   DrawBackground(&m_back, &area);
 }
 
-// ---- view ----------------------------------------------------------------------------------------
+// ---- view
+// ----------------------------------------------------------------------------------------
 
 void Screen::ClampView() {
   if (m_view.worldWidth < m_view.halfWidth + m_view.centreX)
@@ -296,7 +309,8 @@ void Screen::ScreenToLayer(int32_t layer, int32_t x, int32_t y, int32_t* outX, i
   *outY = out[1];
 }
 
-// ---- drawing -------------------------------------------------------------------------------------
+// ---- drawing
+// -------------------------------------------------------------------------------------
 
 void Screen::Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const int32_t w = right - left, h = bottom - top;
@@ -408,8 +422,9 @@ bool Screen::PaintBounds(const LayerEntry& e, RectI* out) const {
   uint32_t kind = static_cast<uint32_t>(c->kind);
   if (kind == kItemMirror) {
     const auto* rec = static_cast<const MirrorRecord*>(c->record);
-    const LayerEntry* src =
-        ValidLayer(rec->sourceLayer) ? m_layers[rec->sourceLayer].FindEntry(rec->sourceHandle) : nullptr;
+    const LayerEntry* src = ValidLayer(rec->sourceLayer)
+                                ? m_layers[rec->sourceLayer].FindEntry(rec->sourceHandle)
+                                : nullptr;
     if (!src || !src->content) return false;
     kind = static_cast<uint32_t>(src->content->kind);
     if (kind == kItemMirror) kind = kItemPointSet;  // a chain: anywhere
@@ -507,11 +522,13 @@ bool Screen::PiecesPay() const {
   for (const DrawItem& d : m_drawItems)
     whole += int64_t(d.bounds.right - d.bounds.left) * (d.bounds.bottom - d.bounds.top);
   for (const RectI& r : m_region) {
-    pieces += 4 * int64_t(r.right - r.left) * (r.bottom - r.top) + kPerPiece * bands(r.top, r.bottom);
+    pieces +=
+        4 * int64_t(r.right - r.left) * (r.bottom - r.top) + kPerPiece * bands(r.top, r.bottom);
     for (const DrawItem& d : m_drawItems) {
       RectI hit;
       if (IntersectRects(&hit, d.bounds, r))
-        pieces += int64_t(hit.right - hit.left) * (hit.bottom - hit.top) + kPerDraw * bands(hit.top, hit.bottom);
+        pieces += int64_t(hit.right - hit.left) * (hit.bottom - hit.top) +
+                  kPerDraw * bands(hit.top, hit.bottom);
     }
     if (pieces >= whole) return false;
   }
@@ -528,8 +545,9 @@ void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth, const 
       const auto* rec = static_cast<const PictureRecord*>(c->record);
       if (rec->imageId == 0) return;
       const ImageRecord* img = LookupRenderImage(static_cast<uint32_t>(rec->imageId));
-      if (img) Blit(dest, P, img, rec->sourceX, rec->sourceY, rec->width, rec->height, e.alpha,
-                    rec->backColour, &clip, &m_blitFrame);
+      if (img)
+        Blit(dest, P, img, rec->sourceX, rec->sourceY, rec->width, rec->height, e.alpha,
+             rec->backColour, &clip, &m_blitFrame);
       return;
     }
     case kItemAnimation: {
@@ -542,8 +560,9 @@ void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth, const 
       }
       if (player->image == 0) return;
       const ImageRecord* img = LookupRenderImage(static_cast<uint32_t>(player->image));
-      if (img) Blit(dest, P, img, player->sourceX, player->sourceY, player->frameWidth,
-                    player->frameHeight, e.alpha, kNoColour, &clip, &m_blitFrame);
+      if (img)
+        Blit(dest, P, img, player->sourceX, player->sourceY, player->frameWidth,
+             player->frameHeight, e.alpha, kNoColour, &clip, &m_blitFrame);
       return;
     }
     case kItemPointSet:
@@ -598,8 +617,10 @@ void Screen::DrawPoints(ItemPlacement* placement, const PointSetRecord* points, 
     if (!IntersectRects(&rect, rect, own)) return;
   }
   // The composed piece, in the layer's coordinates.
-  const RectI piece{ClampToInt32(int64_t(clip.left) + offset[0]), ClampToInt32(int64_t(clip.top) + offset[1]),
-                    ClampToInt32(int64_t(clip.right) + offset[0]), ClampToInt32(int64_t(clip.bottom) + offset[1])};
+  const RectI piece{ClampToInt32(int64_t(clip.left) + offset[0]),
+                    ClampToInt32(int64_t(clip.top) + offset[1]),
+                    ClampToInt32(int64_t(clip.right) + offset[0]),
+                    ClampToInt32(int64_t(clip.bottom) + offset[1])};
   if (!IntersectRects(&rect, rect, piece)) return;
   DrawPointList(m_back.View(), offset[0], offset[1], rect, points->points, points->count, alpha);
 }
@@ -607,19 +628,22 @@ void Screen::DrawPoints(ItemPlacement* placement, const PointSetRecord* points, 
 void Screen::DrawParticles(const ParticleSystem* sys, int32_t layer, const RectI& clip) {
   if (!sys->pixels || sys->width <= 0 || sys->height <= 0) return;
   const int32_t w = sys->width, h = sys->height;
-  const BlitSource src{reinterpret_cast<const uint8_t*>(sys->pixels), 0, 0, w, h, w, h, kNoColour,
-                       nullptr};
+  const BlitSource src{
+      reinterpret_cast<const uint8_t*>(sys->pixels), 0, 0, w, h, w, h, kNoColour, nullptr};
   for (const Particle* p = sys->particles; p; p = p->next) {
     if (!(p->alpha > 0.0)) continue;
     int32_t at[2];
     LayerToScreen(at, layer, p->x + p->originX - (w + 1) / 2, p->y + p->originY - (h + 1) / 2);
     const BlitDest d{m_back.Data(), at[0], at[1], m_back.width, m_back.height, clip};
-    if (sys->imageFlags & kImageAlpha) BlitRgbAlpha(d, src, p->alpha, kNoColour);
-    else BlitRgbKeyed(d, src, p->alpha, kNoColour);
+    if (sys->imageFlags & kImageAlpha)
+      BlitRgbAlpha(d, src, p->alpha, kNoColour);
+    else
+      BlitRgbKeyed(d, src, p->alpha, kNoColour);
   }
 }
 
-// ---- display depth -------------------------------------------------------------------------------
+// ---- display depth
+// -------------------------------------------------------------------------------
 
 void Screen::PackPixels16(const uint32_t* src, uint16_t* dst, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -658,8 +682,10 @@ void Screen::WriteDeviceBits(void* targetDc, bool toTarget) {
     bits = m_staging24.data();
     bytes = static_cast<uint32_t>(count * 3);
   }
-  if (toTarget) m_device->WriteTargetBits(targetDc, bits, bytes);
-  else m_device->WriteBits(bits, bytes);
+  if (toTarget)
+    m_device->WriteTargetBits(targetDc, bits, bytes);
+  else
+    m_device->WriteBits(bits, bytes);
 }
 
 // Writes the composed region into the memory picture: the whole frame in one write when the
@@ -704,7 +730,8 @@ void Screen::WriteRegion(void* targetDc) {
     for (const RectI& r : m_writes)
       for (int32_t y = r.top; y < r.bottom; ++y) {
         const size_t at = static_cast<size_t>(y) * w + r.left;
-        PackPixels16(m_back.Data() + at, m_staging16.data() + at, static_cast<size_t>(r.right - r.left));
+        PackPixels16(m_back.Data() + at, m_staging16.data() + at,
+                     static_cast<size_t>(r.right - r.left));
       }
     bits = m_staging16.data();
     bytes = 2;
@@ -712,7 +739,8 @@ void Screen::WriteRegion(void* targetDc) {
     for (const RectI& r : m_writes)
       for (int32_t y = r.top; y < r.bottom; ++y) {
         const size_t at = static_cast<size_t>(y) * w + r.left;
-        PackPixels24(m_back.Data() + at, m_staging24.data() + at * 3, static_cast<size_t>(r.right - r.left));
+        PackPixels24(m_back.Data() + at, m_staging24.data() + at * 3,
+                     static_cast<size_t>(r.right - r.left));
       }
     bits = m_staging24.data();
     bytes = 3;
@@ -738,7 +766,8 @@ void Screen::CaptureTarget(void* targetDc) {
   m_back.bytesPerPixel = 4;
 }
 
-// ---- items ---------------------------------------------------------------------------------------
+// ---- items
+// ---------------------------------------------------------------------------------------
 
 uint32_t Screen::AddItem(int32_t layer, const char*, int32_t itemId, ItemPlacement* placement,
                          double alpha, int32_t visible, ItemContent* content) {

@@ -23,8 +23,8 @@ class ScreenDevice {
   virtual void WriteBits(const void* bits, uint32_t bytes) = 0;
   // Writes the rectangle `rect` of a frame of width x height pixels (rows top first, bytes per
   // pixel of the display) into the same place of the memory picture.
-  virtual void WriteBitsRect(const void* frame, int32_t width, int32_t height, int32_t bytesPerPixel,
-                             const RectI& rect) = 0;
+  virtual void WriteBitsRect(const void* frame, int32_t width, int32_t height,
+                             int32_t bytesPerPixel, const RectI& rect) = 0;
   // Writes them into the picture selected into the target dc instead (full-screen mode).
   virtual void WriteTargetBits(void* dc, const void* bits, uint32_t bytes) = 0;
   // Copies a rectangle of the memory picture to the same place in the target dc.
@@ -44,9 +44,9 @@ struct HeadlessTarget {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bitsPerPixel = 32;
-  std::vector<uint8_t> bits;        // width x height x bytes per pixel, rows top first
-  std::vector<RectI> presented;     // rectangles copied in, in order (a record for tests)
-  int32_t fullWrites = 0;           // frames written straight into the target
+  std::vector<uint8_t> bits;     // width x height x bytes per pixel, rows top first
+  std::vector<RectI> presented;  // rectangles copied in, in order (a record for tests)
+  int32_t fullWrites = 0;        // frames written straight into the target
   void Allocate(int32_t w, int32_t h, int32_t bpp = 32) {
     width = w;
     height = h;

@@ -23,7 +23,8 @@ bool BitmapInfoOf(HBITMAP bitmap, BITMAP* info) {
 void WriteFrameBits(HDC dc, HBITMAP bitmap, const void* bits, uint32_t bytes) {
   BITMAP info;
   if (!dc || !BitmapInfoOf(bitmap, &info) || !bytes) return;
-  const uint32_t w = uint32_t(info.bmWidth), h = uint32_t(info.bmHeight < 0 ? -info.bmHeight : info.bmHeight);
+  const uint32_t w = uint32_t(info.bmWidth),
+                 h = uint32_t(info.bmHeight < 0 ? -info.bmHeight : info.bmHeight);
   const uint64_t pixels = uint64_t(w) * h;
   const uint64_t own = uint64_t(info.bmWidthBytes) * h;
   if (bytes == own) {
@@ -93,11 +94,13 @@ class GdiScreenDevice : public ScreenDevice {
                      const RectI& r) override {
     if (!m_bitmap || !m_dc || width <= 0 || height <= 0) return;
     const int32_t left = r.left < 0 ? 0 : r.left, top = r.top < 0 ? 0 : r.top;
-    const int32_t right = r.right > width ? width : r.right, bottom = r.bottom > height ? height : r.bottom;
+    const int32_t right = r.right > width ? width : r.right,
+                  bottom = r.bottom > height ? height : r.bottom;
     if (left >= right || top >= bottom) return;
     if (bytesPerPixel != 4) {
       // Packed 16- and 24-bit frames go in whole, as the bitmap's own bits.
-      WriteFrameBits(m_dc, m_bitmap, frame, uint32_t(width) * uint32_t(height) * uint32_t(bytesPerPixel));
+      WriteFrameBits(m_dc, m_bitmap, frame,
+                     uint32_t(width) * uint32_t(height) * uint32_t(bytesPerPixel));
       return;
     }
     // The rows of the rectangle as a top-down picture of their own; GDI places its columns.

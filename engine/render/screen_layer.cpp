@@ -7,8 +7,10 @@
 #include "engine/resource/image_record.h"
 
 void ScreenLayer::SetMarks(ItemPlacement* p, bool inView) {
-  if (inView) p->drawFlags |= 0x10000010u;
-  else p->drawFlags &= ~0x10000010u;
+  if (inView)
+    p->drawFlags |= 0x10000010u;
+  else
+    p->drawFlags &= ~0x10000010u;
 }
 
 void ScreenLayer::SetViewport(const Viewport& v) {
@@ -45,8 +47,8 @@ bool ScreenLayer::Cull(ItemPlacement* p) const {
     if (uint64_t(d * d) <= uint64_t(dx * dx) + uint64_t(dy * dy)) return false;
   }
   if (!(p->drawFlags & 0x2)) return true;
-  const RectI box{ClampToInt32(sx - hw), ClampToInt32(sy - hh), ClampToInt32(sx - hw + p->width + 1),
-                  ClampToInt32(sy - hh + p->height + 1)};
+  const RectI box{ClampToInt32(sx - hw), ClampToInt32(sy - hh),
+                  ClampToInt32(sx - hw + p->width + 1), ClampToInt32(sy - hh + p->height + 1)};
   const RectI clip{p->clip[0], p->clip[1], p->clip[2], p->clip[3]};
   if (p->angle == 0.0) {
     RectI out;
@@ -291,7 +293,8 @@ int64_t ScreenLayer::DirtyArea(const RectI& within) const {
   int64_t area = 0;
   for (ItemPlacement record : m_dirty) {
     RectI r;
-    if (IntersectRects(&r, DirtyRectOf(&record), within)) area += int64_t(r.right - r.left) * (r.bottom - r.top);
+    if (IntersectRects(&r, DirtyRectOf(&record), within))
+      area += int64_t(r.right - r.left) * (r.bottom - r.top);
   }
   return area;
 }

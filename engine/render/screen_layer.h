@@ -15,8 +15,8 @@
 struct LayerEntry {
   uint32_t handle = 0;
   int32_t itemId = 0;
-  ItemPlacement placement{};            // geometry as last culled (the old box on a change)
-  ItemPlacement* live = nullptr;        // the item's own block
+  ItemPlacement placement{};      // geometry as last culled (the old box on a change)
+  ItemPlacement* live = nullptr;  // the item's own block
   int32_t visible = 0;
   int32_t inView = 0;
   double alpha = 1.0;
@@ -44,7 +44,8 @@ class ScreenLayer {
 
   uint32_t AddItem(int32_t itemId, ItemPlacement* placement, double alpha, int32_t visible,
                    ItemContent* content);
-  void UpdateGeometry(uint32_t handle, int32_t visible, double alpha, const ItemPlacement* placement);
+  void UpdateGeometry(uint32_t handle, int32_t visible, double alpha,
+                      const ItemPlacement* placement);
   void UpdateState(uint32_t handle, int32_t visible, double alpha);
   void RemoveItem(uint32_t handle);
   int32_t SetInput(uint32_t handle, int32_t flag);

@@ -99,9 +99,9 @@ int RunEmptyWindow(const Args& args) {
   RegisterClassA(&wc);
   RECT rect{0, 0, args.host.width, args.host.height};
   AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND window = CreateWindowA("DoviEmptyHost", "dovi empty host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                              rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                              wc.hInstance, nullptr);
+  HWND window = CreateWindowA("DoviEmptyHost", "dovi empty host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                              0, 0, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                              nullptr, wc.hInstance, nullptr);
   if (!window) return 1;
   SetTimer(window, 1, 1, nullptr);
   SetTimer(window, 2, 100, nullptr);
@@ -115,7 +115,8 @@ int RunEmptyWindow(const Args& args) {
       DispatchMessageA(&msg);
     }
     const DWORD elapsed = GetTickCount() - start;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, args.seconds > 0 && elapsed < total ? total - elapsed : INFINITE,
+    MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                              args.seconds > 0 && elapsed < total ? total - elapsed : INFINITE,
                               QS_ALLINPUT);
   }
   DestroyWindow(window);

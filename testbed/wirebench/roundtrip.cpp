@@ -49,8 +49,7 @@ int32_t WireBytes(int32_t code, int32_t length)
     r.length = length;
     r.data = data.data();
     ZelBuffer chunks, wire;
-    if (ZelEncodeMessage(r, ZelSecurity{kDefaultPacketKey, 128, ZEL_ENCRYPT_AES, 0}, 4000, chunks) <= 0)
-        return 0;
+    if (ZelEncodeMessage(r, ZelSecurity{kDefaultPacketKey, 128, ZEL_ENCRYPT_AES, 0}, 4000, chunks) <= 0) return 0;
     ZelFrameHeader h = {};
     h.type = 1;
     h.sequence = 1;
@@ -75,8 +74,7 @@ bool SendAll(SOCKET s, const char* p, int n)
 {
     while (n > 0) {
         const int put = send(s, p, n, 0);
-        if (put <= 0)
-            return false;
+        if (put <= 0) return false;
         p += put;
         n -= put;
     }
@@ -87,8 +85,7 @@ bool RecvAll(SOCKET s, char* p, int n)
 {
     while (n > 0) {
         const int got = recv(s, p, n, 0);
-        if (got <= 0)
-            return false;
+        if (got <= 0) return false;
         p += got;
         n -= got;
     }
@@ -124,13 +121,11 @@ int main(int argc, char** argv)
     }
     AfxSocketInit();
     RegisterSocketWindowClass();
-    if (!g_app.ParseCommandLineText("\"7|127.0.0.1|12|0|5|1001|3|2|0|0|T|0|0|0|0\""))
-        return 3;
+    if (!g_app.ParseCommandLineText("\"7|127.0.0.1|12|0|5|1001|3|2|0|0|T|0|0|0|0\"")) return 3;
     CGameConnection connection(nullptr, 0, 0, 0);
     connection.InitSecurity(kDefaultPacketKey);
     int proxyFailed = 0;
-    if (!connection.ConnectServer("", "127.0.0.1", serverPort, &proxyFailed))
-        return 4;
+    if (!connection.ConnectServer("", "127.0.0.1", serverPort, &proxyFailed)) return 4;
     SOCKET echo = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in a = {};
     a.sin_family = AF_INET;
@@ -138,8 +133,7 @@ int main(int argc, char** argv)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     BOOL noDelay = TRUE;
     setsockopt(echo, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-    if (connect(echo, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        return 5;
+    if (connect(echo, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 5;
 
     struct Size {
         const char* name;
@@ -147,8 +141,7 @@ int main(int argc, char** argv)
     };
     const Size sizes[] = {{"version", kReqCheckVersion, 0, 28}, {"4000B", kBigCode, 4000, 0}};
     FILE* out = report.empty() ? stdout : std::fopen(report.c_str(), "w");
-    if (!out)
-        return 6;
+    if (!out) return 6;
     std::vector<char> record(4000, 'r'), buffer(1 << 16);
     for (const Size& size : sizes) {
         const int32_t sent = WireBytes(size.code, size.length);
@@ -160,31 +153,29 @@ int main(int argc, char** argv)
             int32_t length = size.length, result = 0;
             void* reply = nullptr;
             double t0 = NowUs();
-            const bool ok = connection.Request(text, size.code, &length, size.length ? record.data() : nullptr,
-                                               &result, &reply, 1);
+            const bool ok =
+                connection.Request(text, size.code, &length, size.length ? record.data() : nullptr, &result, &reply, 1);
             double t1 = NowUs();
             std::free(reply);
-            if (!ok)
-                return 7;
+            if (!ok) return 7;
             // The same byte counts through a plain socket.
             ZelPutInt(reinterpret_cast<uint8_t*>(buffer.data()), sent);
             ZelPutInt(reinterpret_cast<uint8_t*>(buffer.data()) + 4, back);
             double t2 = NowUs();
-            if (!SendAll(echo, buffer.data(), sent) || !RecvAll(echo, buffer.data(), back))
-                return 8;
+            if (!SendAll(echo, buffer.data(), sent) || !RecvAll(echo, buffer.data(), back)) return 8;
             double t3 = NowUs();
             if (i >= 20) {  // the first rounds warm both paths up
                 request.us.push_back(t1 - t0);
                 raw.us.push_back(t3 - t2);
             }
         }
-        std::fprintf(out, "%s sent=%d back=%d request_median_us=%.1f request_p10_us=%.1f request_p90_us=%.1f "
-                          "echo_median_us=%.1f echo_p10_us=%.1f echo_p90_us=%.1f\n",
+        std::fprintf(out,
+                     "%s sent=%d back=%d request_median_us=%.1f request_p10_us=%.1f request_p90_us=%.1f "
+                     "echo_median_us=%.1f echo_p10_us=%.1f echo_p90_us=%.1f\n",
                      size.name, sent, back, request.Pick(0.5), request.Pick(0.1), request.Pick(0.9), raw.Pick(0.5),
                      raw.Pick(0.1), raw.Pick(0.9));
     }
-    if (out != stdout)
-        std::fclose(out);
+    if (out != stdout) std::fclose(out);
     uint8_t end[8] = {};
     SendAll(echo, reinterpret_cast<char*>(end), 8);
     closesocket(echo);

@@ -2,4 +2,7 @@
 // static runtime). Its start-to-exit under Wine is the anchor of the client's start-up time.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    return 0;
+}

@@ -5,7 +5,6 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
-    if (window)
-        DestroyWindow(window);
+    if (window) DestroyWindow(window);
     return 0;
 }
