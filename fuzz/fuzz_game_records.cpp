@@ -1,0 +1,76 @@
+// The game's readers of server records, chosen by the first byte: a relayed scene signal (229500),
+// the round-start record (211040) and the round-end record (211080) into the data store, the turn
+// pass's reply. Each result is checked against what the reader promises.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "game/cardgamedata.h"
+#include "game/gamerequests.h"
+#include "game/scenesignal.h"
+
+namespace {
+
+void Expect(bool ok)
+{
+    if (!ok) abort();
+}
+
+void FuzzSignal(const uint8_t* data, size_t size)
+{
+    // A copy of the exact size, so that any read past it is the sanitizer's finding.
+    std::vector<uint8_t> record(data, data + size);
+    SceneSignal s;
+    const SignalCheck check = ReadSceneSignal(record.data(), record.size(), s);
+    if (check != SignalCheck::Ok) return;
+    Expect(s.dataLength >= 0 && s.dataLength <= kSignalMaxData);
+    Expect(static_cast<size_t>(kSignalHeaderBytes + s.dataLength) <= record.size());
+    Expect(s.FromServer() == IsServerSignal(s.subCode));
+    uint32_t sum = 0;
+    for (int32_t i = -1; i <= s.IntCount(); ++i) sum += static_cast<uint32_t>(s.Int(i));
+    (void)sum;
+}
+
+void FuzzStore(uint8_t selector, const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> record(data, data + size);
+    static CCardGameData store;
+    store.Clear();
+    CardId hand[32];
+    if (selector == 1) {
+        const bool taken = store.SetStartData(record.data(), record.size());
+        Expect(taken == (record.size() >= static_cast<size_t>(kRoundStartReadBytes)));
+    } else {
+        const bool taken = store.SetStateData(record.data(), record.size());
+        Expect(taken == (record.size() >= sizeof(GameStateBlock)));
+    }
+    Expect(store.GetOwnHand(hand) <= 32);
+    for (int32_t chair = -1; chair <= 4; ++chair) {
+        Expect(store.GetChairHand(chair, hand) <= 32);
+        (void)store.GetHandCount(chair);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) return 0;
+    const uint8_t selector = data[0] % 4;
+    ++data;
+    --size;
+    switch (selector) {
+    case 0: FuzzSignal(data, size); break;
+    case 1:
+    case 2: FuzzStore(selector, data, size); break;
+    default: {
+        std::vector<uint8_t> reply(data, data + size);
+        uint8_t out[kTurnPassReplyCopy];
+        TakeTurnPassReply(true, 10, reply.data(), static_cast<int32_t>(reply.size()), out);
+        break;
+    }
+    }
+    return 0;
+}
