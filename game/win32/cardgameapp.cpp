@@ -1,16 +1,30 @@
 #include "game/win32/cardgameapp.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/core/engine_core.h"
+#include "engine/system/kestrix_system.h"
+#include "framework/framelogic.h"
 #include "framework/win32/formview.h"
+#include "framework/win32/freefuncs_win32.h"
+#include "framework/win32/gameframe.h"
 #include "game/version.h"
 #include "game/win32/mainframe.h"
-#include "game/win32/placeholderscene.h"
 #include "winlib/document.h"
 #include "zel/zellog.h"
 
 namespace {
 constexpr const char* kProgramName = "dovi";
 constexpr int kDefaultPort = 21422;
-constexpr UINT kMainFrameResource = 151;
+// Menu, icon and title of the main window.
+constexpr UINT kMainFrameResource = 128;
+const char kSettingsSection[] = "GAMESET";
+const char kOk[] = "确定";
+const char kCancel[] = "取消";
+const char kResyncFailedText[] = "您的网络出现了异常，请重新登录大厅。";
+const char kRejoinedLine[] = "<c=%d>[系统]：<c=%d>您重新进入了游戏!\r\n";
 }  // namespace
 
 CCardGameApp* GetCardGameApp()
@@ -19,37 +33,188 @@ CCardGameApp* GetCardGameApp()
 }
 
 CCardGameApp::CCardGameApp()
-    : CGameApp(kProgramName, kDefaultPort, kClientMajor, kClientMinor), m_connection(nullptr, 0, 0, 0),
-      m_scene(new CPlaceholderScene), m_gameData()
+    : CGameApp(kProgramName, kDefaultPort, kClientMajor, kClientMinor), m_TableClosed(0), m_LastSettlement(),
+      m_resync(*this), m_resyncTimer(0), m_actionDepth(0)
 {
 }
 
-CCardGameApp::~CCardGameApp() {}
+CCardGameApp::~CCardGameApp()
+{
+    StopTimer();
+}
 
 void* CCardGameApp::GetGameDataBuffer(int32_t* size)
 {
-    if (size) *size = sizeof m_gameData;
-    return m_gameData;
+    if (size) *size = CCardGameData::kBufferSize;
+    return m_data.GetBuffer();
 }
 
-void CCardGameApp::PlayGameSound(int soundId, int flag)
+void CCardGameApp::PlayGameSound(int soundId, int flags)
 {
-    ZelLog::Printf("game sound %d (%d)", soundId, flag);
+    ZelLog::Printf("game sound %d (%d)%s", soundId, flags, m_settings.m_SoundEffect ? "" : ": sound effects off");
+    if (m_settings.m_SoundEffect) PlayResourceSoundEx(static_cast<UINT>(soundId), static_cast<UINT>(flags));
 }
+
+// ---- start and end -----------------------------------------------------------------------------
 
 BOOL CCardGameApp::InitInstance()
 {
+    ReadGameSettings();
     if (!CGameApp::InitInstance()) return FALSE;
+    return CreateMainWindow();
+}
+
+BOOL CCardGameApp::CreateMainWindow()
+{
     AddDocTemplate(new CSingleDocTemplate(kMainFrameResource, RUNTIME_CLASS(CGameDoc), RUNTIME_CLASS(CMainFrame),
-                                          RUNTIME_CLASS(CTableView)));
+                                          RUNTIME_CLASS(CGameView)));
+    m_nCmdShow = SW_SHOWMAXIMIZED;
     if (!OnFileNew() || !m_pMainWnd) {
         ZelLog::Printf("the main frame could not be created");
         SendExitReport(nullptr);
         return FALSE;
     }
-    ::SetWindowTextA(m_pMainWnd->m_hWnd, GetWindowTitle());
-    RegisterMainFrame(m_pMainWnd->m_hWnd);
+    HWND frame = m_pMainWnd->m_hWnd;
+    RegisterMainFrame(frame);
+    // Topmost and at once not topmost again: the window comes in front of the hall.
+    ::SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(frame, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     m_pMainWnd->ShowWindow(SW_SHOWMAXIMIZED);
-    ::UpdateWindow(m_pMainWnd->m_hWnd);
+    ::UpdateWindow(frame);
+    ::SetForegroundWindow(frame);
+    ::SetWindowTextA(frame, GetWindowTitle());
     return TRUE;
+}
+
+int CCardGameApp::ExitInstance()
+{
+    StopTimer();
+    WriteGameSettings();
+    return CGameApp::ExitInstance();
+}
+
+// ---- settings ------------------------------------------------------------------------------------------
+
+void CCardGameApp::ReadGameSettings()
+{
+    const std::string ini = GetIniPath();
+    m_settings.m_SoundEffect = GetPrivateProfileIntA(kSettingsSection, "SoundEffect", 0, ini.c_str());
+    m_settings.m_Music = GetPrivateProfileIntA(kSettingsSection, "Music", 0, ini.c_str());
+    m_settings.m_RejectKanPaiAsk = GetPrivateProfileIntA(kSettingsSection, "RejectKanPaiAsk", 0, ini.c_str());
+    m_settings.m_MusicCount = GetPrivateProfileIntA(kSettingsSection, "MusicCount", 0, ini.c_str());
+}
+
+void CCardGameApp::WriteGameSettings()
+{
+    const std::string ini = GetIniPath();
+    auto write = [&](const char* key, int32_t value) {
+        char text[16];
+        snprintf(text, sizeof text, "%d", value);
+        WritePrivateProfileStringA(kSettingsSection, key, text, ini.c_str());
+    };
+    write("SoundEffect", m_settings.m_SoundEffect);
+    write("Music", m_settings.m_Music);
+    write("RejectKanPaiAsk", m_settings.m_RejectKanPaiAsk);
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+}
+
+void CCardGameApp::ApplySoundSetting()
+{
+    if (KestrixSystem* scene = GetScene())
+        scene->GetCore()->GetSoundPlayer()->SetMute(m_settings.m_SoundEffect ? 0 : 1);
+}
+
+// ---- boxes and panes -------------------------------------------------------------------------------------
+
+int CCardGameApp::ShowGameMessage(const char* text, int seconds, int style)
+{
+    ActionScope box(this);
+    return ShowMessageBox(text, kOk, kCancel, &seconds, style, 0, 0, 0, 0);
+}
+
+void CCardGameApp::ShowSettlementScores()
+{
+    // The player pane's score columns come with the player pane; until then the scores are logged.
+    int32_t silver[4];
+    memcpy(silver, m_LastSettlement + 320, sizeof silver);
+    ZelLog::Printf("settlement scores: silver %d %d %d %d", silver[0], silver[1], silver[2], silver[3]);
+}
+
+int32_t CCardGameApp::GetLeaveFreeFlag()
+{
+    // The scene keeps the flag of the round-start record once it is built; until then the flag
+    // of the server's last whole game data.
+    return m_data.GetStartBlock()->m_LeaveFree;
+}
+
+int CCardGameApp::ShowLeaveRequestDialog()
+{
+    // Until the leave-request dialog is built its forced exit is asked as the deduction question.
+    ZelLog::Printf("leave-request dialog: asked as the deduction question");
+    int seconds = 5;
+    return ShowMessageBox(kExitDeductionText, kOk, kCancel, &seconds, 33, 0, 0, 0, 0) == 1 ? 1 : 0;
+}
+
+// ---- resync ----------------------------------------------------------------------------------------------
+
+void CCardGameApp::ResyncGame(int announce)
+{
+    m_resync.Request(announce);
+}
+
+void CCardGameApp::RestoreSceneTable(int announce)
+{
+    m_scene.StopCountdown();
+    m_scene.RestoreTable(announce);
+}
+
+bool CCardGameApp::FetchGameData()
+{
+    return m_connection.FetchGameData();
+}
+
+void CCardGameApp::OnResynced(int announce)
+{
+    ActionScope rebuilding(this);
+    ZelLog::Printf("the table is rebuilt from the server's state (reconnect %d)", announce);
+    RestoreSceneTable(announce);
+    if (announce) {
+        char line[128];
+        snprintf(line, sizeof line, kRejoinedLine, 255, 16711680);
+        AppendChatText(line);
+    }
+}
+
+void CCardGameApp::OnResyncFailed()
+{
+    ShowGameMessage(kResyncFailedText, 10, 65);
+    if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd)) {
+        CloseConnection();
+        ::PostMessageA(m_pMainWnd->m_hWnd, WM_CLOSE, 0, 0);
+    }
+}
+
+void CALLBACK CCardGameApp::ResyncTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    CCardGameApp* app = GetCardGameApp();
+    if (!app || id != app->m_resyncTimer) {
+        ::KillTimer(nullptr, id);
+        return;
+    }
+    app->m_resync.OnTimer();
+}
+
+void CCardGameApp::StartTimer(uint32_t ms)
+{
+    StopTimer();
+    m_resyncTimer = ::SetTimer(nullptr, 0, ms, ResyncTimerProc);
+    if (!m_resyncTimer) ZelLog::Printf("resync: no timer could be started");
+}
+
+void CCardGameApp::StopTimer()
+{
+    if (m_resyncTimer) {
+        ::KillTimer(nullptr, m_resyncTimer);
+        m_resyncTimer = 0;
+    }
 }

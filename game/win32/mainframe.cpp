@@ -1,206 +1,173 @@
 #include "game/win32/mainframe.h"
 
-#include <richedit.h>
+#include <mmsystem.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "framework/recordreader.h"
+#include "framework/framelogic.h"
+#include "framework/win32/freefuncs_win32.h"
+#include "framework/win32/skinlib.h"
+#include "game/mainframelayout.h"
 #include "game/win32/cardgameapp.h"
+#include "game/win32/cardgameskin.h"
+#include "game/win32/gameresources.h"
+#include "game/win32/operateview2.h"
+#include "game/win32/settingsdlg.h"
 #include "zel/zellog.h"
 #include "zel/zelposted.h"
+#include "zel/zelutil.h"
 
-IMPLEMENT_DYNCREATE(CTableView, CQZGameTableView)
-IMPLEMENT_DYNCREATE(CChatPane, CGameChatView)
 IMPLEMENT_DYNCREATE(CMainFrame, CGameFrameWnd)
 
 namespace {
-const int kChatHeight = 120;
-const UINT kChatPaneId = AFX_IDW_PANE_FIRST + 1;
+const char kOk[] = "确定";
+const char kCancel[] = "取消";
+const UINT kLeaveRequestSound = 29015;
+const UINT kDialogBarId = 141;
+const UINT kPaneStyle = WS_CHILD | WS_VISIBLE;
+
+bool WindowsAboveVersion5()
+{
+    uint32_t flags = 0;
+    GetWindowsVersionFlags(&flags);
+    return (flags & (kWinVerVista | kWinVer7 | kWinVer8 | kWinVerAbove6)) != 0;
+}
 }  // namespace
 
-// ---- table view ------------------------------------------------------------------------------------
-
-void CTableView::OnPlayerEnter(const GameUserInfo& record)
+LRESULT CGameDialogBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ZelLog::Printf("table view: player %d sits down at chair %d", record.userId, record.chair);
+    if (message == WM_TABLE_ENTERED) return 0;
+    return CDialog::WindowProc(message, wParam, lParam);
 }
 
-void CTableView::OnPlayerLeave(const GameUserInfo& record)
+CMainFrame::CMainFrame()
+    : m_pTableView(nullptr), m_pPlayerView(nullptr), m_pChatView(nullptr), m_pDetailDialog(nullptr),
+      m_pButtonPane(nullptr), m_NoChat(false), m_TableEntered(false), m_Fitting(false)
 {
-    ZelLog::Printf("table view: player %d leaves chair %d", record.userId, record.chair);
 }
 
-void CTableView::OnRandomTable()
+CMainFrame::~CMainFrame() = default;
+
+CWnd* CMainFrame::GetDialogBar()
 {
-    ZelLog::Printf("table view: random table %d", GetGameApp()->GetTableNo());
+    return m_DialogBar.m_hWnd ? &m_DialogBar : nullptr;
 }
 
-void CTableView::ResetTable()
+CCardGameSkin* CMainFrame::GetSkinObject()
 {
-    ZelLog::Printf("table view: reset");
-    StopClock();
+    return dynamic_cast<CCardGameSkin*>(GetCardGameApp()->GetSkinConfig());
 }
 
-LRESULT CTableView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+CGameNotifySink* CMainFrame::GetNotifySinkObject()
 {
-    LRESULT r = CQZGameTableView::WindowProc(message, wParam, lParam);
-    // A game that the enter reply says is in progress runs at the table from now on.
-    if (message == WM_TABLE_ENTERED && GetGameApp()->IsResumingGame() && !m_ClockTimerId) {
-        StartClock();
-        ZelLog::Printf("table clock started");
+    return GetCardGameApp()->GetNotifySink();
+}
+
+CCardGameConnection* CMainFrame::GetConnectionObject()
+{
+    return GetCardGameApp()->GetGameConnection();
+}
+
+CAdvertBetView* CMainFrame::GetScoreBoard()
+{
+    if (!m_InnerSplitter.m_hWnd) return nullptr;
+    return dynamic_cast<CAdvertBetView*>(CWnd::FromHandlePermanent(m_InnerSplitter.GetPane(kPaneRowScoreBoard, 0)));
+}
+
+void CMainFrame::OnHallData13(const uint8_t*, size_t length)
+{
+    // The game has no use for these blocks.
+    ZelLog::Printf("hall block type 13 of %u bytes", static_cast<unsigned>(length));
+}
+
+// ---- creation ----------------------------------------------------------------------------------------
+
+int CMainFrame::OnCreate(CREATESTRUCTA* cs)
+{
+    if (CGameFrameWnd::OnCreate(cs) == -1) return -1;
+    if (!m_DialogBar.Create(IDD_DIALOG_BAR, this)) {
+        ZelLog::Printf("the dialog bar could not be created");
+        return -1;
     }
-    return r;
+    ::SetWindowLongPtrA(m_DialogBar.m_hWnd, GWLP_ID, kDialogBarId);
+    ::ShowWindow(m_DialogBar.m_hWnd, SW_SHOW);
+    return 0;
 }
-
-// ---- chat pane ---------------------------------------------------------------------------------------
-
-void CChatPane::OnInitialUpdate()
-{
-    CGameChatView::OnInitialUpdate();
-    SIZE none = {0, 0};
-    SetScrollSizes(MM_TEXT, none);
-}
-
-void CChatPane::Append(const char* what, const char* text)
-{
-    ZelLog::Printf("chat %s: %s", what, text ? text : "");
-    HWND edit = GetDlgItem(IDC_CHAT_TEXT_CONTROL);
-    if (!edit || !text) return;
-    int end = GetWindowTextLengthA(edit);
-    ::SendMessageA(edit, EM_SETSEL, end, end);
-    ::SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
-    ::SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
-}
-
-void CChatPane::AppendLinkedText(const char* text)
-{
-    Append("notice", text);
-}
-
-void CChatPane::OnLookerEnter(const GameUserInfo& record)
-{
-    Append("looker enters", record.name);
-}
-
-void CChatPane::OnLookerLeave(const GameUserInfo& record)
-{
-    Append("looker leaves", record.name);
-}
-
-void CChatPane::OnChat(const uint8_t* record, int32_t length)
-{
-    RecordReader r(record, static_cast<size_t>(length));
-    std::string line = GetGameApp()->GetUserName(r.IntOr(0, 0)) + ": " + r.Text(48, 62);
-    Append("line", line.c_str());
-}
-
-void CChatPane::OnSystemMessage(const uint8_t* record, int32_t length)
-{
-    RecordReader r(record, static_cast<size_t>(length));
-    Append("system message", r.Text(36, 1024).c_str());
-}
-
-void CChatPane::OnCallPlayer(const uint8_t* record, int32_t length)
-{
-    RecordReader r(record, static_cast<size_t>(length));
-    CGameApp* app = GetGameApp();
-    std::string line = app->GetUserName(r.IntOr(0, 0)) + " calls " + app->GetUserName(r.IntOr(16, 0));
-    Append("call", line.c_str());
-}
-
-void CChatPane::OnPlayerEnter(const GameUserInfo& record)
-{
-    Append("player enters", record.name);
-}
-
-void CChatPane::OnPlayerLeave(const GameUserInfo& record)
-{
-    Append("player leaves", record.name);
-}
-
-void CChatPane::OnRandomTable()
-{
-    Append("random table", std::to_string(GetGameApp()->GetTableNo() + 1).c_str());
-}
-
-LRESULT CChatPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_SIZE: {
-        CGameChatView::WindowProc(message, wParam, lParam);
-        if (HWND edit = GetDlgItem(IDC_CHAT_TEXT_CONTROL))
-            ::MoveWindow(edit, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-        return 0;
-    }
-    case WM_CHAT_APPEND_TEXT: Append("text", reinterpret_cast<const char*>(wParam)); return 0;
-    case WM_TABLE_ENTERED: {
-        CGameApp* app = GetGameApp();
-        std::string welcome = " 欢迎来到" + app->GetAreaName() + " " + app->GetRoomName();
-        Append("welcome", welcome.c_str());
-        // The welcome fetches the game's notice.
-        if (CGameFrameWnd* frame = GetGameFrame()) frame->StartNoticeDownload();
-        return 0;
-    }
-    }
-    return CGameChatView::WindowProc(message, wParam, lParam);
-}
-
-// ---- player list ---------------------------------------------------------------------------------------
-
-void CPlayerList::OnLookerEnter(const GameUserInfo& record)
-{
-    ZelLog::Printf("player list: looker %d enters", record.userId);
-    CGamePlayerView::OnLookerEnter(record);
-}
-
-void CPlayerList::OnLookerLeave(GameUserInfo& record)
-{
-    ZelLog::Printf("player list: looker %d leaves", record.userId);
-    CGamePlayerView::OnLookerLeave(record);
-}
-
-void CPlayerList::AddUserRow(const GameUserInfo& record)
-{
-    ZelLog::Printf("player list: row of %d (%s)", record.userId, record.name);
-}
-
-void CPlayerList::RemoveUserRow(const GameUserInfo& record)
-{
-    ZelLog::Printf("player list: row of %d removed", record.userId);
-}
-
-void CPlayerList::UpdateScores(const uint8_t*, int32_t length)
-{
-    const GameUserTables& users = GetGameApp()->Users();
-    for (int chair = 0; chair < kMaxPlayers; ++chair) {
-        const GameUserInfo& p = users.Player(chair);
-        if (p.userId)
-            ZelLog::Printf("player list: %d score %d silver %d level %d %s", p.userId, p.score, p.silver, p.level,
-                           p.levelText);
-    }
-}
-
-void CPlayerList::RebuildPlayerRows()
-{
-    ZelLog::Printf("player list: rows rebuilt for table %d", GetGameApp()->GetTableNo());
-}
-
-// ---- main frame ------------------------------------------------------------------------------------------
-
-CMainFrame::CMainFrame() : m_table(nullptr), m_chat(nullptr) {}
 
 BOOL CMainFrame::OnCreateClient(CREATESTRUCTA*, CCreateContext* context)
 {
     if (!context) return FALSE;
-    m_table = dynamic_cast<CTableView*>(CreateView(context, AFX_IDW_PANE_FIRST));
-    if (!m_table) return FALSE;
-    CCreateContext chatContext = *context;
-    chatContext.m_pNewViewClass = RUNTIME_CLASS(CChatPane);
-    m_chat = dynamic_cast<CChatPane*>(CreateView(&chatContext, kChatPaneId));
-    if (!m_chat) ZelLog::Printf("the chat pane could not be created");
-    m_table->SetEarlyScreenInit(1);
-    if (KestrixSystem* scene = GetCardGameApp()->GetScene()) m_table->AttachEngine(scene);
-    SetActiveView(m_table);
+    if (!CreatePanes(context)) return FALSE;
+    m_pTableView->SetEarlyScreenInit(1);
+    if (KestrixSystem* scene = GetCardGameApp()->GetScene()) m_pTableView->AttachEngine(scene);
+    SetActiveView(m_pTableView);
+    OnSkinChanged();
+    return TRUE;
+}
+
+BOOL CMainFrame::CreatePanes(CCreateContext* context)
+{
+    CGameApp* app = GetGameApp();
+    const bool small = app->IsSmallScreen();
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int left = TableColumnWidth(screenWidth, small);
+    const int right = screenWidth - left > 0 ? screenWidth - left : 0;
+
+    // Each pane: a view of its class made by the frame in the splitter's cell.
+    auto pane = [&](CSkinSplitterWnd& splitter, int row, int col, const CRuntimeClass* cls, SIZE size) -> CWnd* {
+        CCreateContext paneContext = *context;
+        paneContext.m_pNewViewClass = cls;
+        CWnd* made = nullptr;
+        BOOL ok = splitter.CreateView(
+            row, col,
+            [&](HWND, UINT id, const RECT&) {
+                made = CreateView(&paneContext, id, &splitter);
+                return made != nullptr;
+            },
+            size);
+        return ok ? made : nullptr;
+    };
+
+    if (!m_OuterSplitter.CreateStatic(this, 1, 2, kPaneStyle, AFX_IDW_PANE_FIRST)) {
+        ZelLog::Printf("the outer splitter could not be created");
+        return FALSE;
+    }
+    m_pTableView =
+        dynamic_cast<CTableView*>(pane(m_OuterSplitter, 0, 0, RUNTIME_CLASS(CTableView), SIZE{left, screenHeight}));
+    if (!m_pTableView) {
+        ZelLog::Printf("the table view could not be created");
+        return FALSE;
+    }
+    m_OuterSplitter.SetColumnInfo(1, right, 0);
+    if (!m_InnerSplitter.CreateStatic(&m_OuterSplitter, kPaneRows, 1, kPaneStyle, m_OuterSplitter.IdFromRowCol(0, 1))) {
+        ZelLog::Printf("the inner splitter could not be created");
+        return FALSE;
+    }
+    m_pButtonPane = dynamic_cast<COperateView2*>(pane(m_InnerSplitter, kPaneRowButtons, 0, RUNTIME_CLASS(COperateView2),
+                                                      SIZE{right, PaneRowHeight(kPaneRowButtons, small)}));
+    CWnd* scores = pane(m_InnerSplitter, kPaneRowScoreBoard, 0, RUNTIME_CLASS(CAdvertBetView),
+                        SIZE{right, PaneRowHeight(kPaneRowScoreBoard, small)});
+    m_pPlayerView = dynamic_cast<CPlayerView*>(pane(m_InnerSplitter, kPaneRowPlayers, 0, RUNTIME_CLASS(CPlayerView),
+                                                    SIZE{right, PaneRowHeight(kPaneRowPlayers, small)}));
+    if (!m_pButtonPane || !scores || !m_pPlayerView) {
+        ZelLog::Printf("a pane of the right-hand column could not be created");
+        return FALSE;
+    }
+    const SIZE chatSize = {right, 0};
+    m_pChatView = dynamic_cast<CChatView*>(pane(m_InnerSplitter, kPaneRowChat, 0, RUNTIME_CLASS(CChatView), chatSize));
+    if (!m_pChatView) {
+        // Without a chat the game still runs: its stand-in holds the row.
+        m_NoChat = true;
+        ZelLog::Printf("the chat pane could not be created: its stand-in holds its place");
+        if (!pane(m_InnerSplitter, kPaneRowChat, 0, RUNTIME_CLASS(CChatView2), chatSize)) {
+            ZelLog::Printf("the chat's stand-in could not be created");
+            return FALSE;
+        }
+    }
     return TRUE;
 }
 
@@ -208,33 +175,159 @@ void CMainFrame::RecalcLayout()
 {
     RECT client;
     GetClientRect(&client);
-    int chat = m_chat && m_chat->m_hWnd ? kChatHeight : 0;
-    if (chat > client.bottom / 2) chat = client.bottom / 2;
-    if (m_table && m_table->m_hWnd) ::MoveWindow(m_table->m_hWnd, 0, 0, client.right, client.bottom - chat, TRUE);
-    if (chat) ::MoveWindow(m_chat->m_hWnd, 0, client.bottom - chat, client.right, chat, TRUE);
+    int top = 0;
+    if (m_DialogBar.m_hWnd && ::IsWindowVisible(m_DialogBar.m_hWnd)) {
+        RECT bar;
+        ::GetWindowRect(m_DialogBar.m_hWnd, &bar);
+        top = bar.bottom - bar.top;
+        ::MoveWindow(m_DialogBar.m_hWnd, 0, 0, client.right, top, TRUE);
+    }
+    if (m_OuterSplitter.m_hWnd)
+        ::MoveWindow(m_OuterSplitter.m_hWnd, 0, top, client.right, client.bottom > top ? client.bottom - top : 0, TRUE);
 }
 
-void CMainFrame::OnHallData13(const uint8_t*, size_t length)
+void CMainFrame::OnSkinChanged()
 {
-    ZelLog::Printf("hall block type 13 of %u bytes", static_cast<unsigned>(length));
+    HBITMAP vertical = SkinLibrary::GetBitmapRes("SplitterVerBK");
+    HBITMAP horizontal = SkinLibrary::GetBitmapRes("SplitterHorBK");
+    for (CSkinSplitterWnd* s : {&m_OuterSplitter, &m_InnerSplitter}) {
+        s->SetDrawStyle(2);
+        s->SetBarBitmaps(vertical, horizontal);
+        if (s->m_hWnd) ::InvalidateRect(s->m_hWnd, nullptr, TRUE);
+    }
+    if (m_pButtonPane && m_pButtonPane->m_hWnd) m_pButtonPane->ReloadSkin();
 }
+
+// ---- size ----------------------------------------------------------------------------------------------
+
+void CMainFrame::OnSize(UINT type, int width, int height)
+{
+    if (type == SIZE_MAXIMIZED && WindowsAboveVersion5()) FitMaximized();
+    CGameFrameWnd::OnSize(type, width, height);
+}
+
+void CMainFrame::FitMaximized()
+{
+    // Placing the window sends WM_SIZE again (still maximised); the second fit changes nothing.
+    if (m_Fitting) return;
+    m_Fitting = true;
+    ScreenRect bar = {};
+    const ScreenRect* taskbar = nullptr;
+    if (HWND tray = ::FindWindowA("Shell_TrayWnd", nullptr)) {
+        RECT r;
+        if (::GetWindowRect(tray, &r)) {
+            bar = ScreenRect{r.left, r.top, r.right, r.bottom};
+            taskbar = &bar;
+        }
+    }
+    const PaneRect place = FitMaximizedWindow(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                              GetSystemMetrics(SM_CXFRAME), taskbar);
+    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, place.x, place.y, place.width, place.height, 0);
+    ZelLog::Printf("maximised to %d,%d %dx%d%s", place.x, place.y, place.width, place.height,
+                   taskbar ? " beside the taskbar" : "");
+    m_Fitting = false;
+}
+
+// ---- messages ------------------------------------------------------------------------------------------
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_TABLE_ENTERED:
-        if (m_chat && m_chat->m_hWnd) m_chat->SendMessage(WM_TABLE_ENTERED);
-        if (m_table && m_table->m_hWnd) m_table->SendMessage(WM_TABLE_ENTERED);
-        return 0;
-    case WM_HALL_GAME_BLOCK: {
-        const void* block = reinterpret_cast<const void*>(wParam);
-        if (!TakePostedBlock(block)) {
-            ZelLog::Printf("hall game block message with a foreign block dropped");
-            return 0;
+    case WM_TABLE_ENTERED: OnTableEntered(); return 0;
+    case WM_HALL_GAME_BLOCK: OnHallGameBlock(wParam, lParam); return 0;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_BUTTON_RULES: OnRulesPage(); return 0;
+        case IDC_BUTTON_SETTINGS: OnSettings(); return 0;
+        case IDC_BUTTON_SPARE: return 0;
+        case IDC_BUTTON_CLOSE: SendMessage(WM_CLOSE); return 0;
         }
-        ZelLog::Printf("main frame: the hall's game block of %ld bytes", static_cast<long>(lParam));
-        return 0;
-    }
+        break;
     }
     return CGameFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::OnTableEntered()
+{
+    // Once, after the enter request succeeded: the message is also a number any process can post.
+    if (m_TableEntered || Enter().GetStep() != EnterSequence::kEnterSent) {
+        ZelLog::Printf("table-entered message out of turn dropped");
+        return;
+    }
+    m_TableEntered = true;
+    if (m_pChatView && m_pChatView->m_hWnd) m_pChatView->SendMessage(WM_TABLE_ENTERED);
+    if (m_pPlayerView && m_pPlayerView->m_hWnd) m_pPlayerView->SendMessage(WM_TABLE_ENTERED);
+    if (m_pTableView && m_pTableView->m_hWnd) m_pTableView->SendMessage(WM_TABLE_ENTERED);
+    if (m_DialogBar.m_hWnd) ::PostMessageA(m_DialogBar.m_hWnd, WM_TABLE_ENTERED, 0, 0);
+    CAdvertBetView* scores = GetScoreBoard();
+    if (!scores) return;
+    const std::string address = GetGameApp()->GetAdvertUrl();
+    char* copy = static_cast<char*>(malloc(address.size() + 1));
+    if (!copy) return;
+    memcpy(copy, address.c_str(), address.size() + 1);
+    RegisterPostedBlock(copy);
+    if (!::PostMessageA(scores->m_hWnd, WM_TABLE_ENTERED, reinterpret_cast<WPARAM>(copy), 0)) {
+        TakePostedBlock(copy);
+        free(copy);
+    }
+}
+
+void CMainFrame::OnRulesPage()
+{
+    WaitCursor cursor;
+    CGameApp* app = GetGameApp();
+    char address[600];
+    snprintf(address, sizeof address, "%srules/%s.html", app->GetWebSite().c_str(), app->GetProgramName().c_str());
+    app->OpenUrl(address, false);
+}
+
+void CMainFrame::OnSettings()
+{
+    CCardGameApp* app = GetCardGameApp();
+    CGameSettingsDlg dialog(app->Settings());
+    if (dialog.DoModal(m_hWnd) != 1) return;
+    app->Settings() = dialog.m_Settings;
+    ZelLog::Printf("settings: sound effects %d, card-view requests refused %d", app->Settings().m_SoundEffect,
+                   app->Settings().m_RejectKanPaiAsk);
+    if (m_pTableView && m_pTableView->m_hWnd) ::InvalidateRect(m_pTableView->m_hWnd, nullptr, FALSE);
+    app->ApplySoundSetting();
+}
+
+void CMainFrame::OnHallGameBlock(WPARAM wParam, LPARAM lParam)
+{
+    const void* block = reinterpret_cast<const void*>(wParam);
+    if (!TakePostedBlock(block)) {
+        ZelLog::Printf("hall game block message with a foreign block dropped");
+        return;
+    }
+    if (lParam < static_cast<LPARAM>(sizeof(GameUserInfo))) {
+        ZelLog::Printf("the hall's player details of %ld bytes dropped (a record is %u)", static_cast<long>(lParam),
+                       static_cast<unsigned>(sizeof(GameUserInfo)));
+        return;
+    }
+    GameUserInfo record;
+    memcpy(&record, block, sizeof record);
+    // The player detail dialog shows the record once it is built; until then the frame says whose.
+    ZelLog::Printf("main frame: the hall's game block of %ld bytes: details of user %d", static_cast<long>(lParam),
+                   record.userId);
+}
+
+// ---- closing while a game runs -------------------------------------------------------------------------
+
+bool CMainFrame::ConfirmExit()
+{
+    CCardGameApp* app = GetCardGameApp();
+    const GameExitFacts facts = {app->IsAutoStartRoom(), app->GetGameData()->GetLeaveRequestCount(app->GetChairNo()),
+                                 app->GetLeaveFreeFlag(), app->IsLeaveInGameForbidden()};
+    int seconds = 5;
+    switch (GameExitQuestionFor(facts)) {
+    case GameExitQuestion::LeaveRequest:
+        app->PlayGameSound(kLeaveRequestSound, SND_ASYNC);
+        return app->ShowLeaveRequestDialog() == 1;
+    case GameExitQuestion::Refuse:
+        app->ShowMessageBox(kExitRefusedText, kOk, kCancel, &seconds, 0, 0, 0, 0, 0);
+        return false;
+    case GameExitQuestion::AskDeduction: break;
+    }
+    return app->ShowMessageBox(kExitDeductionText, kOk, kCancel, &seconds, 33, 0, 0, 0, 0) != 2;
 }

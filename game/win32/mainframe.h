@@ -1,75 +1,82 @@
-// The game's main window as far as the game is built: the framework's frame with the table view
-// (hosting the scene) over most of the client area and the chat pane below it; the player list
-// keeps no window yet and writes what it is told into the log. The splitters, the button pane
-// and the web panes replace this layout as they come.
+// The game's main window: the framework's frame with the dialog bar on top and two skinned
+// splitters below it. The outer one holds the table view (left) and the right-hand column; the
+// inner one splits that column into the button pane, the score board, the player list and the
+// chat. The frame hands the scene to the table view, answers the button pane's commands, fits a
+// maximised window beside the taskbar, passes the table-entered message to its panes, paints the
+// splitter bars with the skin's bitmaps, and decides what closing a running game asks.
 #pragma once
+#include <winsock2.h>
+#include <windows.h>
+
 #include <cstdint>
 
-#include "framework/win32/chatview.h"
+#include "framework/controls/win32/skinsplitterwnd.h"
 #include "framework/win32/gameframe.h"
-#include "framework/win32/playerview.h"
-#include "framework/win32/tableview.h"
+#include "game/win32/placeholderpanes.h"
+#include "game/win32/tableview.h"
+#include "winlib/dialog.h"
 
-const UINT IDD_CHAT_VIEW_TEMPLATE = 258;
-const int IDC_CHAT_TEXT_CONTROL = 1005;
+class CAdvertBetView;
+class CCardGameConnection;
+class CCardGameSkin;
+class CGameNotifySink;
+class COperateView2;
 
-// The table pane: the engine host view; a game resumed at entering runs the table clock.
-class CTableView : public CQZGameTableView {
-    DECLARE_DYNCREATE(CTableView)
+// The dialog bar over the panes (template 141); the skin menu's owner.
+class CGameDialogBar : public CDialog {
 public:
-    void OnPlayerEnter(const GameUserInfo& record) override;
-    void OnPlayerLeave(const GameUserInfo& record) override;
-    void OnRandomTable() override;
-    void ResetTable() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
-
-// The chat pane: the texts in a plain rich edit, each also written to the log.
-class CChatPane : public CGameChatView {
-    DECLARE_DYNCREATE(CChatPane)
-public:
-    CChatPane() : CGameChatView(IDD_CHAT_VIEW_TEMPLATE) {}
-    void AppendLinkedText(const char* text) override;
-    void OnLookerEnter(const GameUserInfo& record) override;
-    void OnLookerLeave(const GameUserInfo& record) override;
-    void OnChat(const uint8_t* record, int32_t length) override;
-    void OnSystemMessage(const uint8_t* record, int32_t length) override;
-    void OnCallPlayer(const uint8_t* record, int32_t length) override;
-    void OnPlayerEnter(const GameUserInfo& record) override;
-    void OnPlayerLeave(const GameUserInfo& record) override;
-    void OnRandomTable() override;
-    void OnInitialUpdate() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    void Append(const char* what, const char* text);
-};
-
-class CPlayerList : public CGamePlayerView {
-public:
-    CPlayerList() : CGamePlayerView(0) {}
-    void OnLookerEnter(const GameUserInfo& record) override;
-    void OnLookerLeave(GameUserInfo& record) override;
-    void AddUserRow(const GameUserInfo& record) override;
-    void RemoveUserRow(const GameUserInfo& record) override;
-    void UpdateScores(const uint8_t* record, int32_t length) override;
-    void RebuildPlayerRows() override;
 };
 
 class CMainFrame : public CGameFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CMainFrame();
-    CGameTableView* GetTableView() override { return m_table; }
-    CGameChatView* GetChatView() override { return m_chat; }
-    CGamePlayerView* GetPlayerView() override { return &m_players; }
+    ~CMainFrame() override;
+
+    CWnd* GetDialogBar() override;
+    CGameTableView* GetTableView() override { return m_pTableView; }
+    CGameChatView* GetChatView() override { return m_pChatView; }
+    CGamePlayerView* GetPlayerView() override { return m_pPlayerView; }
     void OnHallData13(const uint8_t* block, size_t length) override;
+    // The splitter bars with the skin's bitmaps, the button pane's skin values.
+    void OnSkinChanged() override;
+    bool ConfirmExit() override;
+    virtual CCardGameSkin* GetSkinObject();
+    virtual CGameNotifySink* GetNotifySinkObject();
+    virtual CCardGameConnection* GetConnectionObject();
+
+    // The score board: always the inner splitter's pane at row 1.
+    CAdvertBetView* GetScoreBoard();
+    COperateView2* GetButtonPane() { return m_pButtonPane; }
+    // True when the chat could not be made and its stand-in holds row 3.
+    bool HasNoChat() const { return m_NoChat; }
+
     BOOL OnCreateClient(CREATESTRUCTA* cs, CCreateContext* context) override;
     void RecalcLayout() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+protected:
+    int OnCreate(CREATESTRUCTA* cs) override;
+    void OnSize(UINT type, int width, int height) override;
+
 private:
-    CTableView* m_table;
-    CChatPane* m_chat;
-    CPlayerList m_players;
+    BOOL CreatePanes(CCreateContext* context);
+    void OnTableEntered();
+    void OnRulesPage();
+    void OnSettings();
+    void OnHallGameBlock(WPARAM wParam, LPARAM lParam);
+    void FitMaximized();
+
+    CTableView* m_pTableView;
+    CPlayerView* m_pPlayerView;
+    CGameChatView* m_pChatView;
+    CWnd* m_pDetailDialog;
+    COperateView2* m_pButtonPane;
+    CGameDialogBar m_DialogBar;
+    CSkinSplitterWnd m_OuterSplitter;
+    CSkinSplitterWnd m_InnerSplitter;
+    bool m_NoChat;
+    bool m_TableEntered;
+    bool m_Fitting;
 };

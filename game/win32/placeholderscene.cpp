@@ -49,3 +49,13 @@ void CPlaceholderScene::OnKeyDown(int32_t key, int32_t repeatCount, uint32_t fla
     ZelLog::Printf("the scene got key %d (%d so far)", key, m_keys);
     KestrixSystem::OnKeyDown(key, repeatCount, flags);
 }
+
+void CPlaceholderScene::StopCountdown()
+{
+    ZelLog::Printf("the scene stops its countdown");
+}
+
+void CPlaceholderScene::RestoreTable(int32_t reconnect)
+{
+    ZelLog::Printf("the scene rebuilds the table (reconnect %d)", reconnect);
+}

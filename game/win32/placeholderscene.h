@@ -12,6 +12,9 @@ public:
     void OnTimer(uint32_t timerId) override;
     void OnKeyDown(int32_t key, int32_t repeatCount, uint32_t flags) override;
     int32_t KeysDown() const { return m_keys; }
+    // The table scene's rebuild after a resync: the placeholder only says so.
+    void StopCountdown();
+    void RestoreTable(int32_t reconnect);
 
 private:
     int32_t m_keys = 0;
