@@ -161,7 +161,10 @@ bool GameScript::Parse(const std::string& text, std::string* error)
             step.op = ScriptStep::Op::Expect;
             words.erase(words.begin());
             std::string value;
-            if (TakeOption(words, "reply", &value) && !ParseInt(value, &step.reply)) return fail(first, "bad reply");
+            if (TakeOption(words, "reply", &value)) {
+                if (value == "none") step.silent = true;
+                else if (!ParseInt(value, &step.reply)) return fail(first, "bad reply");
+            }
             if (TakeOption(words, "within", &value) && !ParseInt(value, &step.within)) return fail(first, "bad within");
             if (TakeOption(words, "wants", &value) &&
                 (!ParseInt(value, &step.wants) || step.wants < 0 || step.wants > 1))
@@ -320,7 +323,9 @@ bool GameScriptPlayer::TryExpect(uint32_t now)
                 Fail(s, "request " + std::to_string(s.code) + " has no " + k.second + " to keep");
             }
         }
-        if (r.wantReply && !r.answered) {
+        if (r.wantReply && !r.answered && s.silent) {
+            Log("request " + std::to_string(s.code) + " not answered");
+        } else if (r.wantReply && !r.answered) {
             const std::vector<uint8_t>* store = s.store.empty() ? nullptr : m_Script.Store(s.store);
             m_Port.Reply(r.sequence, s.reply, store ? store->data() : nullptr,
                          store ? static_cast<int32_t>(store->size()) : 0);

@@ -11,7 +11,8 @@
 //                                   wait for the client's request CODE whose fields match the
 //                                   checks (wants= whether it waits for a reply, when it
 //                                   matters); a request that wants a reply gets result R (default
-//                                   10) with the store NAME as its data; keep= remembers a word
+//                                   10) with the store NAME as its data, or none with reply=none
+//                                   (the client's wait runs out); keep= remembers a word
 //                                   of the request (the card the user chose) for later steps; a
 //                                   request that does not come within MS ms (default 15000) is
 //                                   a failure, and the script goes on
@@ -47,6 +48,7 @@ struct ScriptStep {
     int32_t code = 0;                                        // Expect
     std::vector<std::string> checks;                         // Expect
     int32_t reply = 10;                                      // Expect: the result of a reply
+    bool silent = false;                                     // Expect: no reply at all
     std::string store;                                       // Expect: the store a reply carries
     int32_t within = 15000;                                  // Expect
     int32_t wants = -1;                                      // Expect: 1 a reply wanted, 0 none, -1 either

@@ -52,6 +52,10 @@ struct Options {
     int roomFlagsA = 0;
     int roomFlagsB = 0;
     std::string screenshot;
+    bool layout = false;
+    std::string clicks;
+    int clickAfter = 1000;
+    std::string taskbar;
 } g_o;
 
 FILE* g_record = nullptr;
@@ -65,7 +69,11 @@ struct WaitDialogSeen {
 };
 std::map<HWND, WaitDialogSeen> g_seenTexts;
 const UINT WM_HALL_SEND_ENTER = WM_APP + 1;
-const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer = 4, kBlocksTimer = 5;
+const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer = 4, kBlocksTimer = 5,
+                kClickTimer = 6;
+std::vector<int> g_clicks;
+size_t g_nextClick = 0;
+std::map<HWND, bool> g_settingsAnswered;
 
 // Wall-clock milliseconds since 1970 (the stamps the start-up benchmark compares).
 long long NowMs()
@@ -192,6 +200,18 @@ BOOL CALLBACK InspectWindow(HWND h, LPARAM)
     }
     if (!IsWindowVisible(h))
         return TRUE;
+    // The client's settings dialog: its two check boxes are recorded, the sound effects switched
+    // over, and the dialog confirmed, once.
+    if (HWND sound = GetDlgItem(h, 1032)) {
+        if (!g_settingsAnswered[h]) {
+            g_settingsAnswered[h] = true;
+            Record("settings dialog sound %d reject %d", SendMessageA(sound, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0,
+                   SendMessageA(GetDlgItem(h, 1067), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+            PostMessageA(sound, BM_CLICK, 0, 0);
+            PostMessageA(h, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+    }
     std::string text;
     EnumChildWindows(h, FindBoxText, reinterpret_cast<LPARAM>(&text));
     Record("box %s", text.c_str());
@@ -384,6 +404,71 @@ void PostHostileMessages(HWND frame)
     Record("hostile posts done");
 }
 
+// The client's frame as it is laid out: the screen, the frame's window, and every window inside it
+// with its class, id and rectangle in the frame's client coordinates.
+BOOL CALLBACK RecordChild(HWND child, LPARAM param)
+{
+    HWND frame = reinterpret_cast<HWND>(param);
+    char cls[64] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+    Record("layout child %s id %d at %ld,%ld size %ldx%ld visible %d", cls, GetDlgCtrlID(child), r.left, r.top,
+           r.right - r.left, r.bottom - r.top, IsWindowVisible(child) ? 1 : 0);
+    return TRUE;
+}
+
+void RecordLayout(HWND frame)
+{
+    RECT w, c;
+    GetWindowRect(frame, &w);
+    GetClientRect(frame, &c);
+    Record("layout screen %dx%d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    Record("layout frame at %ld,%ld size %ldx%ld client %ldx%ld zoomed %d", w.left, w.top, w.right - w.left,
+           w.bottom - w.top, c.right, c.bottom, IsZoomed(frame) ? 1 : 0);
+    EnumChildWindows(frame, RecordChild, reinterpret_cast<LPARAM>(frame));
+}
+
+// The client's control with the id inside its frame.
+struct FindControl {
+    int id;
+    HWND found;
+};
+BOOL CALLBACK FindControlById(HWND child, LPARAM param)
+{
+    FindControl* f = reinterpret_cast<FindControl*>(param);
+    if (GetDlgCtrlID(child) == f->id) {
+        f->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A taskbar of our own at an edge of the screen ("left,60"), as the client finds the system's.
+void MakeTaskbar(HINSTANCE instance)
+{
+    if (g_o.taskbar.empty())
+        return;
+    const std::string edge = g_o.taskbar.substr(0, g_o.taskbar.find(','));
+    const size_t comma = g_o.taskbar.find(',');
+    const int size = comma == std::string::npos ? 40 : atoi(g_o.taskbar.c_str() + comma + 1);
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    RECT r = {0, h - size, w, h};
+    if (edge == "top") r = {0, 0, w, size};
+    else if (edge == "left") r = {0, 0, size, h};
+    else if (edge == "right") r = {w - size, 0, w, h};
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance;
+    wc.lpszClassName = "Shell_TrayWnd";
+    RegisterClassA(&wc);
+    HWND bar = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, r.left,
+                               r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+    Record("taskbar %s at %ld,%ld size %ldx%ld %s", edge.c_str(), r.left, r.top, r.right - r.left, r.bottom - r.top,
+           bar ? "made" : "failed");
+}
+
 // The client area of a window of the client as it is on the screen (with every child window),
 // as a BMP.
 bool SaveScreenshot(HWND window, const std::string& file)
@@ -440,6 +525,15 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             SendSealed(h, frame, kHallDataLooker, LookerRecord(), "looker");
         if (!g_o.hallBlocks.empty())
             SetTimer(h, kBlocksTimer, g_o.blocksAfter, nullptr);
+        if (!g_o.clicks.empty()) {
+            size_t start = 0;
+            while (start < g_o.clicks.size()) {
+                size_t end = g_o.clicks.find(',', start);
+                g_clicks.push_back(atoi(g_o.clicks.c_str() + start));
+                start = end == std::string::npos ? g_o.clicks.size() : end + 1;
+            }
+            SetTimer(h, kClickTimer, g_o.clickAfter, nullptr);
+        }
         if (g_o.closeAfterEnter >= 0)
             SetTimer(h, kCloseTimer, g_o.closeAfterEnter, nullptr);
         if (g_o.quitAfterEnter >= 0)
@@ -473,10 +567,23 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             }
         } else if (w == kCloseTimer) {
             KillTimer(h, kCloseTimer);
+            if (g_o.layout)
+                RecordLayout(g_frame);
             if (!g_o.screenshot.empty())
                 Record("screenshot %s", SaveScreenshot(g_frame, g_o.screenshot) ? "saved" : "failed");
             Record("closing the client's frame");
             PostMessageA(g_frame, WM_CLOSE, 0, 0);
+        } else if (w == kClickTimer) {
+            if (g_nextClick >= g_clicks.size()) {
+                KillTimer(h, kClickTimer);
+            } else {
+                FindControl f = {g_clicks[g_nextClick++], nullptr};
+                EnumChildWindows(g_frame, FindControlById, reinterpret_cast<LPARAM>(&f));
+                Record("click %d %s", f.id, f.found ? "posted" : "not found");
+                if (f.found)
+                    PostMessageA(f.found, BM_CLICK, 0, 0);
+                SetTimer(h, kClickTimer, 500, nullptr);
+            }
         } else if (w == kBlocksTimer) {
             KillTimer(h, kBlocksTimer);
             SendHallBlocks(h, g_frame);
@@ -557,6 +664,10 @@ const char kUsage[] =
     "  --notice-period S         the room block's notice period\n"
     "  --room-flags-a N, --room-flags-b N   the room block's flags\n"
     "  --screenshot FILE         the client's frame as a BMP before the hall closes it\n"
+    "  --layout                  record the client's frame and every window in it before closing it\n"
+    "  --click ID,...            click the client's controls with these ids, one at a time\n"
+    "  --click-after MS          from MS after the enter data on (default 1000), 500 ms apart\n"
+    "  --taskbar EDGE,SIZE       a taskbar window at the screen's bottom, top, left or right edge\n"
     "  --help                    this text\n";
 
 bool ParseArgs()
@@ -599,6 +710,10 @@ bool ParseArgs()
         else if (a == "--room-flags-a") g_o.roomFlagsA = atoi(v.c_str());
         else if (a == "--room-flags-b") g_o.roomFlagsB = atoi(v.c_str());
         else if (a == "--screenshot") g_o.screenshot = v;
+        else if (a == "--layout") { g_o.layout = true; --i; }
+        else if (a == "--click") g_o.clicks = v;
+        else if (a == "--click-after") g_o.clickAfter = atoi(v.c_str());
+        else if (a == "--taskbar") g_o.taskbar = v;
         else used = false;
         if (!used)
             return false;
@@ -635,6 +750,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (!g_record)
         return 2;
     WriteHallFiles();
+    MakeTaskbar(instance);
     WNDCLASSA wc = {};
     wc.lpfnWndProc = HallProc;
     wc.hInstance = instance;

@@ -44,19 +44,25 @@ prepare_hall
 source "$root/tests/lib/proxies.sh"
 trap stop_started EXIT
 
-# start_server <args...>: the server on a free port; $port holds it.
+# start_server <args...>: the server on a free port (playing the game script, when one was given);
+# $port holds it.
 start_server() {
-  "$server_bin" --port-file "$work/port" --key "$packet_key" --log "$work/server.log" --max-seconds 60 "$@" &
+  "$server_bin" --port-file "$work/port" --key "$packet_key" --log "$work/server.log" --max-seconds 60 \
+    "${game_args[@]}" "$@" &
+  game_args=()
   pids+=($!)
   for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.02; done
   port=$(cat "$work/port")
 }
 
-# run_hall <record> [hall options...]
+# run_hall <record> [hall options...]; with $desktop set (WxH) the hall and the client run in a
+# Wine desktop of that screen size of their own.
 run_hall() {
   local record=$1
   shift
-  "$root/cmake/wine-run.sh" "$hall_exe" --dovi "$(winpath "$work/hall/dovi.exe")" \
+  local in_desktop=()
+  [ -n "${desktop:-}" ] && in_desktop=(explorer "/desktop=dovi$$,$desktop")
+  "$root/cmake/wine-run.sh" "${in_desktop[@]}" "$hall_exe" --dovi "$(winpath "$work/hall/dovi.exe")" \
     --record "$(winpath "$work/record.txt")" --hall-dir "$(winpath "$work/hall")" --hall-key "$hall_key" \
     --cmd "$record" --timeout 40 "$@" >"$work/hall.out" 2>&1
   hall_rc=$?
@@ -129,6 +135,35 @@ sub_case() {
   echo "--- $1"
 }
 
+game_args=()
+# game_script: the server's side of the game (the scripted game mode) from standard input; the
+# next start_server plays it.
+game_script() {
+  cat > "$work/game.round"
+  game_args=(--game-script "$work/game.round")
+}
+# table_store <field=value...>: the enter reply carries a game in progress with those fields.
+table_store() {
+  game_script <<<"$(printf 'store table\n  %s\nend\nenter store=table\n' "$*")"
+}
+expect_script_passed() {
+  expect "$work/server.log" "script: done, 0 failed"
+  expect_not "$work/server.log" "script: FAILED"
+}
+# drive_game <timeout>: the server plays the game script while the game driver plays its script
+# (standard input); both must end well.
+drive_game() {
+  start_server --version 3.4
+  use_driver
+  run_hall "$(player_cmd)" --timeout "$1"
+  expect_clean_end
+  expect_script_passed
+}
+# use_driver: the game driver in place of dovi.exe, with the script on standard input.
+use_driver() {
+  cp "$build/testbed/gamedriver/dovi_gamedriver.exe" "$work/hall/dovi.exe"
+  iconv -f UTF-8 -t GBK > "$work/hall/gamedriver.txt"
+}
 player_cmd() { echo "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""; }
 looker_cmd() { echo "\"7|127.0.0.1|12|{hall}|5|1001|3|2|1|0|T|$port|0|0|0\""; }
 count_is() {  # count_is <file> <fixed text> <count>
@@ -434,6 +469,310 @@ hostile_server_carries_on)
     end_sub
   done
   ;;
+game_requests)
+  # Every request of the game through the game's own request path: the record as the server's
+  # script checks it (each field, its length, whether it waits), the time-out, and what each sender
+  # makes of the answer.
+  game_script <<'SCRIPT'
+expect 221080 user=1001 chair=2 actfor=0 owntable=3 ownchair=2 ownuser=1001 own=1 count=1 card=47 bytes=108 wants=1
+expect 221080 user=9001 chair=3 actfor=1 owntable=3 ownchair=2 ownuser=1001 own=0 count=0 bytes=104 wants=1
+expect 221080 user=1001 chair=2 own=1 count=1 card=12 bytes=108 wants=0
+expect 229000 user=1001 chair=2 zero=0 owntable=3 ownchair=2 ownuser=1001 bytes=96 wants=1
+expect 229000 user=9001 chair=3 owntable=3 ownchair=2 ownuser=1001 bytes=96 wants=1
+expect 229000 user=9001 chair=3 bytes=96 wants=0
+expect 229005 user=1001 chair=2 from=1 card=33 bytes=40 wants=0
+expect 229025 from=1 card=33 own=3,13,-1 bytes=64 wants=1 reply=210050
+expect 229030 from=1 card=33 own=31,32,33 second=34,35,36 third=-1,-1,-1 extra=1 bytes=88 reply=1010
+expect 229045 from=1 card=33 own=3,13,23 bytes=64 reply=210050
+expect 229080 from=1 card=33 natural=0 bytes=48
+expect 229080 from=2 card=-1 natural=32768 bytes=48 reply=1010
+expect 221050 user=1001 chair=2 bytes=32 wants=0
+expect 221052 looker=7001 allow=1 bytes=40 wants=0
+expect 400006 user=1001 chair=2 reason="我有急事" bytes=80 wants=0
+expect 400007 asker=9001 answer=0 bytes=40 wants=0
+expect 229510 target=-1 game=7 sub=19840335 waits=0 bytes=40 wants=0
+expect 229510 target=-1 sub=19840340 waits=1 @38=-1 bytes=44 wants=1
+expect 229500 target=-2 sub=19840327 waits=0 @38=1 bytes=44 wants=0
+expect 229510 sub=19840340 bytes=552 wants=0
+SCRIPT
+  drive_game 30 <<'SCRIPT'
+discard 47
+discard-for 3
+post-discard 12
+turn-pass
+turn-pass 3
+post-turn-pass 3
+pass 1 33
+peng 1 33 3 13
+chi 1 33 31 32 33 34 35 36 -1 -1 -1
+chi 1 33 30 31 32 -1 -1 -1 -1 -1 -1
+claim 1 33 3 13 23
+hu 1 33 0
+hu 2 -1 32768
+view-cards
+view-answer 7001 1
+leave-request 我有急事
+leave-answer 9001 0
+signal-all 19840335
+signal-all 19840340 -1 1
+signal-chair -2 19840327 1
+signal-big
+wait 300
+close
+SCRIPT
+  log=$(client_log)
+  # What each sender returns.
+  expect "$log" "driver: discard 47 -> 10 result 10"
+  expect "$log" "driver: discard-for 3 -> 10 result 10"
+  expect "$log" "driver: post-discard 12 -> 1 result"
+  expect "$log" "driver: turn-pass -> 1 result"
+  expect "$log" "driver: post-turn-pass 3 -> 1"
+  expect "$log" "driver: pass 1 33 -> 1"
+  expect "$log" "driver: peng 1 33 3 13 -> 1 result 210050"
+  expect "$log" "driver: chi 1 33 31 32 33 34 35 36 -1 -1 -1 -> 0 result 1010"
+  # A first group without the card in play is no request: nothing is sent.
+  expect "$log" "driver: chi 1 33 30 31 32 -1 -1 -1 -1 -1 -1 -> 0 result 10100"
+  count_is "$work/server.log" "script: request 229030 of" 1
+  expect "$log" "driver: claim 1 33 3 13 23 -> 0 result 210050"
+  expect "$log" "driver: hu 1 33 0 -> 10 result 10"
+  expect "$log" "driver: hu 2 -1 32768 -> 1010 result 1010"
+  expect "$log" "driver: view-cards -> 1"
+  expect "$log" "driver: leave-request 我有急事 -> 1 result 1"
+  expect "$log" "driver: signal-all 19840335 -> 0 result 0"
+  expect "$log" "driver: signal-all 19840340 -1 1 -> 10 result 10"
+  expect "$log" "警告，数据发送超长!"
+  expect "$log" "game request 229025 of 64 bytes: result 210050"
+  # None of these failed: no resync.
+  expect_not "$log" "resync"
+  ;;
+game_resync)
+  # A failed game request has the table resynchronised: state requests 3 s apart on a timer (the
+  # window keeps answering), one resync however many ask, never inside the action that asked.
+  base=$work
+  sub_case second-try
+  game_script <<'SCRIPT'
+store table
+  round=3 banker=1
+end
+expect 221080 reply=1010
+expect 201140 chair=2 reply=1010
+expect 201140 chair=2 reply=10 store=table
+SCRIPT
+  drive_game 30 <<'SCRIPT'
+scene-resyncs
+discard 47
+wait-resync
+close
+SCRIPT
+  log=$(client_log)
+  expect "$log" "driver: discard 47 -> 1010 result 1010"
+  count_is "$work/server.log" "script: request 201140 of" 2
+  expect "$log" "resync: state request 1 failed"
+  expect "$log" "resync: table state taken at try 2"
+  # The state reply landed in the data store; the scene rebuilt the table from the message loop.
+  expect "$log" "driver: the table is rebuilt (reconnect 0) with no driver action on the stack: banker 1 round 3"
+  expect_not "$log" "inside a driver action"
+  expect_not "$work/record.txt" "box "
+  pause=$(text_of "$log" | sed -n 's/.*longest pause of the tick during the resync \([0-9]*\) ms.*/\1/p')
+  if [ -n "$pause" ] && [ "$pause" -lt 1500 ]; then echo "ok: the loop ran during the resync (longest pause $pause ms)"
+  else echo "FAILED: the loop stopped during the resync (${pause:-no} pause)"; failures=$((failures + 1)); fi
+  end_sub
+  sub_case three-failures
+  # An unanswered peng fails after its 5 s: the request resynchronises, and the scene's own call
+  # after seeing the failure joins that resync.
+  game_script <<'SCRIPT'
+expect 229025 reply=none
+expect 201140 reply=1010
+expect 201140 reply=1010
+expect 201140 reply=1010
+SCRIPT
+  drive_game 40 <<'SCRIPT'
+scene-resyncs
+peng 1 33 3 13
+wait-resync
+SCRIPT
+  log=$(client_log)
+  expect "$log" "game request 229025 not answered: 请求处理超时。"
+  expect "$log" "driver: peng 1 33 3 13 -> 0 result 10100"
+  count_is "$log" "resync: table state requested again" 1
+  count_is "$work/server.log" "script: request 201140 of" 3
+  expect "$log" "resync: 3 state requests failed, closing"
+  expect "$work/record.txt" "box 您的网络出现了异常，请重新登录大厅。"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_not "$log" "the table is rebuilt"
+  end_sub
+  ;;
+game_notices)
+  # The enter reply's game data lands in the data store whole; a round-start and a round-end
+  # record a byte short of what is read are dropped; relayed scene signals are checked whole: the
+  # server's own and a player's taken, forged or broken ones refused.
+  game_script <<'SCRIPT'
+store table
+  banker=2 round=5 leavefree=1 hand=0,1,2,3,4,5,6,7,8,9,10,11,12,13 handcounts=14,14,15,14
+end
+enter store=table
+wait 300
+notify deal round=9 bytes=367
+notify end winner=1 bytes=1751
+notify signal sub=19840337 data=1,0,1,1
+notify signal user=9001 from=3 sub=19840327 data=1
+notify signal user=9001 from=3 sub=19840333
+notify signal sub=19840324 length=12 data=3
+notify signal sub=19840325 data=7
+notify signal sub=19840337 length=600 data=1,1,1,1
+SCRIPT
+  drive_game 30 <<'SCRIPT'
+store
+wait 1000
+store
+close
+SCRIPT
+  log=$(client_log)
+  count_is "$log" "driver: store banker 2 round 5 leave-free 1 hand 14 count1 14 winner -1 win-on-discard 0" 2
+  expect "$log" "round-start record of 367 bytes dropped (needs 368)"
+  expect "$log" "round-end record of 1751 bytes dropped (needs 1752)"
+  expect "$log" "scene signal 19840337 from the server accepted with 16 bytes"
+  expect "$log" "scene signal 19840327 from chair 3 accepted with 4 bytes"
+  expect "$log" "scene signal 19840333 of 40 bytes from chair 3 refused: server's sub-code from a player"
+  expect "$log" "refused: record shorter than its header and data"
+  expect "$log" "scene signal 19840325 of 44 bytes from chair -1 refused: chair out of range"
+  expect "$log" "refused: data length above 512"
+  ;;
+game_rounds)
+  # Whole round-start and round-end records after entering.
+  game_script <<'SCRIPT'
+store table
+  banker=2 round=5 leavefree=1 hand=0,1,2,3,4,5,6,7,8,9,10,11,12,13
+end
+enter store=table
+wait 300
+notify deal round=2 banker=1 counts=14,15,14,14 hand=40,41,42,43,44,45,46,47,48,49,50,51,52,53 leavefree=0
+notify end winner=2 endmode=0x100000
+SCRIPT
+  drive_game 30 <<'SCRIPT'
+wait 1000
+store
+close
+SCRIPT
+  log=$(client_log)
+  expect "$log" "round 2 starts: banker 1, leave-free 0"
+  expect "$log" "round ends: winner 2, drawn 0"
+  # The round fields are the round-start record's; the leave-free flag is the whole data's still.
+  expect "$log" "driver: store banker 1 round 2 leave-free 1 hand 14 count1 15 winner 2 win-on-discard 1"
+  ;;
+main_window)
+  # The main window at three screen sizes (each in a Wine desktop of that size): maximised, the
+  # dialog bar on top, the table view on the left, the right-hand column split into the button
+  # pane, the score board, the player list and the chat; on a small screen (600 pixels high or
+  # less) the table takes the whole width. Each a screenshot and the panes' rectangles.
+  base=$work
+  for size in 1024x768 1280x1024 800x600; do
+    sub_case "screen-$size"
+    start_server --version 3.4
+    desktop=$size run_hall "$(player_cmd)" --close-after-enter 1500 --layout --screenshot "$(winpath "$work/frame.bmp")"
+    expect_clean_end
+    expect "$work/record.txt" "layout screen $size"
+    if [ "$size" = 1024x768 ]; then
+      # A settings file without the game's section: written on exit, sound effects off, no MusicCount.
+      ini=$(tr -d '\r' < "$work/hall/dovi.ini")
+      for line in SoundEffect=0 Music=0 RejectKanPaiAsk=0; do
+        if grep -qx "$line" <<<"$ini"; then echo "ok: dovi.ini has $line"
+        else echo "FAILED: dovi.ini lacks $line"; failures=$((failures + 1)); fi
+      done
+      expect_not "$work/hall/dovi.ini" "MusicCount"
+    fi
+    if python3 "$here/check-layout.py" "$size" "$work/record.txt" "$work/frame.bmp"; then echo "ok: the panes of $size"
+    else echo "FAILED: the panes of $size"; failures=$((failures + 1)); fi
+    end_sub
+  done
+  # A taskbar at the left edge moves the maximised window right by its width.
+  sub_case taskbar-left
+  start_server --version 3.4
+  desktop=1024x768 run_hall "$(player_cmd)" --close-after-enter 1000 --layout --taskbar left,60
+  expect_clean_end
+  expect "$work/record.txt" "taskbar left at 0,0 size 60x768 made"
+  expect "$work/record.txt" "layout frame at 56,-4 size 972x776"
+  expect "$(client_log)" "maximised to 56,-4 972x776 beside the taskbar"
+  end_sub
+  sub_case taskbar-top
+  start_server --version 3.4
+  desktop=1024x768 run_hall "$(player_cmd)" --close-after-enter 1000 --layout --taskbar top,30
+  expect_clean_end
+  expect "$work/record.txt" "layout frame at -4,26 size 1032x746"
+  end_sub
+  ;;
+buttons)
+  # The button pane's buttons: the rules page in the browser, the settings dialog (its choice is
+  # kept and written on exit), nothing, and closing the window.
+  start_server --version 3.4
+  cat >> "$work/hall/dovi.ini" <<INI
+[GAMESET]
+Music=3
+MusicCount=2
+INI
+  run_hall "$(player_cmd)" --timeout 20 --click 1001,1002,1003,1004 --click-after 800
+  expect_clean_end
+  for id in 1001 1002 1003 1004; do expect "$work/record.txt" "click $id posted"; done
+  expect "$work/hall/browser.txt" "http://www.platform.example/rules/dovi.html"
+  expect "$work/record.txt" "settings dialog sound 0 reject 0"
+  expect "$(client_log)" "settings: sound effects 1, card-view requests refused 0"
+  expect "$(client_log)" "button pane: button 1003"
+  expect "$work/server.log" "leave user 1001 chair 2 other 0"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  # Written on exit: the three settings (Music as it was read), never MusicCount's new value.
+  ini=$(tr -d '\r' < "$work/hall/dovi.ini")
+  for line in SoundEffect=1 Music=3 RejectKanPaiAsk=0 MusicCount=2; do
+    if grep -qx "$line" <<<"$ini"; then echo "ok: dovi.ini has $line"
+    else echo "FAILED: dovi.ini lacks $line"; failures=$((failures + 1)); fi
+  done
+  count_is "$work/hall/dovi.ini" "[GAMESET]" 1
+  ;;
+close_question)
+  # Closing while a game runs asks what the room and the table allow: the leave request while
+  # leaving is free and fewer than two requests were made, else the deduction question, or the
+  # refusal where leaving a running game is forbidden.
+  base=$work
+  sub_case leave-request
+  table_store leavefree=1
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1
+  expect "$(client_log)" "leave-request dialog: asked as the deduction question"
+  expect "$work/record.txt" "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_clean_end
+  end_sub
+  sub_case two-requests-made
+  table_store leavefree=1 leaverequests=0,0,2,0
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1
+  expect_not "$(client_log)" "leave-request dialog"
+  expect "$work/record.txt" "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？"
+  expect_clean_end
+  end_sub
+  sub_case auto-start-room
+  table_store leavefree=1
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1 --room-flags-b 2
+  expect_not "$(client_log)" "leave-request dialog"
+  expect "$work/record.txt" "box 游戏还没有结束"
+  expect_clean_end
+  end_sub
+  sub_case cancelled
+  table_store leavefree=0
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 2 --quit-after-enter 2500
+  expect "$work/record.txt" "box 游戏还没有结束"
+  expect "$(client_log)" "the window stays open"
+  expect_not "$work/server.log" "leave user"
+  end_sub
+  sub_case forbidden
+  table_store leavefree=1 leaverequests=0,0,2,0
+  start_server --version 3.4 --running --running-flags 16384
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1 --quit-after-enter 2500
+  expect "$work/record.txt" "box 生命不息，战斗不止，请继续游戏。"
+  expect "$(client_log)" "the window stays open"
+  end_sub
+  ;;
 frame_runs)
   # The real frame and table view: the skin library dresses the frame, the engine starts on the
   # table-entered message with its timers, draws its first frame, and a game resumed at entering
@@ -444,19 +783,14 @@ frame_runs)
   expect_clean_end
   # The client area shows the engine's picture: the table's cloth around the seats.
   expect "$work/record.txt" "screenshot saved"
-  if python3 - "$work/table.bmp" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-off, = struct.unpack_from("<I", data, 10)
-w, h = struct.unpack_from("<ii", data, 18)
-top_down, h = h < 0, abs(h)
-def px(x, y):
-    row = y if top_down else h - 1 - y
-    b, g, r, _ = data[off + (row * w + x) * 4: off + (row * w + x) * 4 + 4]
-    return r, g, b
+  if PYTHONPATH=$here PYTHONDONTWRITEBYTECODE=1 python3 - "$work/table.bmp" <<'PY'
+import sys
+from bmppixels import Bmp
+shot = Bmp(sys.argv[1])
+w, h = shot.width, shot.height
 cloth = (0x1E, 0x5A, 0x1E)
 points = [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, h // 2)]
-sys.exit(0 if all(px(x, y) == cloth for x, y in points) else 1)
+sys.exit(0 if all(shot.px(x, y) == cloth for x, y in points) else 1)
 PY
   then echo "ok: the table view shows the engine's picture"
   else echo "FAILED: the table view does not show the engine's picture"; failures=$((failures + 1)); fi
