@@ -38,6 +38,7 @@ struct Options {
     uint8_t key[16];
     int timeout = 60;
     bool help = false;
+    bool resetDisplay = false;
     int closeAfterEnter = -1;
     int quitAfterEnter = -1;
     int players = 2;
@@ -668,6 +669,8 @@ const char kUsage[] =
     "  --click ID,...            click the client's controls with these ids, one at a time\n"
     "  --click-after MS          from MS after the enter data on (default 1000), 500 ms apart\n"
     "  --taskbar EDGE,SIZE       a taskbar window at the screen's bottom, top, left or right edge\n"
+    "  --reset-display           only puts the default desktop's display back to its own mode\n"
+    "                            (a run in a Wine desktop of its own leaves its size behind)\n"
     "  --help                    this text\n";
 
 bool ParseArgs()
@@ -702,6 +705,7 @@ bool ParseArgs()
         else if (a == "--hostile-copydata") g_o.hostileCopyData = atoi(v.c_str());
         else if (a == "--hostile-posts") { g_o.hostilePosts = true; --i; }
         else if (a == "--help" || a == "-h") { g_o.help = true; --i; }
+        else if (a == "--reset-display") { g_o.resetDisplay = true; --i; }
         else if (a == "--looker-arrives") { g_o.lookerArrives = true; --i; }
         else if (a == "--hall-blocks") g_o.hallBlocks = v;
         else if (a == "--blocks-after") g_o.blocksAfter = atoi(v.c_str());
@@ -719,7 +723,7 @@ bool ParseArgs()
             return false;
         ++i;
     }
-    return g_o.help || (!g_o.dovi.empty() && !g_o.record.empty());
+    return g_o.help || g_o.resetDisplay || (!g_o.dovi.empty() && !g_o.record.empty());
 }
 
 void RecordExitTime()
@@ -731,6 +735,23 @@ void RecordExitTime()
         static_cast<long long>(((static_cast<unsigned long long>(exited.dwHighDateTime) << 32) | exited.dwLowDateTime) -
                                116444736000000000ull) / 10000;
     Record("exit time %lld", ms);
+}
+
+// The default desktop takes its own mode again (set explicitly: Wine may refuse the plain reset
+// to the registry's mode as a bad mode), tried for up to two seconds.
+bool ResetDisplay()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        DEVMODEA mode = {};
+        mode.dmSize = sizeof mode;
+        if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) &&
+            ChangeDisplaySettingsA(&mode, CDS_RESET) == DISP_CHANGE_SUCCESSFUL &&
+            GetSystemMetrics(SM_CXSCREEN) == static_cast<int>(mode.dmPelsWidth) &&
+            GetSystemMetrics(SM_CYSCREEN) == static_cast<int>(mode.dmPelsHeight))
+            return true;
+        Sleep(100);
+    }
+    return false;
 }
 
 }  // namespace
@@ -746,6 +767,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         fflush(stdout);
         return 0;
     }
+    if (g_o.resetDisplay) return ResetDisplay() ? 0 : 1;
     g_record = fopen(g_o.record.c_str(), "wb");
     if (!g_record)
         return 2;

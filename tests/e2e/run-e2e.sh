@@ -66,6 +66,11 @@ run_hall() {
     --record "$(winpath "$work/record.txt")" --hall-dir "$(winpath "$work/hall")" --hall-key "$hall_key" \
     --cmd "$record" --timeout 40 "$@" >"$work/hall.out" 2>&1
   hall_rc=$?
+  # Wine keeps the last desktop's size as the default desktop's screen: the windows of later
+  # tests would get a smaller screen.
+  if [ -n "${desktop:-}" ]; then
+    "$root/cmake/wine-run.sh" "$hall_exe" --reset-display >/dev/null 2>&1 || { echo "FAILED: the default desktop's screen size was not restored"; failures=$((failures + 1)); }
+  fi
   cat "$work/hall.out"
 }
 
