@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/chatlines.h"  // PaneRect
+
 // The left column (the table view): the whole screen in small-screen mode, else the screen less
 // the right-hand column, 240 pixels on screens up to 1024 wide and 300 beyond.
 int32_t TableColumnWidth(int32_t screenWidth, bool smallScreen);
@@ -12,10 +14,6 @@ int32_t TableColumnWidth(int32_t screenWidth, bool smallScreen);
 // list, the chat (which takes what is left).
 enum { kPaneRowButtons, kPaneRowScoreBoard, kPaneRowPlayers, kPaneRowChat, kPaneRows };
 int32_t PaneRowHeight(int row, bool smallScreen);
-
-struct PaneRect {
-    int32_t x, y, width, height;
-};
 
 // The four buttons (1001 to 1004, left to right) of the button pane of `width` x `height`, each
 // buttonWidth x buttonHeight, with equal gaps between and at both ends, centred vertically.

@@ -38,18 +38,6 @@ bool PlayResourceSoundEx(UINT resourceId, UINT flags);
 // DC's origin (neighbouring rectangles join seamlessly), clipped to the rectangle; without a
 // bitmap (width 0) fills the rectangle with the colour.
 void TileBitmap(HDC dc, const RECT& rect, HBITMAP bitmap, COLORREF colour);
-
-// Shows the wait cursor for its scope (the requests, the pages that open in the browser).
-class WaitCursor {
-public:
-    WaitCursor() : m_old(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_old); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_old;
-};
 // Measures the text in the font (the DC's font is restored); false when it cannot be measured.
 bool GetTextExtentWithFont(SIZE* size, HDC dc, HFONT font, const char* text);
 

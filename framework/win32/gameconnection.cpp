@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "framework/gbktext.h"
-#include "framework/win32/freefuncs_win32.h"
 #include "framework/halllink.h"
 #include "framework/win32/gameapp.h"
 #include "winlib/waitcursor.h"

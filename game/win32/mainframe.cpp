@@ -16,6 +16,7 @@
 #include "game/win32/gameresources.h"
 #include "game/win32/operateview2.h"
 #include "game/win32/settingsdlg.h"
+#include "winlib/waitcursor.h"
 #include "zel/zellog.h"
 #include "zel/zelposted.h"
 #include "zel/zelutil.h"
@@ -274,7 +275,7 @@ void CMainFrame::OnTableEntered()
 
 void CMainFrame::OnRulesPage()
 {
-    WaitCursor cursor;
+    CWaitCursor cursor;
     CGameApp* app = GetGameApp();
     char address[600];
     snprintf(address, sizeof address, "%srules/%s.html", app->GetWebSite().c_str(), app->GetProgramName().c_str());
