@@ -2,7 +2,8 @@
 #pragma once
 #define IDI_DOVI 151
 #define IDD_TABLE_VIEW 140
-#define IDD_CHAT_VIEW 147
+#define IDD_CHAT_VIEW 258
+#define IDD_GAME_CHAT_VIEW 147
 #define IDC_CHAT_TEXT 1005
 #define IDD_COMM_WAIT 142
 #define IDC_WAIT_BAR 1008
