@@ -323,7 +323,17 @@ void CGameChatView::OnClearChat()
 
 void CGameChatView::OnAppendChatText(const char* text)
 {
-    if (text && m_ChatText.m_hWnd) m_ChatText.AppendTaggedText(text);
+    if (!text || !m_ChatText.m_hWnd) return;
+    m_ChatText.AppendTaggedText(text);
+    // A line that cannot be broken (a long word, or a rich edit that does not break between
+    // Chinese characters) scrolls the text sideways while it is appended; the chat has no
+    // horizontal scroll bar, so every line is shown from its start again.
+    POINT scroll = {0, 0};
+    m_ChatText.SendMessage(EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    if (scroll.x != 0) {
+        scroll.x = 0;
+        m_ChatText.SendMessage(EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    }
 }
 
 void CGameChatView::SetInputText(const char* text)
