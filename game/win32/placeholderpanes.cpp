@@ -1,7 +1,5 @@
 #include "game/win32/placeholderpanes.h"
 
-#include <richedit.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -55,15 +53,17 @@ void CPlayerView::OnLookerLeave(GameUserInfo& record)
 
 void CPlayerView::AddUserRow(const GameUserInfo& record)
 {
-    ZelLog::Printf("player list: row of %d (%s)", record.userId, record.name);
+    if (record.userId) ZelLog::Printf("player list: row of %d (%s)", record.userId, record.name);
+    CGamePlayerView::AddUserRow(record);
 }
 
 void CPlayerView::RemoveUserRow(const GameUserInfo& record)
 {
     ZelLog::Printf("player list: row of %d removed", record.userId);
+    CGamePlayerView::RemoveUserRow(record);
 }
 
-void CPlayerView::UpdateScores(const uint8_t*, int32_t)
+void CPlayerView::UpdateScores(const uint8_t* record, int32_t length)
 {
     const GameUserTables& users = GetGameApp()->Users();
     for (int chair = 0; chair < kMaxPlayers; ++chair) {
@@ -72,103 +72,87 @@ void CPlayerView::UpdateScores(const uint8_t*, int32_t)
             ZelLog::Printf("player list: %d score %d silver %d level %d %s", p.userId, p.score, p.silver, p.level,
                            p.levelText);
     }
+    CGamePlayerView::UpdateScores(record, length);
 }
 
 void CPlayerView::RebuildPlayerRows()
 {
     ZelLog::Printf("player list: rows rebuilt for table %d", GetGameApp()->GetTableNo());
+    CGamePlayerView::RebuildPlayerRows();
 }
 
 // ---- chat ----------------------------------------------------------------------------------------------
 
 CChatView::CChatView() : CGameChatView(IDD_GAME_CHAT_VIEW) {}
 
-void CChatView::OnInitialUpdate()
+void CChatView::Log(const char* what, const std::string& text)
 {
-    CGameChatView::OnInitialUpdate();
-    SIZE none = {0, 0};
-    SetScrollSizes(MM_TEXT, none);
-}
-
-void CChatView::Append(const char* what, const char* text)
-{
-    ZelLog::Printf("chat %s: %s", what, text ? text : "");
-    HWND edit = GetDlgItem(IDC_GAME_CHAT_TEXT);
-    if (!edit || !text) return;
-    int end = GetWindowTextLengthA(edit);
-    ::SendMessageA(edit, EM_SETSEL, end, end);
-    ::SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
-    ::SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
+    ZelLog::Printf("chat %s: %s", what, text.c_str());
 }
 
 void CChatView::AppendLinkedText(const char* text)
 {
-    Append("notice", text);
+    Log("notice", text ? text : "");
+    CGameChatView::AppendLinkedText(text);
 }
 
 void CChatView::OnLookerEnter(const GameUserInfo& record)
 {
-    Append("looker enters", record.name);
+    Log("looker enters", record.name);
+    CGameChatView::OnLookerEnter(record);
 }
 
 void CChatView::OnLookerLeave(const GameUserInfo& record)
 {
-    Append("looker leaves", record.name);
+    Log("looker leaves", record.name);
+    CGameChatView::OnLookerLeave(record);
 }
 
 void CChatView::OnChat(const uint8_t* record, int32_t length)
 {
     RecordReader r(record, static_cast<size_t>(length));
-    std::string line = GetGameApp()->GetUserName(r.IntOr(0, 0)) + ": " + r.Text(48, 62);
-    Append("line", line.c_str());
+    Log("line", GetGameApp()->GetUserName(r.IntOr(0, 0)) + ": " + r.Text(48, 62));
+    CGameChatView::OnChat(record, length);
 }
 
 void CChatView::OnSystemMessage(const uint8_t* record, int32_t length)
 {
     RecordReader r(record, static_cast<size_t>(length));
-    Append("system message", r.Text(36, 1024).c_str());
+    Log("system message", r.Text(36, 1024));
+    CGameChatView::OnSystemMessage(record, length);
 }
 
 void CChatView::OnCallPlayer(const uint8_t* record, int32_t length)
 {
     RecordReader r(record, static_cast<size_t>(length));
     CGameApp* app = GetGameApp();
-    std::string line = app->GetUserName(r.IntOr(0, 0)) + " calls " + app->GetUserName(r.IntOr(16, 0));
-    Append("call", line.c_str());
+    Log("call", app->GetUserName(r.IntOr(0, 0)) + " calls " + app->GetUserName(r.IntOr(16, 0)));
+    CGameChatView::OnCallPlayer(record, length);
 }
 
 void CChatView::OnPlayerEnter(const GameUserInfo& record)
 {
-    Append("player enters", record.name);
+    Log("player enters", record.name);
+    CGameChatView::OnPlayerEnter(record);
 }
 
 void CChatView::OnPlayerLeave(const GameUserInfo& record)
 {
-    Append("player leaves", record.name);
+    Log("player leaves", record.name);
+    CGameChatView::OnPlayerLeave(record);
 }
 
 void CChatView::OnRandomTable()
 {
-    Append("random table", std::to_string(GetGameApp()->GetTableNo() + 1).c_str());
+    Log("random table", std::to_string(GetGameApp()->GetTableNo() + 1));
+    CGameChatView::OnRandomTable();
 }
 
 LRESULT CChatView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_SIZE: {
-        CGameChatView::WindowProc(message, wParam, lParam);
-        if (HWND edit = GetDlgItem(IDC_GAME_CHAT_TEXT)) ::MoveWindow(edit, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-        return 0;
-    }
-    case WM_CHAT_APPEND_TEXT: Append("text", reinterpret_cast<const char*>(wParam)); return 0;
-    case WM_TABLE_ENTERED: {
+    if (message == WM_TABLE_ENTERED) {
         CGameApp* app = GetGameApp();
-        std::string welcome = " 欢迎来到" + app->GetAreaName() + " " + app->GetRoomName();
-        Append("welcome", welcome.c_str());
-        // The welcome fetches the game's notice.
-        if (CGameFrameWnd* frame = GetGameFrame()) frame->StartNoticeDownload();
-        return 0;
-    }
+        Log("welcome", " 欢迎来到" + app->GetAreaName() + " " + app->GetRoomName());
     }
     return CGameChatView::WindowProc(message, wParam, lParam);
 }

@@ -1,9 +1,10 @@
 // The panes of the right-hand column that later parts of the game fill: the score board, the
-// player list and the chat. Until then each is its pane with the framework's operations, writing
-// into the log what it is told (the chat also into its text control), so that the frame, the
-// notifications and the hall's blocks reach a real window of the right class.
+// player list and the chat. Until then the player list and the chat are the framework's panes,
+// which also write into the log what they are told, so that the frame, the notifications and the
+// hall's blocks reach a real window of the right class.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "framework/win32/chatview.h"
 #include "framework/win32/playerview.h"
@@ -43,11 +44,10 @@ public:
     void OnPlayerEnter(const GameUserInfo& record) override;
     void OnPlayerLeave(const GameUserInfo& record) override;
     void OnRandomTable() override;
-    void OnInitialUpdate() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void Append(const char* what, const char* text);
+    static void Log(const char* what, const std::string& text);
 };
 
 // What row 3 holds when the chat cannot be made: an empty pane.
