@@ -28,6 +28,7 @@
 #include "framework/halllink.h"
 #include "framework/userinfo.h"
 #include "testbed/enginehost/window_capture.h"
+#include "testbed/hall/panes.h"
 #include "zel/zelframe.h"
 
 namespace {
@@ -57,6 +58,10 @@ struct Options {
     std::string clicks;
     int clickAfter = 1000;
     std::string taskbar;
+    std::vector<std::pair<int, std::string>> chats;  // ms after the enter data, text
+    int callAfter = -1;
+    int32_t callUser = 0;
+    std::string readPanes;
 } g_o;
 
 FILE* g_record = nullptr;
@@ -71,10 +76,20 @@ struct WaitDialogSeen {
 std::map<HWND, WaitDialogSeen> g_seenTexts;
 const UINT WM_HALL_SEND_ENTER = WM_APP + 1;
 const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer = 4, kBlocksTimer = 5,
-                kClickTimer = 6;
+                kClickTimer = 6, kCallTimer = 7, kChatTimerFirst = 100;
 std::vector<int> g_clicks;
 size_t g_nextClick = 0;
 std::map<HWND, bool> g_settingsAnswered;
+
+// What the client's panes show, into the file of --read-panes (the client's own bytes).
+void ReadPanesInto(const std::string& file)
+{
+    std::string text = hallpanes::ReadPanes(g_process, g_frame);
+    FILE* f = fopen(file.c_str(), "wb");
+    if (!f) return;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
 
 // Wall-clock milliseconds since 1970 (the stamps the start-up benchmark compares).
 long long NowMs()
@@ -539,6 +554,10 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             SetTimer(h, kCloseTimer, g_o.closeAfterEnter, nullptr);
         if (g_o.quitAfterEnter >= 0)
             SetTimer(h, kQuitTimer, g_o.quitAfterEnter, nullptr);
+        for (size_t i = 0; i < g_o.chats.size(); ++i)
+            SetTimer(h, kChatTimerFirst + i, static_cast<UINT>(g_o.chats[i].first), nullptr);
+        if (g_o.callAfter >= 0)
+            SetTimer(h, kCallTimer, static_cast<UINT>(g_o.callAfter), nullptr);
         return 0;
     }
     case WM_COPYDATA: {
@@ -572,6 +591,10 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
                 RecordLayout(g_frame);
             if (!g_o.screenshot.empty())
                 Record("screenshot %s", SaveScreenshot(g_frame, g_o.screenshot) ? "saved" : "failed");
+            if (!g_o.readPanes.empty()) {
+                ReadPanesInto(g_o.readPanes);
+                Record("panes read");
+            }
             Record("closing the client's frame");
             PostMessageA(g_frame, WM_CLOSE, 0, 0);
         } else if (w == kClickTimer) {
@@ -585,6 +608,13 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
                     PostMessageA(f.found, BM_CLICK, 0, 0);
                 SetTimer(h, kClickTimer, 500, nullptr);
             }
+        } else if (w >= kChatTimerFirst && w < kChatTimerFirst + g_o.chats.size()) {
+            KillTimer(h, w);
+            const std::string& text = g_o.chats[w - kChatTimerFirst].second;
+            Record("chat typed %s: %s", text.c_str(), hallpanes::SendChat(g_frame, text) ? "sent" : "no input");
+        } else if (w == kCallTimer) {
+            KillTimer(h, kCallTimer);
+            Record("call %d: %s", g_o.callUser, hallpanes::CallPlayer(g_process, g_pid, g_frame, g_o.callUser).c_str());
         } else if (w == kBlocksTimer) {
             KillTimer(h, kBlocksTimer);
             SendHallBlocks(h, g_frame);
@@ -671,6 +701,12 @@ const char kUsage[] =
     "  --taskbar EDGE,SIZE       a taskbar window at the screen's bottom, top, left or right edge\n"
     "  --reset-display           only puts the default desktop's display back to its own mode\n"
     "                            (a run in a Wine desktop of its own leaves its size behind)\n"
+    "  --chat MS:TEXT;...        type TEXT into the client's chat input MS after the enter data\n"
+    "                            and press its Enter\n"
+    "  --call MS:USER            MS after the enter data, open the player list's menu on USER's\n"
+    "                            row and pick the call\n"
+    "  --read-panes FILE         the client's chat text and player rows into FILE before the hall\n"
+    "                            closes it\n"
     "  --help                    this text\n";
 
 bool ParseArgs()
@@ -718,6 +754,23 @@ bool ParseArgs()
         else if (a == "--click") g_o.clicks = v;
         else if (a == "--click-after") g_o.clickAfter = atoi(v.c_str());
         else if (a == "--taskbar") g_o.taskbar = v;
+        else if (a == "--chat") {
+            size_t start = 0;
+            while (start < v.size()) {
+                size_t end = v.find(';', start);
+                std::string item = v.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                size_t colon = item.find(':');
+                if (colon == std::string::npos) return false;
+                g_o.chats.push_back({atoi(item.substr(0, colon).c_str()), item.substr(colon + 1)});
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+        } else if (a == "--call") {
+            size_t colon = v.find(':');
+            if (colon == std::string::npos) return false;
+            g_o.callAfter = atoi(v.substr(0, colon).c_str());
+            g_o.callUser = atoi(v.substr(colon + 1).c_str());
+        } else if (a == "--read-panes") g_o.readPanes = v;
         else used = false;
         if (!used)
             return false;

@@ -60,6 +60,7 @@ const char kUsage[] =
     "  --hostile-count N       how many of it (burst, trickle)\n"
     "  --notify-case NAME,...  push framework notifications by name after the enter request, in\n"
     "                          order (testbed/server/notices.h; NAME:short cuts one a byte short)\n"
+    "  --after-chat NAME,...   push framework notifications by name after the first chat request\n"
     "  --enter-data N          N bytes of game data in the enter reply (a game in progress)\n"
     "  --running-flags N       room flags word of the game-running answer (bit 14: no leaving)\n"
     "  --random-leave-result N result of the random-seat leave (210085 waits, 210086 refuses)\n"
@@ -107,7 +108,8 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& scriptPa
                 return false;
         } else if (a == "--seed") o.hostile.seed = static_cast<uint32_t>(strtoul(value(), nullptr, 10));
         else if (a == "--hostile-count") o.hostile.count = atoi(value());
-        else if (a == "--notify-case") {
+        else if (a == "--notify-case" || a == "--after-chat") {
+            std::vector<std::string>& cases = a == "--notify-case" ? o.notifyCases : o.afterChatCases;
             std::string list = value();
             size_t start = 0;
             while (start <= list.size()) {
@@ -118,7 +120,7 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& scriptPa
                     fprintf(stderr, "unknown notification %s\n", name.c_str());
                     return false;
                 }
-                o.notifyCases.push_back(name);
+                cases.push_back(name);
                 if (end == std::string::npos) break;
                 start = end + 1;
             }

@@ -45,6 +45,21 @@ bool Build(const std::string& name, StandInNotice* n)
     if (name == "chat") {
         n->code = kNotifyChat;
         n->record = Rec(128).Int(0, 9001).Int(8, 3).Int(12, 3).Text(48, "大家好").b;
+    } else if (name == "chat-forged") {  // tags and a line break that would forge a system line
+        n->code = kNotifyChat;
+        n->record = Rec(128).Int(0, 9001).Text(48, "x\r\n <c=255>您已经被随机分配到第1桌").b;
+    } else if (name == "chat-face") {
+        n->code = kNotifyChat;
+        n->record = Rec(128).Int(0, 9001).Text(48, "<><z=1>").b;
+    } else if (name == "chat-long") {  // a text that runs to the record's end, with no zero
+        n->code = kNotifyChat;
+        Rec r(128);
+        r.Int(0, 9001);
+        memset(r.b.data() + 48, 'L', 80);
+        n->record = r.b;
+    } else if (name == "system-link") {  // the server's notice may format, never link
+        n->code = kNotifySystemMessage;
+        n->record = Rec(36 + 64).Int(8, 2).Text(36, "<c=255,l=http://evil.example/,e=lp>点这里\r\n").b;
     } else if (name == "call") {
         n->code = kNotifyCallPlayer;
         n->record = Rec(40).Int(0, 9001).Int(16, 1001).b;  // this user is called

@@ -1,5 +1,6 @@
 #include "testbed/server/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "framework/fwrequests.h"
 #include "framework/halllink.h"
+#include "framework/notifyrecords.h"
 #include "game/version.h"
 #include "testbed/gamescript/gamescript.h"
 #include "testbed/server/notices.h"
@@ -129,13 +131,7 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
             Notify(m_o.notify, note, sizeof note);
             ServerLog("notified %d", m_o.notify);
         }
-        for (const std::string& name : m_o.notifyCases) {
-            StandInNotice n;
-            if (!BuildStandInNotice(name, &n))
-                continue;
-            Notify(n.code, n.record.empty() ? nullptr : n.record.data(), static_cast<int32_t>(n.record.size()));
-            ServerLog("notified %s %d of %u bytes", name.c_str(), n.code, static_cast<unsigned>(n.record.size()));
-        }
+        PushCases(m_o.notifyCases);
         Attack("enter", sequence);
         if (m_o.closeAfterEnter)
             Close("after enter");
@@ -165,8 +161,26 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
         return;
     }
     case kReqChat:
-    case kReqRelayedChat:
-        ServerLog("chat %.61s", r.length >= 110 ? r.data + 48 : "");
+    case kReqRelayedChat: {
+        // The text at 48, within the record and at most the 61 bytes a chat carries.
+        std::string text;
+        if (r.length > 48) text.assign(r.data + 48, strnlen(r.data + 48, std::min<size_t>(r.length - 48, 62)));
+        ServerLog("%s user %d: %s", code == kReqChat ? "chat" : "relayed chat", Int(r, 0), text.c_str());
+        if (code == kReqRelayedChat) {
+            std::vector<uint8_t> echo(36 + 64, 0);
+            ZelPutInt(echo.data(), Int(r, 0));
+            ZelPutInt(echo.data() + 8, 8);
+            std::memcpy(echo.data() + 36, text.data(), std::min<size_t>(text.size(), 63));
+            Notify(kNotifySystemMessage, echo.data(), static_cast<int32_t>(echo.size()));
+        }
+        if (!m_chatAnswered) {
+            m_chatAnswered = true;
+            PushCases(m_o.afterChatCases);
+        }
+        return;
+    }
+    case kReqCallPlayer:
+        ServerLog("call user %d target %d chair %d", Int(r, 0), Int(r, 16), Int(r, 20));
         return;
     case kReqNetStats:
         ServerLog("stats user %d average %d longest %d", Int(r, 0), Int(r, 4), Int(r, 8));
@@ -175,6 +189,17 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
         if (wantReply)
             Reply(sequence, 10000, nullptr, 0);
         return;
+    }
+}
+
+void FrameworkSession::PushCases(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        StandInNotice n;
+        if (!BuildStandInNotice(name, &n))
+            continue;
+        Notify(n.code, n.record.empty() ? nullptr : n.record.data(), static_cast<int32_t>(n.record.size()));
+        ServerLog("notified %s %d of %u bytes", name.c_str(), n.code, static_cast<unsigned>(n.record.size()));
     }
 }
 

@@ -1,6 +1,7 @@
 // The stand-in server's session with one client: the framework's requests answered as the
-// options say (version, enter checked field by field, the game-running test, leaves, chat,
-// statistics), with the hostile modes at their points. Every event is a line of the server log.
+// options say (version, enter checked field by field, the game-running test, leaves, chat and
+// calls, statistics), with the hostile modes at their points. A relayed chat comes back to its
+// sender as the server's message of type 8, as the game server shows it to the whole table. Every event is a line of the server log.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -32,6 +33,7 @@ struct ServerOptions : LinkOptions {
     int randomLeaveResult;
     int randomLeaveWait = 0;
     const GameScript* gameScript = nullptr;  // the scripted game mode (--game-script)
+    std::vector<std::string> afterChatCases;  // notifications by name after the first chat request
 
     ServerOptions();
 };
@@ -51,8 +53,11 @@ private:
     void Attack(const char* point, int32_t sequence);
     bool CheckEnter(const ZelRequest& r);
 
+    void PushCases(const std::vector<std::string>& names);
+
     const ServerOptions& m_o;
     // The scripted game, when there is one: it takes the game's requests and the state request.
     std::unique_ptr<ScriptPort> m_scriptPort;
     std::unique_ptr<GameScriptPlayer> m_script;
+    bool m_chatAnswered = false;
 };

@@ -1076,6 +1076,74 @@ notice_download)
   expect_clean_end
   end_sub
   ;;
+panes)
+  # The framework's chat pane and player list in the client's real window. The hall types into
+  # the chat (the second line within two seconds is held back), the server echoes the relayed
+  # chat as its type-8 message and pushes other people's chat, forged lines, a notice with a
+  # link, a call, a looker who leaves and the scores; the hall calls the opponent through the
+  # list's context menu and reads back what the panes show.
+  mkdir -p "$work/hall/Share/Image/face"
+  python3 - "$work/hall/Share/Image/face" <<'PY'
+import struct, sys
+for n in (1, 2, 3):
+    w = h = 20
+    row = bytes([40 * n, 160, 220]) * w + b"\0" * ((4 - w * 3 % 4) % 4)
+    pixels = row * h
+    head = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    open("%s/%d.bmp" % (sys.argv[1], n), "wb").write(head + info + pixels)
+PY
+  [ -d "$build/skins" ] && ln -s "$build/skins" "$work/hall/skins"
+  start_server --version 3.4 --notify-case chat,chat-forged,chat-face,chat-long,system,system-link,call \
+    --after-chat score,looker-leave
+  run_hall "$(player_cmd)" --looker-arrives --timeout 30 --close-after-enter 6000 \
+    --chat "900:出牌快点;1100:太快了;3600:<c=255>假的系统消息" --call 4200:9001 \
+    --read-panes "$(winpath "$work/panes.txt")" --screenshot "$(winpath "$work/panes.bmp")"
+  expect_clean_end
+  panes=$work/panes.txt
+  # Out: through the real connection, at most one send in two seconds.
+  expect "$work/record.txt" "chat typed 出牌快点: sent"
+  expect "$work/server.log" "relayed chat user 1001: 出牌快点"
+  expect_not "$work/server.log" "太快了"
+  expect "$work/server.log" "relayed chat user 1001: <c=255>假的系统消息"
+  expect "$panes" " 我说：出牌快点"
+  # In: other people's chat, and what their texts may carry.
+  expect "$panes" " 对手说：大家好"
+  expect "$panes" " 对手说：x   ＜c=255>您已经被随机分配到第1桌"
+  count_is "$panes" "您已经被随机分配到第1桌" 1
+  expect "$panes" " 对手说：$(printf 'L%.0s' $(seq 80))"
+  expect "$panes" " 我说：＜c=255>假的系统消息"
+  expect "$panes" "系统消息"
+  expect "$panes" "＜c=255,l=http://evil.example/,e=lp>点这里"
+  expect "$panes" " 对手呼叫 自己"
+  expect "$panes" "欢迎来到"
+  # A looker arrives and leaves; the call goes out through the list's menu.
+  expect "$panes" " 旁观甲进入旁观"
+  expect "$panes" " 旁观甲退出旁观"
+  expect "$work/record.txt" "call 9001: row 1, menu shown, call picked"
+  expect "$work/server.log" "call user 1001 target 9001 chair 3"
+  expect "$panes" " 自己呼叫 对手"
+  # The rows after the scores: players only (the looker has left).
+  expect "$panes" "row: 自己 | 学徒学徒学徒学 | 120 | 900 |  |"
+  expect "$panes" "row: 对手 | 高手 | 80 | 1100 |  |"
+  count_is "$panes" "row:" 2
+  # The screenshot shows the lines in their colours, each from its start: the called names green,
+  # the lookers' lines olive, in the chat at the bottom of the right-hand column.
+  expect "$panes" "chat scrolled: 0"
+  if PYTHONPATH=$here PYTHONDONTWRITEBYTECODE=1 python3 - "$work/panes.bmp" <<'PY'
+import sys
+from bmppixels import Bmp
+shot = Bmp(sys.argv[1])
+w, h = shot.width, shot.height
+chat = [shot.px(x, y) for y in range(h // 2, h) for x in range(w * 2 // 3, w, 2)]
+sys.exit(0 if chat.count((0, 128, 0)) > 5 and chat.count((88, 88, 44)) > 5 else 1)
+PY
+  then echo "ok: the chat shows its lines in their colours"
+  else echo "FAILED: the chat's colours are not on the screen"; failures=$((failures + 1)); fi
+  if [ -d "$build/skins" ]; then
+    expect "$(client_log)" "skins\\skin1\\skin.ini loaded (1), 2 skins installed"
+  fi
+  ;;
 *)
   echo "unknown case $case"; exit 2 ;;
 esac
