@@ -10,6 +10,7 @@
 #include "framework/win32/formview.h"
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameframe.h"
+#include "framework/win32/playerview.h"
 #include "game/version.h"
 #include "game/win32/mainframe.h"
 #include "winlib/document.h"
@@ -134,10 +135,12 @@ int CCardGameApp::ShowGameMessage(const char* text, int seconds, int style)
 
 void CCardGameApp::ShowSettlementScores()
 {
-    // The player pane's score columns come with the player pane; until then the scores are logged.
     int32_t silver[4];
     memcpy(silver, m_LastSettlement + 320, sizeof silver);
     ZelLog::Printf("settlement scores: silver %d %d %d %d", silver[0], silver[1], silver[2], silver[3]);
+    CGameFrameWnd* frame = GetGameFrame();
+    CGamePlayerView* players = frame ? frame->GetPlayerView() : nullptr;
+    if (players && players->m_hWnd) players->UpdateAfterRound(m_LastSettlement, sizeof m_LastSettlement);
 }
 
 int32_t CCardGameApp::GetLeaveFreeFlag()
