@@ -81,6 +81,36 @@ const char* NoticeCheckText(NoticeCheck check)
     return "?";
 }
 
+NoticeCheck CheckGameNotice(const GameNotifyRow& row, const RecordReader& r)
+{
+    if (r.Length() < static_cast<size_t>(row.minimum)) return NoticeCheck::Short;
+    switch (row.handler) {
+    case GameNotifyHandler::PlayerReady: {
+        ReadyNotice n;
+        return ReadReadyNotice(r, &n);
+    }
+    case GameNotifyHandler::Discard: {
+        DiscardNotice n;
+        return ReadDiscardNotice(r, &n);
+    }
+    case GameNotifyHandler::HandCards: {
+        HandCardsNotice n;
+        return ReadHandNotice(r, &n);
+    }
+    case GameNotifyHandler::CardTurnedUp: {
+        CardTurnedUpNotice n;
+        return ReadTurnUpNotice(r, &n);
+    }
+    case GameNotifyHandler::Peng:
+    case GameNotifyHandler::Chi:
+    case GameNotifyHandler::Pao: {
+        BigCardRequest n;
+        return ReadClaimNotice(row.code, r, &n);
+    }
+    default: return NoticeCheck::Ok;
+    }
+}
+
 NoticeCheck ReadReadyNotice(const RecordReader& r, ReadyNotice* out)
 {
     if (!r.Int(0, &out->userId) || !r.Int(12, &out->chair)) return NoticeCheck::Short;

@@ -50,6 +50,10 @@ const GameNotifyRow* GameNotifyRows(size_t* count);
 enum class NoticeCheck { Ok, Short, BadChair, BadCard, BadCount };
 const char* NoticeCheckText(NoticeCheck check);
 
+// The whole check of a record by its row: the bytes the handler needs, then the row's reader (the
+// records without a reader of their own pass once long enough). What the scene would say of it.
+NoticeCheck CheckGameNotice(const GameNotifyRow& row, const RecordReader& r);
+
 // 201160: a player is ready for the next round.
 struct ReadyNotice {
     int32_t userId;

@@ -22,6 +22,7 @@
 #include "framework/fwrequests.h"
 #include "framework/halllink.h"
 #include "framework/userinfo.h"
+#include "game/gamewire_layout.h"
 #include "game/version.h"
 #include "testbed/server/peerlink.h"
 #include "testbed/server/referee/referee.h"
@@ -34,10 +35,13 @@ const char kUsage[] = "usage: dovi_standin_server --referee [options]\n"
                       "robot players that connect over the wire; one line of its log per event.\n"
                       "  --robots N         robot players (default 3; 4 plays robot-only games)\n"
                       "  --seat C           the chair the robots leave to a client (default 2)\n"
-                      "  --games N          games to play before it ends (default 0: until --max-seconds)\n"
+                      "  --games N          games to play before it ends (default 0: until --max-seconds); with a\n"
+                      "                     client seat it ends when the client has left after them\n"
                       "  --seed S           seed of the deals and the robots (default 1)\n"
                       "  --pace MS          pause before the referee turns the next card up itself (default 1200, or\n"
                       "                     0 with four robots)\n"
+                      "  --think MS         a robot's think time before each request (default 700, or 0 with four\n"
+                      "                     robots); after a deal it waits 4 s more, while the client shows it\n"
                       "  --check            check the table and the records after every step\n"
                       "  --settings F       the rules settings file (leastbout, throwwait, pgchwait)\n"
                       "  --table T, --room R  the table and room numbers (default 3 and 5)\n"
@@ -50,6 +54,7 @@ struct Options : LinkOptions {
     int robots = 3;
     int seat = 2;
     int pace = -1;
+    int think = -1;
     std::string summary;
     RefereeOptions table;
 };
@@ -67,6 +72,7 @@ bool Parse(int argc, char** argv, Options& o)
         else if (a == "--games") o.table.games = atoi(value());
         else if (a == "--seed") o.table.seed = static_cast<uint32_t>(strtoul(value(), nullptr, 10));
         else if (a == "--pace") o.pace = atoi(value());
+        else if (a == "--think") o.think = atoi(value());
         else if (a == "--check") o.table.check = true;
         else if (a == "--settings") o.table.settingsFile = value();
         else if (a == "--table") o.table.table = atoi(value());
@@ -76,6 +82,7 @@ bool Parse(int argc, char** argv, Options& o)
     }
     if (o.robots < 0 || o.robots > kBigSeats || o.seat < 0 || o.seat >= kBigSeats || o.maxSeconds <= 0) return false;
     o.table.paceMs = o.pace >= 0 ? o.pace : o.robots == kBigSeats ? 0 : 1200;
+    if (o.think < 0) o.think = o.robots == kBigSeats ? 0 : 700;
     return true;
 }
 
@@ -83,6 +90,15 @@ void LogLine(const char* line)
 {
     ServerLog("%s", line);
 }
+
+uint32_t SteadyMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// How long a robot leaves a client to show the deal before its first play.
+constexpr uint32_t kDealShowMs = 4000;
 
 class Server;
 
@@ -102,7 +118,8 @@ private:
     int32_t m_chair = -1;
 };
 
-// A robot's side of its connection: greeting, version check, enter, then the robot plays.
+// A robot's side of its connection: greeting, version check, enter, then the robot plays, each of
+// its requests after its think time.
 class RobotLink : public ServerPeer, public RobotOutput {
 public:
     RobotLink(int fd, const Options& o, int32_t chair);
@@ -112,10 +129,12 @@ public:
     {
         SendRequest(code, ++m_sequence, wantReply, data, length);
     }
+    void Flush() { m_think.Flush(); }
 
 protected:
     void OnRequest(int32_t, int32_t, const ZelRequest& r) override
     {
+        if (r.header[1] == kGameNoteRoundStart && m_o.robots < kBigSeats) m_think.OnDeal();
         m_robot.OnNotify(r.header[1], reinterpret_cast<const uint8_t*>(r.data), r.length);
     }
     void OnReply(int32_t sequence, const ZelRequest& r) override;
@@ -126,6 +145,7 @@ private:
     int m_fd;
     int32_t m_chair, m_userId;
     int32_t m_sequence = 0;
+    ThinkingOutput m_think;
     RobotPlayer m_robot;
 };
 
@@ -188,7 +208,8 @@ void TableLink::OnRequest(int32_t sequence, int32_t wantReply, const ZelRequest&
 
 RobotLink::RobotLink(int fd, const Options& o, int32_t chair)
     : ServerPeer(fd, o.key), m_o(o), m_fd(fd), m_chair(chair), m_userId(9000 + chair),
-      m_robot(chair, 9000 + chair, o.table.room, o.table.table, o.table.seed, *this)
+      m_think(*this, SteadyMs, static_cast<uint32_t>(o.think), kDealShowMs),
+      m_robot(chair, 9000 + chair, o.table.room, o.table.table, o.table.seed, m_think)
 {
 }
 
@@ -288,7 +309,13 @@ int RunRefereeServer(int argc, char** argv)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.maxSeconds);
     std::vector<uint8_t> buffer(65536);
     bool timedOut = false;
-    while (!server.m_table.Finished() || server.m_table.GetPhase() != RefereeTable::Phase::Idle) {
+    // With a client seat the table stays open after its games until the client has left (it still
+    // shows the last settlement); robot-only games end with the last one.
+    auto done = [&]() {
+        const bool over = server.m_table.Finished() && server.m_table.GetPhase() == RefereeTable::Phase::Idle;
+        return over && (o.robots == kBigSeats || server.m_byChair.empty());
+    };
+    while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             ServerLog("deadline");
             timedOut = true;
@@ -337,6 +364,7 @@ int RunRefereeServer(int argc, char** argv)
             links.erase(std::remove(links.begin(), links.end(), nullptr), links.end());
             robots.erase(std::remove(robots.begin(), robots.end(), nullptr), robots.end());
         }
+        for (auto& r : robots) r->Flush();
         server.m_table.Tick();
     }
     const RefereeStats& s = server.m_table.GetStats();

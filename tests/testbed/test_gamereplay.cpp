@@ -19,38 +19,7 @@ std::string Refusal(int32_t code, const uint8_t* data, int32_t length)
     const GameNotifyRow* row = FindGameNotifyRow(code);
     if (!row) return "code " + std::to_string(code) + " is no game notification";
     if (length < row->minimum) return std::string(row->name) + ": record too short";
-    RecordReader r(data, static_cast<size_t>(length));
-    NoticeCheck check = NoticeCheck::Ok;
-    switch (row->handler) {
-    case GameNotifyHandler::PlayerReady: {
-        ReadyNotice n;
-        check = ReadReadyNotice(r, &n);
-        break;
-    }
-    case GameNotifyHandler::Discard: {
-        DiscardNotice n;
-        check = ReadDiscardNotice(r, &n);
-        break;
-    }
-    case GameNotifyHandler::HandCards: {
-        HandCardsNotice n;
-        check = ReadHandNotice(r, &n);
-        break;
-    }
-    case GameNotifyHandler::CardTurnedUp: {
-        CardTurnedUpNotice n;
-        check = ReadTurnUpNotice(r, &n);
-        break;
-    }
-    case GameNotifyHandler::Peng:
-    case GameNotifyHandler::Chi:
-    case GameNotifyHandler::Pao: {
-        BigCardRequest n;
-        check = ReadClaimNotice(code, r, &n);
-        break;
-    }
-    default: break;
-    }
+    const NoticeCheck check = CheckGameNotice(*row, RecordReader(data, static_cast<size_t>(length)));
     return check == NoticeCheck::Ok ? std::string() : std::string(row->name) + ": " + NoticeCheckText(check);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/fwrequests.h"
 #include "game/gamedata_layout.h"
 #include "game/gamewire_layout.h"
+#include "testbed/server/referee/clientview.h"
 #include "testbed/server/referee/localtable.h"
 
 namespace {
@@ -49,6 +50,7 @@ public:
     }
     void Notify(int32_t chair, int32_t code, const void* data, int32_t length) override
     {
+        EXPECT_EQ(ClientRefuses(code, data, length), "") << "to chair " << chair;
         const uint8_t* p = static_cast<const uint8_t*>(data);
         seen[chair].push_back({code, 0, p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>()});
     }
@@ -138,6 +140,7 @@ TEST(RefereeFlow, TheDealGoesToEveryChairAndTheBankerIsAsked)
     const Message* opened = s->Last(0, kGameNoteSignal);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Word(24), kSignalPlay);
+    EXPECT_EQ(opened->Word(12), -1) << "the server's own signal";
     EXPECT_EQ(opened->Word(kSignalHeaderBytes), banker);
     EXPECT_EQ(opened->bytes.size(), static_cast<size_t>(kSignalHeaderBytes + 65 * 4 + 2));
     EXPECT_TRUE(s->table->Rules().GetState() & kGameFlagOpened);
@@ -153,10 +156,12 @@ TEST(RefereeFlow, TheBankerCoversACardAndTheNextChairPlays)
     EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Cover);
     const CardId covered = s->APlayableCard(banker);
     s->Signal(banker, kSignalNoPlay, covered, true, 1);
-    EXPECT_EQ(s->seen[banker].back().result, kResultOk);
+    ASSERT_NE(s->Last(banker, 0), nullptr);
+    EXPECT_EQ(s->Last(banker, 0)->result, kResultOk);
     const Message* told = s->Last(next, kGameNoteSignal);
     ASSERT_NE(told, nullptr);
     EXPECT_EQ(told->Word(24), kSignalNoPlay);
+    EXPECT_EQ(told->Word(12), -1) << "the server's own signal";
     EXPECT_EQ(told->Word(kSignalHeaderBytes), next);
     EXPECT_EQ(told->Word(kSignalHeaderBytes + 4), covered);
     EXPECT_EQ(r.GetCardState(covered), kCardHeld) << "the covered card is played once a chair plays";
@@ -173,6 +178,20 @@ TEST(RefereeFlow, TheBankerCoversACardAndTheNextChairPlays)
     EXPECT_EQ(s->table->CheckTable(), "");
 }
 
+TEST(RefereeFlow, ABankerThatCoversNoCardInTimePlaysAfterAll)
+{
+    auto s = Dealt();
+    const int32_t banker = s->table->Rules().GetCurrentChair();
+    s->Signal(banker, kSignalNoPlay, -1, true, 0);
+    ASSERT_EQ(s->table->GetPhase(), RefereeTable::Phase::Cover);
+    s->Signal((banker + 1) % 4, kSignalPlay, 0, false, 0);
+    EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Cover) << "only the banker";
+    s->Signal(banker, kSignalPlay, 0, false, 0);
+    EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Play);
+    EXPECT_EQ(s->table->Rules().GetActiveChair(), banker);
+    EXPECT_EQ(s->Last(0, kGameNoteSignal)->Word(24), kSignalPlay);
+}
+
 TEST(RefereeFlow, NobodyPlaysAndTheGameIsDrawn)
 {
     auto s = Dealt();
@@ -180,6 +199,8 @@ TEST(RefereeFlow, NobodyPlaysAndTheGameIsDrawn)
     s->Signal(banker, kSignalNoPlay, -1, true, 0);
     s->Signal(banker, kSignalNoPlay, s->APlayableCard(banker), true, 1);
     for (int32_t k = 1, c = (banker + 3) % 4; k < 4; ++k, c = (c + 3) % 4) s->Signal(c, kSignalNoPlay, -1, true, 0);
+    // The last no is not asked round to the banker again: the round is over.
+    EXPECT_NE(s->Last(banker, kGameNoteSignal)->Word(kSignalHeaderBytes), banker);
     const Message* end = s->Last(0, kGameNoteRoundEnd);
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->bytes.size(), 3288u);
@@ -203,8 +224,12 @@ TEST(RefereeFlow, PlaysOutOfTurnAreRefusedAndChangeNothing)
     EXPECT_EQ(s->seen[banker].back().result, 10000) << "a card the banker does not hold";
     EXPECT_EQ(s->table->GetPhase(), RefereeTable::Phase::Play);
     const CardId card = s->APlayableCard(banker);
+    const size_t before = s->seen[banker].size();
     s->Discard(banker, card);
-    EXPECT_EQ(s->seen[banker].back().result, kResultOk);
+    ASSERT_GE(s->seen[banker].size(), before + 2);
+    EXPECT_EQ(s->seen[banker][before].code, 0) << "the reply comes before what the discard caused";
+    EXPECT_EQ(s->seen[banker][before].result, kResultOk);
+    EXPECT_EQ(s->seen[banker][before + 1].code, kGameNoteDiscard);
     EXPECT_EQ(r.GetCardState(card), kCardPlayed);
     EXPECT_EQ(s->Last(other, kGameNoteDiscard)->Word(84), card);
 }
@@ -253,11 +278,67 @@ TEST(RefereeFlow, SignalsArePassedOnWithWhatTheServerFillsIn)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->Word(24), kSignalReport);
     EXPECT_EQ(report->Word(kSignalHeaderBytes), 1) << "the server names the chair that reported";
-    EXPECT_EQ(report->Word(12), 1);
+    EXPECT_EQ(report->Word(12), -1) << "and says it itself";
     s->Signal(2, kSignalPingList, 0, false, 0);
-    const Message* list = s->Last(0, kGameNoteSignal);
+    const Message* list = s->Last(2, kGameNoteSignal);
+    EXPECT_EQ(list->Word(24), kSignalPingList);
+    EXPECT_EQ(list->Word(12), -1);
     for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(list->Word(kSignalHeaderBytes + 4 * c), 1);
+    EXPECT_NE(s->Last(0, kGameNoteSignal)->Word(24), kSignalPingList) << "only the chair that asked";
     s->Signal(0, kSignalPing, 0, false, 0);
     EXPECT_EQ(s->Last(1, kGameNoteSignal)->Word(24), kSignalPing);
-    EXPECT_EQ(s->Last(1, kGameNoteSignal)->Word(12), 0);
+    EXPECT_EQ(s->Last(1, kGameNoteSignal)->Word(12), 0) << "a relayed signal names its sender";
+    // A player cannot speak for the server: its copy of a server's signal goes nowhere.
+    const size_t before = s->seen[1].size();
+    for (int32_t sub : {kSignalBroken, kSignalMeldCard, kSignalOffline, kSignalBack}) {
+        s->Signal(0, sub, 1, true, 1);
+        EXPECT_EQ(s->seen[0].back().result, 10000);
+    }
+    EXPECT_EQ(s->seen[1].size(), before);
+}
+
+TEST(RefereeFlow, TheClientsReadersJudgeWhatTheTablesHear)
+{
+    // The check every notification of these tests and the soak passes through.
+    DiscardNotice d;
+    std::memset(&d, 0, sizeof d);
+    d.m_Chair = 1;
+    d.m_Card = 12;
+    EXPECT_EQ(ClientRefuses(kGameNoteDiscard, &d, sizeof d), "");
+    EXPECT_NE(ClientRefuses(kGameNoteDiscard, &d, 40), "") << "shorter than the client reads";
+    d.m_Chair = 4;
+    EXPECT_NE(ClientRefuses(kGameNoteDiscard, &d, sizeof d), "") << "no such chair";
+}
+
+TEST(RefereeFlow, ARobotTakesItsThinkTimeAndLetsTheDealBeShown)
+{
+    struct Sent : RobotOutput {
+        std::vector<int32_t> codes;
+        void Request(int32_t code, const void*, int32_t, bool) override { codes.push_back(code); }
+    } sent;
+    g_Tick = 0xFFFFFF00u;  // across the tick's wrap
+    ThinkingOutput think(sent, Tick, 700, 4000);
+    const uint8_t none[4] = {};
+    think.Request(1, none, 4, false);
+    EXPECT_TRUE(sent.codes.empty());
+    g_Tick += 700;
+    think.Flush();
+    EXPECT_EQ(sent.codes, std::vector<int32_t>({1}));
+    think.OnDeal();
+    think.Request(2, none, 4, false);
+    think.Request(3, none, 4, true);
+    g_Tick += 3999;
+    think.Flush();
+    EXPECT_EQ(sent.codes.size(), 1u) << "the deal is still being shown";
+    g_Tick += 1;
+    think.Flush();
+    EXPECT_EQ(sent.codes.size(), 2u);
+    g_Tick += 700;
+    think.Flush();
+    EXPECT_EQ(sent.codes, std::vector<int32_t>({1, 2, 3})) << "one think time after the other, in order";
+    EXPECT_TRUE(think.Idle());
+    ThinkingOutput none0(sent, Tick, 0, 0);
+    none0.Request(4, none, 4, false);
+    EXPECT_EQ(sent.codes.back(), 4) << "no think time: at once";
+    g_Tick = 5000;
 }

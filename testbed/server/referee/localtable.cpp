@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/fwrequests.h"
+#include "testbed/server/referee/clientview.h"
 
 namespace {
 uint32_t g_LocalTick = 1000;
@@ -61,6 +62,9 @@ void LocalTable::Reply(int32_t chair, int32_t, int32_t result, const void*, int3
 void LocalTable::Notify(int32_t chair, int32_t code, const void* data, int32_t length)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
+    // What the robots hear is what a client would: a record the client's readers refuse is a fault.
+    const std::string refused = ClientRefuses(code, data, length);
+    if (!refused.empty() && m_Refused.empty()) m_Refused = "the client would refuse " + refused;
     m_ToRobot[chair].push_back({chair, code, 0, p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>()});
 }
 
@@ -69,10 +73,8 @@ bool LocalTable::Run(int64_t maxSteps, bool checkHands)
     int32_t idle = 0;
     for (int64_t step = 0; step < maxSteps; ++step) {
         const RefereeStats& stats = m_Table->GetStats();
-        if (!stats.firstFault.empty()) {
-            m_Fault = stats.firstFault;
-            return false;
-        }
+        m_Fault = !stats.firstFault.empty() ? stats.firstFault : m_Refused;
+        if (!m_Fault.empty()) return false;
         if (m_ToTable.empty() && m_Table->GetPhase() == RefereeTable::Phase::Idle && m_Table->Finished() &&
             std::all_of(std::begin(m_ToRobot), std::end(m_ToRobot),
                         [](const std::deque<Message>& q) { return q.empty(); }))

@@ -46,5 +46,6 @@ private:
     std::deque<Message> m_ToTable;
     std::deque<Message> m_ToRobot[kBigSeats];
     std::string m_Fault;
+    std::string m_Refused;  // the first notification the client's readers would refuse
     uint32_t m_Left = 0;
 };

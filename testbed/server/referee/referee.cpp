@@ -11,6 +11,7 @@
 #include "framework/userinfo.h"
 #include "game/gamedata_layout.h"
 #include "game/gamewire_layout.h"
+#include "game/scenesignal.h"
 #include "testbed/server/referee/robot.h"
 
 namespace {
@@ -142,7 +143,7 @@ bool RefereeTable::Seat(int32_t chair, int32_t userId, const std::string& name, 
            back ? " (back)" : "");
     if (back) {
         const int32_t data[1] = {chair};
-        Signal(chair, kSignalBack, data, 1);
+        Signal(kSignalServerChair, kSignalBack, data, 1);
     }
     return true;
 }
@@ -154,7 +155,7 @@ void RefereeTable::Leave(int32_t chair)
     c.connected = false;
     RefLog("referee chair %d left; the referee plays it", static_cast<int>(chair));
     const int32_t data[1] = {chair};
-    Signal(chair, kSignalOffline, data, 1);
+    Signal(kSignalServerChair, kSignalOffline, data, 1);
     // A stand-in plays the chair from what the table holds now.
     struct Inbox : RobotOutput {
         RefereeTable* table;
@@ -188,7 +189,11 @@ void RefereeTable::Send(int32_t chair, int32_t code, const void* data, int32_t l
 {
     if (!IsSeated(chair)) return;
     Chair& c = m_Chairs[chair];
-    if (c.connected) {
+    if (c.connected && chair == m_Asking) {
+        // The chair that asked hears what its request caused after its reply.
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        m_Held.push_back({chair, code, 0, p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>()});
+    } else if (c.connected) {
         m_Out.Notify(chair, code, data, length);
     } else if (c.standIn) {
         m_Notes.push_back(
@@ -208,6 +213,17 @@ void RefereeTable::Answer(int32_t chair, int32_t sequence, int32_t wantReply, in
     if (!wantReply || !IsSeated(chair)) return;
     if (m_Chairs[chair].connected) m_Out.Reply(chair, sequence, result, data, length);
     else if (m_Chairs[chair].standIn) m_Chairs[chair].standIn->OnReply(result);
+    if (chair == m_Asking) ReleaseHeld();
+}
+
+void RefereeTable::ReleaseHeld()
+{
+    m_Asking = -1;
+    std::deque<Queued> held;
+    held.swap(m_Held);
+    for (const Queued& n : held)
+        if (IsSeated(n.chair) && m_Chairs[n.chair].connected)
+            m_Out.Notify(n.chair, n.code, n.bytes.data(), static_cast<int32_t>(n.bytes.size()));
 }
 
 void RefereeTable::Signal(int32_t fromChair, int32_t subCode, const int32_t* data, int32_t words, int32_t toChair)
@@ -270,7 +286,9 @@ std::vector<uint8_t> RefereeTable::BuildStore(int32_t chair)
 void RefereeTable::OnRequest(int32_t chair, int32_t code, int32_t sequence, int32_t wantReply, const uint8_t* data,
                              int32_t length)
 {
+    m_Asking = IsSeated(chair) && m_Chairs[chair].connected ? chair : -1;
     Handle(chair, code, sequence, wantReply, data, length);
+    ReleaseHeld();
     Step();
 }
 
@@ -341,7 +359,11 @@ void RefereeTable::OnSceneSignal(int32_t chair, int32_t code, int32_t sequence, 
     const int32_t first = dataLength >= 4 ? Word(data, length, kSignalHeaderBytes) : -1;
     switch (sub) {
     case kSignalPlay:
-        if ((m_Phase == Phase::Opening && chair == m_Asked)) Opened(chair);
+        // The asked chair plays; a banker that said no but covers no card in time plays after
+        // all (its client sends this when its clock runs out).
+        if ((m_Phase == Phase::Opening && chair == m_Asked) ||
+            (m_Phase == Phase::Cover && chair == m_Rules->GetCurrentChair()))
+            Opened(chair);
         Answer(chair, sequence, wantReply, kResultOk);
         return;
     case kSignalNoPlay:
@@ -361,14 +383,14 @@ void RefereeTable::OnSceneSignal(int32_t chair, int32_t code, int32_t sequence, 
         return;
     case kSignalReport: {
         const int32_t who[1] = {chair};
-        Signal(chair, kSignalReport, who, 1);
+        Signal(kSignalServerChair, kSignalReport, who, 1);
         Answer(chair, sequence, wantReply, kResultOk);
         return;
     }
     case kSignalPingList: {
         int32_t online[kBigSeats];
         for (int32_t c = 0; c < kBigSeats; ++c) online[c] = m_Chairs[c].seated && m_Chairs[c].connected ? 1 : 0;
-        Signal(chair, kSignalPingList, online, kBigSeats);
+        Signal(kSignalServerChair, kSignalPingList, online, kBigSeats, chair);
         Answer(chair, sequence, wantReply, kResultOk);
         return;
     }
@@ -378,7 +400,10 @@ void RefereeTable::OnSceneSignal(int32_t chair, int32_t code, int32_t sequence, 
             Opened(m_Asked);
         Answer(chair, sequence, wantReply, kResultOk);
         return;
-    default: {
+    case kSignalAutoPlay:
+    case kSignalPing:
+    case kSignalPingIdle:
+    case kSignalPong: {
         // Relayed as it came (auto-play, presence pings and their answers): to the chair asked for,
         // or to everybody else.
         std::vector<int32_t> words(static_cast<size_t>(std::max(0, dataLength) / 4));
@@ -393,6 +418,12 @@ void RefereeTable::OnSceneSignal(int32_t chair, int32_t code, int32_t sequence, 
         Answer(chair, sequence, wantReply, kResultOk);
         return;
     }
+    default:
+        // The server's own signals (a player back or gone, a meld card, a broken link) come from
+        // the server only; a player's copy is not passed on.
+        Refuse(chair, code);
+        Answer(chair, sequence, wantReply, kRefused);
+        return;
     }
 }
 
@@ -451,6 +482,7 @@ void RefereeTable::EnterPhase(Phase phase)
 {
     m_Phase = phase;
     m_PhaseTick = Now();
+    if (phase == Phase::Play) RefLog("referee chair %d to play", static_cast<int>(m_Rules->GetActiveChair()));
 }
 
 void RefereeTable::StartGame()
@@ -522,7 +554,7 @@ void RefereeTable::Opened(int32_t chair)
                 ++groups;
             }
     }
-    Signal(chair, kSignalPlay, data, 65);
+    Signal(kSignalServerChair, kSignalPlay, data, 65);
     m_Rules->SetStateFlags(kGameFlagOpened);
     const int32_t banker = m_Rules->GetCurrentChair();
     m_Rules->SetActiveChair(banker);
@@ -548,14 +580,15 @@ void RefereeTable::NoPlay(int32_t chair, CardId covered)
     }
     if (covered >= 0) m_Covered = covered;
     const int32_t next = m_Rules->PrevChairIndex(chair);
-    const int32_t data[2] = {next, covered};
-    Signal(chair, kSignalNoPlay, data, 2);
     RefLog("referee chair %d does not play%s", static_cast<int>(chair), covered >= 0 ? " and covers a card" : "");
     if (next == banker) {
-        // Nobody plays: the game is drawn.
+        // Nobody plays: the game is drawn. (No ask goes round to the banker: its client would
+        // offer the choice again over the settlement.)
         End(true);
         return;
     }
+    const int32_t data[2] = {next, covered};
+    Signal(kSignalServerChair, kSignalNoPlay, data, 2);
     m_Asked = next;
     EnterPhase(Phase::Opening);
 }
@@ -569,6 +602,7 @@ bool RefereeTable::PlayCard(int32_t chair, CardId card)
     if (!m_Rules->CanThrowCard(chair, ids, 0, 0, out) || !m_Rules->TakeCardsFromHand(chair, ids)) return false;
     m_Rules->OnCardThrown();
     m_Rules->ReactivateChair();
+    RefLog("referee chair %d plays card %d", static_cast<int>(chair), static_cast<int>(card));
     ShowClaims(chair, false, card);
     return true;
 }
@@ -635,6 +669,14 @@ void RefereeTable::ShowClaims(int32_t shower, bool turnedUp, CardId card)
         n.m_Card = card;
         for (int32_t s = 0; s < kBigSeats; ++s) any |= (n.m_Options[s] = m_Rules->GetClaimMask(s)) != 0;
         SendAll(kGameNoteDiscard, &n, sizeof n);
+    }
+    // What each seat may do with the card, for the log (the e2e cases wait for the user's offer).
+    for (int32_t s = 0; s < kBigSeats; ++s) {
+        const int32_t mask = m_Rules->GetClaimMask(s);
+        if (!(mask & (kBigOptChi | kBigOptPeng | kBigOptHu | kBigOptPao))) continue;
+        RefLog("referee offers chair %d%s%s%s%s on card %d", static_cast<int>(s), mask & kBigOptHu ? " hu" : "",
+               mask & kBigOptPao ? " pao" : "", mask & kBigOptPeng ? " peng" : "", mask & kBigOptChi ? " chi" : "",
+               static_cast<int>(card));
     }
     if (!any) Resolve();
 }
@@ -799,6 +841,7 @@ void RefereeTable::Turn()
     }
     ++m_Stats.turns;
     const CardId card = r.GetCardIdAt(pos);
+    RefLog("referee chair %d turns up card %d", static_cast<int>(chair), static_cast<int>(card));
     if (!r.ApplyDrawnCardMelds(chair, card)) {
         r.OfferCardToSeats(chair, card);
         r.EnterTurnState();

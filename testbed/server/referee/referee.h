@@ -18,7 +18,10 @@
 //             the ids; the opened flag 0x2000 is set; -> Play(banker), or the banker's covered card
 //             is played at once (the play below). No play: 229500 19840340 {next chair, card}, the
 //             next chair in turn is asked; when the ask comes round to the banker the game is
-//             drawn. Time-out: the asked chair plays (and the banker covers FillAutoDiscard's card).
+//             drawn. A banker that said no and sends 19840339 before it covers a card plays after
+//             all. Time-out: the asked chair plays (and the banker covers FillAutoDiscard's card).
+//             The server's own signals (19840339, 19840340, 19840341, 19840324/25, 19840337)
+//             carry chair -1 in their header; the relayed ones the sender's chair.
 //   Play(c)   chair c plays a card (221080): CanThrowCard -> TakeCardsFromHand (options, dead
 //             cards) -> OnCardThrown (response window) -> ReactivateChair (the next chair in turn
 //             is active: the chi chairs are it and the shower) -> 221170 -> Claims. A chair whose
@@ -45,6 +48,9 @@
 //   End       UpdateEndFlags (a win) or SetDrawEnd (a drawn game) -> SettleGame (the game-state
 //             record and the player results, 3288 bytes) -> 211080 -> EndGame (next banker, bout,
 //             the end-of-game reset) -> Idle.
+//
+// A request's reply goes out before the notifications it caused reach the chair that asked (its
+// client takes its own discard as shown once the reply says so).
 //
 // Outside the phases: the enter request (200110) and the state request (201140) get the whole
 // store (game-start record for the chair + the last game-state record and player results), chat
@@ -156,7 +162,12 @@ private:
     void SendAll(int32_t code, const void* data, int32_t length);
     void Answer(int32_t chair, int32_t sequence, int32_t wantReply, int32_t result, const void* data = nullptr,
                 int32_t length = 0);
+    // fromChair is the chair whose signal is relayed, or kSignalServerChair for the referee's own
+    // (a player back or gone, the opening's choices, a report, the online list): the clients take
+    // those only with the server's mark, so that no player can pose as the server.
     void Signal(int32_t fromChair, int32_t subCode, const int32_t* data, int32_t words, int32_t toChair = -1);
+    // The notifications held for the chair whose request is handled go out (after its reply).
+    void ReleaseHeld();
 
     // A request without the step after it (the stand-ins' requests are handled inside a step).
     void Handle(int32_t chair, int32_t code, int32_t sequence, int32_t wantReply, const uint8_t* data, int32_t length);
@@ -208,4 +219,6 @@ private:
     bool m_InStep = false;
     std::deque<Queued> m_Notes;     // to stand-ins
     std::deque<Queued> m_Requests;  // from stand-ins
+    int32_t m_Asking = -1;          // the connected chair whose request is handled now
+    std::deque<Queued> m_Held;      // its notifications until its reply is sent
 };

@@ -363,3 +363,28 @@ void RobotPlayer::OnNotify(int32_t code, const uint8_t* data, int32_t length)
     default: return;
     }
 }
+
+// -- the think time ---------------------------------------------------------------------------------------
+
+void ThinkingOutput::Request(int32_t code, const void* data, int32_t length, bool wantReply)
+{
+    const uint32_t now = m_Tick();
+    uint32_t due = now + m_ThinkMs;
+    if (m_Dealt && static_cast<int32_t>(m_Earliest - due) > 0) due = m_Earliest;
+    if (!m_Held.empty() && static_cast<int32_t>(m_Held.back().due + m_ThinkMs - due) > 0)
+        due = m_Held.back().due + m_ThinkMs;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    m_Held.push_back({due, code, wantReply, std::vector<uint8_t>(p, p + std::max(0, length))});
+    Flush();
+}
+
+void ThinkingOutput::Flush()
+{
+    const uint32_t now = m_Tick();
+    size_t sent = 0;
+    while (sent < m_Held.size() && static_cast<int32_t>(now - m_Held[sent].due) >= 0) ++sent;
+    if (!sent) return;
+    std::vector<Held> due(m_Held.begin(), m_Held.begin() + static_cast<std::ptrdiff_t>(sent));
+    m_Held.erase(m_Held.begin(), m_Held.begin() + static_cast<std::ptrdiff_t>(sent));
+    for (const Held& h : due) m_Out.Request(h.code, h.bytes.data(), static_cast<int32_t>(h.bytes.size()), h.wantReply);
+}

@@ -20,6 +20,40 @@ public:
     virtual void Request(int32_t code, const void* data, int32_t length, bool wantReply) = 0;
 };
 
+// A robot's requests held back for a think time, as a person at the table would take it: each goes
+// out `thinkMs` after the one before it at the earliest, and none before `dealMs` after a deal
+// (the clients show the deal first). Flush sends what is due.
+class ThinkingOutput : public RobotOutput {
+public:
+    ThinkingOutput(RobotOutput& out, uint32_t (*tick)(), uint32_t thinkMs, uint32_t dealMs)
+        : m_Out(out), m_Tick(tick), m_ThinkMs(thinkMs), m_DealMs(dealMs)
+    {
+    }
+    void Request(int32_t code, const void* data, int32_t length, bool wantReply) override;
+    // The robot was dealt a hand now.
+    void OnDeal()
+    {
+        m_Earliest = m_Tick() + m_DealMs;
+        m_Dealt = true;
+    }
+    void Flush();
+    bool Idle() const { return m_Held.empty(); }
+
+private:
+    struct Held {
+        uint32_t due;
+        int32_t code;
+        bool wantReply;
+        std::vector<uint8_t> bytes;
+    };
+    RobotOutput& m_Out;
+    uint32_t (*m_Tick)();
+    uint32_t m_ThinkMs, m_DealMs;
+    uint32_t m_Earliest = 0;
+    bool m_Dealt = false;  // m_Earliest holds a time (the tick may stand anywhere on its circle)
+    std::vector<Held> m_Held;
+};
+
 class RobotPlayer {
 public:
     RobotPlayer(int32_t chair, int32_t userId, int32_t room, int32_t table, uint32_t seed, RobotOutput& out);
