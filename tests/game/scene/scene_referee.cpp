@@ -1,0 +1,94 @@
+#include "tests/game/scene/scene_referee.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "testbed/server/referee/referee.h"
+
+struct SceneReferee::Impl : RefereeOutput {
+    Output& out;
+    std::unique_ptr<RefereeTable> table;
+    explicit Impl(Output& o) : out(o) {}
+    void Reply(int32_t chair, int32_t, int32_t result, const void* data, int32_t length) override
+    {
+        out.Reply(chair, result, static_cast<const uint8_t*>(data), length);
+    }
+    void Notify(int32_t chair, int32_t code, const void* data, int32_t length) override
+    {
+        out.Notify(chair, code, static_cast<const uint8_t*>(data), length);
+    }
+};
+
+SceneReferee::SceneReferee(Output& out, uint32_t seed, int32_t games, int32_t paceMs, int32_t room, int32_t table,
+                           uint32_t (*tick)())
+    : m(new Impl(out))
+{
+    SetRefereeTickSource(tick);
+    // DOVI_REFEREE_LOG=1: the referee's own lines on the test's error output.
+    if (std::getenv("DOVI_REFEREE_LOG")) SetRefereeLog([](const char* line) { std::fprintf(stderr, "%s\n", line); });
+    RefereeOptions o;
+    o.seed = seed;
+    o.games = games;
+    o.paceMs = paceMs;
+    o.room = room;
+    o.table = table;
+    o.check = true;
+    m->table.reset(new RefereeTable(*m, o));
+}
+
+SceneReferee::~SceneReferee()
+{
+    m->table.reset();
+    SetRefereeTickSource(nullptr);
+}
+
+void SceneReferee::Seat(int32_t chair, int32_t userId, const std::string& name, bool robot)
+{
+    m->table->Seat(chair, userId, name, robot);
+}
+
+void SceneReferee::OnRequest(int32_t chair, int32_t code, int32_t sequence, int32_t wantReply, const uint8_t* data,
+                             int32_t length)
+{
+    m->table->OnRequest(chair, code, sequence, wantReply, data, length);
+}
+
+void SceneReferee::Tick()
+{
+    m->table->Tick();
+}
+
+bool SceneReferee::Finished() const
+{
+    return m->table->Finished();
+}
+
+int32_t SceneReferee::Games() const
+{
+    return m->table->GetStats().games;
+}
+
+std::string SceneReferee::Fault() const
+{
+    return m->table->GetStats().firstFault;
+}
+
+bool SceneReferee::IsToPlay(int32_t chair) const
+{
+    return m->table->GetPhase() == RefereeTable::Phase::Play && m->table->Rules().GetActiveChair() == chair;
+}
+
+std::vector<int32_t> SceneReferee::Hand(int32_t chair) const
+{
+    CardId held[kBigHandIds];
+    const int32_t n = m->table->Rules().ListChairCards(chair, held, kBigHandIds);
+    std::vector<int32_t> hand(held, held + std::max(0, n));
+    std::sort(hand.begin(), hand.end());
+    return hand;
+}
+
+int32_t SceneReferee::MeldPoints(int32_t chair) const
+{
+    return m->table->Rules().GetMeldPoints(chair);
+}

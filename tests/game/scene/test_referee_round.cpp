@@ -1,0 +1,421 @@
+// The table scene against the stand-in server's referee: whole rounds on the headless engine, the
+// scene on chair 2 and three robots on the others, every request built by the game's own record
+// builders and handled by the referee's state machine, every notification handed to the scene as
+// the game's sink hands it on. The test acts as the user: it chooses to play at the opening,
+// plays a card when its turn comes, claims what the scene offers (胡, 碰, 吃 through the chooser's
+// choice) and goes on after the settlement box. Checked: the referee refuses nothing the scene
+// asks, the scene never has to fetch the table again, its hand is the referee's whenever it is to
+// play, its meld points are the referee's when a round ends, and every round reaches the box.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/fwrequests.h"
+#include "game/gamedata_layout.h"
+#include "game/gamerequests.h"
+#include "game/gamewire_layout.h"
+#include "testbed/server/referee/robot.h"
+#include "tests/game/scene/scene_fixture.h"
+#include "tests/game/scene/scene_referee.h"
+
+namespace scenetest {
+namespace {
+
+// How long the robots leave the scene to show a deal.
+constexpr uint32_t kDealMs = 4000;
+constexpr int32_t kOwnChair = 2, kOwnUser = 1001, kRoom = 5, kTable = 3, kRefused = 10000;
+
+class RefereeRoundTest : public SceneTest, public SceneReferee::Output {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        app.chair = kOwnChair;
+        for (int32_t c = 0; c < 4; ++c) app.users[c].userId = c == kOwnChair ? kOwnUser : 9000 + c;
+        app.answer = [this](const TestSceneApp::Request& r) { return Answer(r); };
+    }
+    void TearDown() override
+    {
+        m_table.reset();
+        SceneTest::TearDown();
+    }
+
+    // The table with its robots, the scene started and entered, everybody ready.
+    void Begin(uint32_t seed, int32_t games)
+    {
+        m_table = std::make_unique<SceneReferee>(*this, seed, games, 300, kRoom, kTable, Clock);
+        for (int32_t c = 0; c < 4; ++c) {
+            m_table->Seat(c, app.users[c].userId, "p" + std::to_string(c), c != kOwnChair);
+            if (c == kOwnChair) continue;
+            m_links[c].test = this;
+            m_links[c].chair = c;
+            // The robots take a person's time, and let the scene show the deal first.
+            m_think[c] = std::make_unique<ThinkingOutput>(m_links[c], Clock, 700, kDealMs);
+            m_robots[c] = std::make_unique<RobotPlayer>(c, app.users[c].userId, kRoom, kTable, seed, *m_think[c]);
+        }
+        Start(1024, 768, false);
+        scene->realRestore = true;
+        scene->OnGlobalInit();
+        scene->OnGameStart();
+        scene->OnLayout();
+        for (auto& robot : m_robots)
+            if (robot) robot->Start();
+        std::string error;
+        app.SendStartGame(error);
+    }
+
+    // ---- the referee's side ----
+    void Reply(int32_t chair, int32_t result, const uint8_t* data, int32_t length) override
+    {
+        if (chair != kOwnChair) {
+            m_toRobot[chair].push_back({0, result, {}});
+            return;
+        }
+        m_result = result;
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        m_reply.assign(p, p ? p + length : p);
+        if (result == kRefused) ++m_refusedOwn;
+    }
+    void Notify(int32_t chair, int32_t code, const uint8_t* data, int32_t length) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        std::vector<uint8_t> bytes(p, p ? p + length : p);
+        if (chair != kOwnChair) {
+            m_toRobot[chair].push_back({code, 0, std::move(bytes)});
+            return;
+        }
+        // The round's meld points as the referee counts them, before its end-of-game reset.
+        if (code == kGameNoteRoundEnd)
+            for (int32_t c = 0; c < 4; ++c) m_refereePoints[c] = m_table->MeldPoints(c);
+        m_toScene.push_back({code, 0, std::move(bytes)});
+    }
+
+    // ---- the scene's requests, built as the game's connection builds them ----
+    PlayRequestHeader HeaderOf(int32_t chair) const
+    {
+        PlayRequestHeader h;
+        h.m_UserId = app.users[chair & 3].userId;
+        h.m_Room = kRoom;
+        h.m_Table = kTable;
+        h.m_Chair = chair;
+        return h;
+    }
+    int32_t Answer(const TestSceneApp::Request& r)
+    {
+        const ::OwnSeat own{HeaderOf(kOwnChair), "referee-round"};
+        const CardInPlay inPlay{r.extra, r.word};
+        uint8_t record[kSignalRecordBase + kSignalMaxData] = {};
+        int32_t code = 0, length = 0;
+        if (r.what == "discard" || r.what == "discard-for") {
+            code = kGameReqDiscard;
+            const bool self = r.what == "discard";
+            length =
+                BuildDiscardRecord(*reinterpret_cast<DiscardRequest*>(record), own, HeaderOf(self ? kOwnChair : r.word),
+                                   self ? r.cards.data() : nullptr, self ? static_cast<int32_t>(r.cards.size()) : 0);
+        } else if (r.what == "turn-pass" || r.what == "turn-pass-for") {
+            code = kGameReqTurnPass;
+            length = BuildTurnPassRecord(*reinterpret_cast<TurnPassRequest*>(record), own,
+                                         HeaderOf(r.what == "turn-pass" ? kOwnChair : r.word));
+        } else if (r.what == "pass") {
+            code = kGameReqPass;
+            length = BuildPassRecord(*reinterpret_cast<PassRequest*>(record), own, inPlay);
+        } else if (r.what == "peng") {
+            code = kGameReqPeng;
+            length = BuildPengRecord(*reinterpret_cast<BigCardRequest*>(record), own, inPlay, r.cards.data());
+        } else if (r.what == "chi") {
+            code = kGameReqChi;
+            length = BuildChiRecord(*reinterpret_cast<BigCardRequest*>(record), own, inPlay, r.cards.data());
+        } else if (r.what == "pao") {
+            code = kGameReqPao;
+            length = BuildFourCardRecord(*reinterpret_cast<BigCardRequest*>(record), own, inPlay, r.cards.data());
+        } else if (r.what == "hu") {
+            code = kGameReqHu;
+            length = BuildHuRecord(*reinterpret_cast<HuRequest*>(record), own, r.extra, r.word, r.extra2);
+        } else if (r.what == "signal") {
+            code = r.extra == -1 ? kGameReqSignalTable : kGameReqSignalChair;
+            length = BuildSignalRecord(record, own, r.extra, 7, r.word, r.cards.data(),
+                                       static_cast<int32_t>(r.cards.size() * 4), r.wait, nullptr);
+        } else if (r.what == "start") {
+            code = kReqStartGame;
+            std::memcpy(record, &own.header, sizeof own.header);
+            length = kHeaderRecordSize;
+        }
+        if (code == 0 || length <= 0) return r.wait ? kGameResultNotMade : 0;
+        m_result = 0;
+        m_table->OnRequest(kOwnChair, code, ++m_sequence, r.wait, record, length);
+        ++m_requests;
+        if (std::getenv("DOVI_REFEREE_LOG"))
+            std::fprintf(stderr, "scene -> %s %d (%d) = %d at %u\n", r.what.c_str(), code, r.word, m_result, g_now);
+        return r.wait ? m_result : 1;
+    }
+
+    // ---- time ----
+    void Advance(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 30) {
+            g_now += 30;
+            Deliver();
+            scene->RunFrameTick();
+            FireTimers();
+            m_table->Tick();
+            for (; m_resyncsDone < app.resyncs.size(); ++m_resyncsDone) Resync(app.resyncs[m_resyncsDone]);
+        }
+    }
+    // What the robots and the scene were sent, as their connections would hand it on.
+    void Deliver()
+    {
+        for (bool any = true; any;) {
+            any = false;
+            for (auto& think : m_think)
+                if (think) think->Flush();
+            for (int32_t c = 0; c < 4; ++c) {
+                while (!m_toRobot[c].empty()) {
+                    Message m = std::move(m_toRobot[c].front());
+                    m_toRobot[c].pop_front();
+                    if (m.code == kGameNoteRoundStart) m_think[c]->OnDeal();
+                    if (m.code == 0) m_robots[c]->OnReply(m.result);
+                    else m_robots[c]->OnNotify(m.code, m.bytes.data(), static_cast<int32_t>(m.bytes.size()));
+                    any = true;
+                }
+            }
+            while (!m_toTable.empty()) {
+                Message m = std::move(m_toTable.front());
+                m_toTable.pop_front();
+                m_table->OnRequest(m.result, m.code, 1, m.wantReply, m.bytes.data(),
+                                   static_cast<int32_t>(m.bytes.size()));
+                any = true;
+            }
+        }
+        while (!m_toScene.empty()) {
+            Message m = std::move(m_toScene.front());
+            m_toScene.pop_front();
+            ToScene(m.code, m.bytes);
+        }
+    }
+    // The sink: the store's records first, then the scene.
+    void ToScene(int32_t code, const std::vector<uint8_t>& data)
+    {
+        if (code == kGameNoteRoundStart && data.size() >= kRoundStartReadBytes) {
+            auto* start = reinterpret_cast<uint8_t*>(&app.store.m_Start);
+            for (const RoundStartCopy& c : kRoundStartCopies) std::memcpy(start + c.to, data.data() + c.from, c.size);
+            app.roundRunning = 1;
+            ++m_roundsStarted;
+        }
+        if (code == kGameNoteRoundEnd && data.size() >= sizeof(GameStateBlock)) {
+            std::memcpy(&app.store.m_State, data.data(), sizeof(GameStateBlock));
+            std::memcpy(&app.lastSettlement, data.data(), sizeof app.lastSettlement);
+            app.store.m_Start.m_BankerRun = app.store.m_State.m_BankerRun;
+            app.roundRunning = 0;
+            ++m_roundsEnded;
+            if (std::getenv("DOVI_REFEREE_LOG"))
+                std::fprintf(stderr, "scene: round %d ends at %u ms\n", m_roundsEnded, g_now);
+            // Every meld shown moved the points the referee counted.
+            for (int32_t c = 0; c < 4; ++c)
+                EXPECT_EQ(scene->GetSeat(c)->m_Score, m_refereePoints[c])
+                    << "chair " << c << ", round " << m_roundsEnded;
+        }
+        if (std::getenv("DOVI_REFEREE_LOG"))
+            std::fprintf(stderr, "scene <- %d (%zu bytes) at %u\n", code, data.size(), g_now);
+        scene->OnGameNotice(code, data.data(), static_cast<int32_t>(data.size()));
+    }
+    void Resync(int32_t announce)
+    {
+        std::string error;
+        const PlayRequestHeader h = HeaderOf(kOwnChair);
+        m_result = 0;
+        m_table->OnRequest(kOwnChair, kReqFetchGameData, ++m_sequence, 1, reinterpret_cast<const uint8_t*>(&h),
+                           sizeof h);
+        if (m_result != kResultOk) return;
+        std::memcpy(&app.store, m_reply.data(), std::min(m_reply.size(), sizeof app.store));
+        scene->StopCountdown();
+        scene->RestoreTable(announce);
+    }
+    void FireTimers()
+    {
+        for (const auto& t : app.timers) {
+            auto& d = m_due[t.first];
+            if (d.starts != app.timerStarts[t.first]) {
+                d.starts = app.timerStarts[t.first];
+                d.at = g_now + t.second;
+            }
+        }
+        std::vector<uint32_t> due;
+        for (auto& d : m_due) {
+            if (!app.timers.count(d.first) || static_cast<int32_t>(g_now - d.second.at) < 0) continue;
+            due.push_back(d.first);
+            d.second.at += app.timers[d.first];
+        }
+        for (uint32_t id : due) scene->OnTimer(id);
+    }
+
+    // ---- the user ----
+    bool Visible(GraphicItem* item) const { return item && item->visible; }
+    bool FrameVisible(BUTTONFRAME* frame) const { return frame && Visible(frame->GetFrameItem()); }
+    bool Clickable(int32_t button) const
+    {
+        return scene->m_ClaimButtons[button] && scene->m_ClaimButtons[button]->IsClickable();
+    }
+    std::vector<CardId> OwnHand() const
+    {
+        std::vector<CardId> ids;
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* card = scene->GetCard(i);
+            if (card && card->m_State == kCardInHand && card->m_OwnerChair == kOwnChair) ids.push_back(card->m_CardId);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    CCardSprite* OwnCard(CardId id) const
+    {
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* card = scene->GetCard(i);
+            if (card && card->m_State == kCardInHand && card->m_OwnerChair == kOwnChair && card->m_CardId == id)
+                return card;
+        }
+        return nullptr;
+    }
+    bool AnyCardMoving() const
+    {
+        for (int32_t i = 0; i < kCardCount; ++i)
+            if (scene->GetCard(i) && scene->GetCard(i)->IsMoving()) return true;
+        return false;
+    }
+    void Post(int32_t type, void* data = nullptr) { scene->GetCore()->PostSystemMessage(type, data); }
+
+    // One look at the table and at most one action, as a person at it would.
+    void Act()
+    {
+        if (AnyCardMoving() || scene->m_ActionsUnderWay) return;
+        if (FrameVisible(scene->m_DiscardChoiceFrame)) {
+            Post(kEvDiscardChoice);
+            ++m_actions.opened;
+            return;
+        }
+        if (FrameVisible(scene->m_ClaimFrame)) {
+            CCardSprite* inPlay = scene->FindCardInPlay();
+            if (Clickable(3)) {
+                Post(kEvHu);
+                ++m_actions.hu;
+            } else if (Clickable(2)) {
+                Post(kEvPeng);
+                ++m_actions.peng;
+            } else if (Clickable(1) && inPlay && m_chiTried != inPlay->m_CardId) {
+                // The chooser's choice for the card: the two cards, then every copy laid out with
+                // its own two.
+                m_chiTried = inPlay->m_CardId;
+                const std::vector<CardId> chi = RobotPlayer::ChooseChi(inPlay->m_CardId, OwnHand());
+                if (chi.size() < 2) return;
+                auto* choice = static_cast<int32_t*>(std::malloc(kChiChoiceIds * sizeof(int32_t)));
+                for (int32_t k = 0; k < kChiChoiceIds; ++k) choice[k] = -1;
+                choice[0] = inPlay->m_CardId;
+                for (size_t k = 0; k < chi.size() && k + 1 < kChiChoiceIds; ++k) choice[k + 1] = chi[k];
+                Post(kEvChiChosen, choice);
+                ++m_actions.chi;
+            } else if (Clickable(0)) {
+                Post(kEvPass);
+                ++m_actions.pass;
+            }
+            return;
+        }
+        if (Visible(scene->m_SettlementBox) && m_roundsEnded > m_continued) {
+            ++m_continued;
+            Post(kEvSettlementContinue);
+            return;
+        }
+        if (scene->m_WaitState == kWaitDiscard && !scene->m_DiscardSent &&
+            app.store.m_Start.m_Status.m_Tile.m_ActiveChair == kOwnChair && m_table->IsToPlay(kOwnChair)) {
+            // The scene's hand is the table's whenever it is to play.
+            const std::vector<CardId> hand = OwnHand();
+            EXPECT_EQ(hand, m_table->Hand(kOwnChair)) << "round " << m_roundsStarted;
+            RulesRandom random(7);
+            const CardId card = RobotPlayer::ChooseDiscard(hand, random);
+            if (CCardSprite* sprite = card >= 0 ? OwnCard(card) : nullptr) {
+                Post(kEvDiscardCard, sprite);
+                ++m_actions.discards;
+            }
+        }
+    }
+    void PlayThreeGames(uint32_t seed);
+    // Plays until the referee has ended its games (at most `ms` of the table's time).
+    bool PlayGames(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 150) {
+            if (m_table->Finished() && m_toScene.empty()) break;
+            Act();
+            Advance(150);
+        }
+        Advance(6000);  // the last settlement box
+        return m_table->Finished();
+    }
+
+    struct Message {
+        int32_t code, result;  // a reply: code 0, its result; a request: the chair in result
+        std::vector<uint8_t> bytes;
+        int32_t wantReply = 0;
+    };
+    struct Link : RobotOutput {
+        RefereeRoundTest* test = nullptr;
+        int32_t chair = 0;
+        void Request(int32_t code, const void* data, int32_t length, bool wantReply) override
+        {
+            const uint8_t* p = static_cast<const uint8_t*>(data);
+            test->m_toTable.push_back({code, chair, std::vector<uint8_t>(p, p + length), wantReply ? 1 : 0});
+        }
+    };
+    struct Due {
+        int32_t starts = -1;
+        uint32_t at = 0;
+    };
+    struct Actions {
+        int32_t opened = 0, discards = 0, hu = 0, peng = 0, chi = 0, pass = 0;
+    };
+
+    std::unique_ptr<SceneReferee> m_table;
+    std::unique_ptr<ThinkingOutput> m_think[4];
+    std::unique_ptr<RobotPlayer> m_robots[4];
+    Link m_links[4];
+    std::deque<Message> m_toRobot[4], m_toTable, m_toScene;
+    std::map<uint32_t, Due> m_due;
+    std::vector<uint8_t> m_reply;
+    int32_t m_result = 0, m_sequence = 0, m_requests = 0, m_refusedOwn = 0;
+    int32_t m_refereePoints[4] = {};
+    int32_t m_roundsStarted = 0, m_roundsEnded = 0, m_continued = 0;
+    CardId m_chiTried = -1;
+    size_t m_resyncsDone = 0;
+    Actions m_actions;
+};
+
+// Three games of a seed: each round from the deal through the box to the next start.
+void RefereeRoundTest::PlayThreeGames(uint32_t seed)
+{
+    Begin(seed, 3);
+    ASSERT_TRUE(PlayGames(40 * 60 * 1000)) << "games " << m_table->Games();
+    EXPECT_EQ(m_table->Fault(), "");
+    EXPECT_EQ(m_refusedOwn, 0) << "the referee took every request of the scene";
+    EXPECT_TRUE(app.resyncs.empty()) << "the scene never had to fetch the table again";
+    EXPECT_EQ(m_roundsStarted, 3);
+    EXPECT_EQ(m_roundsEnded, 3);
+    EXPECT_TRUE(Visible(scene->m_SettlementBox));
+    EXPECT_GT(m_actions.opened + m_actions.discards, 0);
+    std::printf("seed %u: %d requests; the user played %d cards, claimed hu %d, peng %d, chi %d, passed %d\n", seed,
+                m_requests, m_actions.discards, m_actions.hu, m_actions.peng, m_actions.chi, m_actions.pass);
+}
+
+TEST_F(RefereeRoundTest, ThreeGamesOfOneSeed)
+{
+    PlayThreeGames(3);
+}
+
+TEST_F(RefereeRoundTest, ThreeGamesOfAnother)
+{
+    PlayThreeGames(11);
+}
+
+}  // namespace
+}  // namespace scenetest
