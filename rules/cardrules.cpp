@@ -544,7 +544,7 @@ CardId CCardRules::TakeHeldCardOfIndex(std::vector<CardRecord>& deck, int32_t ch
     for (CardRecord& r : deck)
         if (r.m_Id != -1 && r.m_Owner == chair && r.m_Class == cls && r.m_Value == value &&
             r.m_State == kCardHeld) {
-            r.m_State = kCardTaken;
+            r.m_State = kCardPickedOut;
             return r.m_Id;
         }
     return -1;

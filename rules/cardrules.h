@@ -33,7 +33,7 @@ enum : int32_t {
     kCardInWall = 0,
     kCardHeld = 1,
     kCardPlayed = -1,
-    kCardTaken = -2,          // only in the working copies of PickHeldCards
+    kCardPickedOut = -2,          // only in the working copies of PickHeldCards
     kCardNoRecord = -999999,  // GetCardState of an id no record has
 };
 

@@ -35,8 +35,9 @@ CCardGameApp* GetCardGameApp()
 
 CCardGameApp::CCardGameApp()
     : CGameApp(kProgramName, kDefaultPort, kClientMajor, kClientMinor), m_TableClosed(0), m_LastSettlement(),
-      m_resync(*this), m_resyncTimer(0), m_actionDepth(0)
+      m_resync(*this), m_resyncTimer(0), m_actionDepth(0), m_ending(false), m_endTimer(0)
 {
+    m_scene.SetApp(this);
 }
 
 CCardGameApp::~CCardGameApp()
@@ -77,9 +78,7 @@ BOOL CCardGameApp::CreateMainWindow()
     }
     HWND frame = m_pMainWnd->m_hWnd;
     RegisterMainFrame(frame);
-    // Topmost and at once not topmost again: the window comes in front of the hall.
-    ::SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ::SetWindowPos(frame, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    BringMainWindowToFront();
     m_pMainWnd->ShowWindow(SW_SHOWMAXIMIZED);
     ::UpdateWindow(frame);
     ::SetForegroundWindow(frame);
@@ -90,6 +89,8 @@ BOOL CCardGameApp::CreateMainWindow()
 int CCardGameApp::ExitInstance()
 {
     StopTimer();
+    if (m_endTimer) ::KillTimer(nullptr, m_endTimer);
+    m_endTimer = 0;
     WriteGameSettings();
     return CGameApp::ExitInstance();
 }
@@ -135,12 +136,11 @@ int CCardGameApp::ShowGameMessage(const char* text, int seconds, int style)
 
 void CCardGameApp::ShowSettlementScores()
 {
-    int32_t silver[4];
-    memcpy(silver, m_LastSettlement + 320, sizeof silver);
+    const int32_t* silver = m_LastSettlement.m_SilverChanges;
     ZelLog::Printf("settlement scores: silver %d %d %d %d", silver[0], silver[1], silver[2], silver[3]);
     CGameFrameWnd* frame = GetGameFrame();
     CGamePlayerView* players = frame ? frame->GetPlayerView() : nullptr;
-    if (players && players->m_hWnd) players->UpdateAfterRound(m_LastSettlement, sizeof m_LastSettlement);
+    if (players && players->m_hWnd) players->UpdateAfterRound(LastSettlement(), sizeof m_LastSettlement);
 }
 
 int32_t CCardGameApp::GetLeaveFreeFlag()

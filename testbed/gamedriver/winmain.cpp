@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "game/win32/cardgameapp.h"
-#include "game/win32/placeholderscene.h"
+#include "placeholderscene.h"
 #include "rules/bigcardrules.h"
 #include "winlib/wnd.h"
 #include "zel/zellog.h"

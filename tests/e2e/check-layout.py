@@ -94,7 +94,8 @@ if all(rows) and not small:
         mid = pane[3] + pane[5] // 2
         check(all(abs(b[3] + b[5] // 2 - mid) <= 1 for b in buttons), "buttons centred in the pane")
 
-# The screenshot: the engine's cloth in the table view, the button pane's face beside it.
+# The screenshot: the table scene in the table view (many colours over a grid of points, hardly
+# any black), the button pane's own face beside it.
 shot = Bmp(shot_path)
 bw_, bh_ = shot.width, shot.height
 px = shot.px
@@ -102,7 +103,10 @@ px = shot.px
 
 check((bw_, bh_) == (cw, ch), "screenshot %dx%d of the client area %dx%d" % (bw_, bh_, cw, ch))
 if table and (bw_, bh_) == (cw, ch):
-    check(px(table[2] + table[4] // 4, table[3] + table[5] // 4) == (0x1E, 0x5A, 0x1E), "the table shows the cloth")
+    tx, ty, tw, th = table[2], table[3], table[4], table[5]
+    grid = [px(tx + tw * i // 12, ty + th * j // 12) for i in range(1, 12) for j in range(1, 12)]
+    check(len(set(grid)) >= 8 and grid.count((0, 0, 0)) * 4 < len(grid), "the table shows the scene")
     if not small and all(rows):
-        check(px(rows[0][2] + 3, rows[0][3] + 3) != (0x1E, 0x5A, 0x1E), "the button pane is not the table")
+        felt = px(tx + tw // 4, ty + th // 4)
+        check(px(rows[0][2] + 3, rows[0][3] + 3) != felt, "the button pane is not the table")
 sys.exit(1 if failed else 0)

@@ -1,4 +1,4 @@
-#include "game/win32/placeholderscene.h"
+#include "placeholderscene.h"
 
 #include "engine/core/engine_core.h"
 #include "engine/core/graphic_item.h"

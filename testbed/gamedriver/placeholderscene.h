@@ -1,6 +1,6 @@
-// The scene the table view shows until the table scene is built: the table's green cloth, the
-// four seats and a card that slides to the own seat when the table is entered. It writes the
-// first tick of the table clock and the keys it gets into the log.
+// The game driver's scene, a stand-in for the table: the table's green cloth, the four seats and
+// a card that slides to the own seat when the table is entered. It writes the first tick of the
+// table clock and the keys it gets into the log.
 #pragma once
 #include <cstdint>
 
