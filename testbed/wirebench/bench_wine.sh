@@ -1,7 +1,8 @@
 #!/bin/bash
 # Wire and start-up timings under Wine, each next to its anchor measured in the same run.
-# Round trip: a request as the framework makes it against the stand-in server, and a raw Winsock
-# exchange of the same byte counts with a native echo peer, rounds interleaved (dovi_roundtrip).
+# Round trip: a request as the framework makes it and a discard as the game's connection sends
+# it, against the stand-in server, each beside a raw Winsock exchange of the same byte counts
+# with a native echo peer, rounds interleaved (dovi_roundtrip).
 # Start-up: from the stand-in hall's CreateProcess of dovi.exe to the stand-in server's answer to
 # the version check, next to a trivial program's start-to-exit started the same way, runs
 # alternating.

@@ -2,8 +2,10 @@
 // CGameConnection request sent on the calling thread; the reply read by the connection's socket
 // thread and handed to the waiting caller) against the stand-in server, next to a raw Winsock
 // exchange of the same byte counts with a native echo peer (blocking send and recv on one
-// thread), in one run and rounds interleaved. Two sizes: the version check (no record, a 28-byte
-// answer) and a 4000-byte request with an empty answer.
+// thread), in one run and rounds interleaved. Three kinds: the version check (no record, a 28-byte
+// answer), a 4000-byte request with an empty answer, and a discard through the game's own request
+// path (the game's connection builds the record and waits under the game's time-out; the
+// server answers its result).
 // Usage: dovi_roundtrip.exe --server-port P --echo-port Q [--rounds N] [--report FILE]
 #include <winsock2.h>
 #include <windows.h>
@@ -19,6 +21,8 @@
 #include "framework/fwrequests.h"
 #include "framework/win32/gameapp.h"
 #include "framework/win32/gameconnection.h"
+#include "game/gamewire_layout.h"
+#include "game/win32/cardgameapp.h"
 #include "winlib/asyncsocket.h"
 #include "zel/zelframe.h"
 #include "zel/zellayers.h"
@@ -26,17 +30,9 @@
 
 namespace {
 
-class BenchApp : public CGameApp {
-public:
-    BenchApp() : CGameApp("dovibench", 21422, 3, 4) {}
-    void* GetGameDataBuffer(int32_t* size) override
-    {
-        *size = sizeof data;
-        return data;
-    }
-    uint8_t data[16] = {};
-};
-BenchApp g_app;
+// The game's application, only for its connection (the game's requests reach the application
+// that owns it).
+CCardGameApp g_app;
 
 constexpr int32_t kBigCode = 209999;  // unknown to the server: answered with an empty record
 
@@ -122,7 +118,7 @@ int main(int argc, char** argv)
     AfxSocketInit();
     RegisterSocketWindowClass();
     if (!g_app.ParseCommandLineText("\"7|127.0.0.1|12|0|5|1001|3|2|0|0|T|0|0|0|0\"")) return 3;
-    CGameConnection connection(nullptr, 0, 0, 0);
+    CCardGameConnection& connection = *g_app.GetGameConnection();
     connection.InitSecurity(kDefaultPacketKey);
     int proxyFailed = 0;
     if (!connection.ConnectServer("", "127.0.0.1", serverPort, &proxyFailed)) return 4;
@@ -139,7 +135,10 @@ int main(int argc, char** argv)
         const char* name;
         int32_t code, length, replyLength;
     };
-    const Size sizes[] = {{"version", kReqCheckVersion, 0, 28}, {"4000B", kBigCode, 4000, 0}};
+    const CardId discarded = 5;
+    const Size sizes[] = {{"version", kReqCheckVersion, 0, 28},
+                          {"4000B", kBigCode, 4000, 0},
+                          {"discard", kGameReqDiscard, kDiscardRequestBytes + 4, 0}};
     FILE* out = report.empty() ? stdout : std::fopen(report.c_str(), "w");
     if (!out) return 6;
     std::vector<char> record(4000, 'r'), buffer(1 << 16);
@@ -148,13 +147,19 @@ int main(int argc, char** argv)
         const int32_t back = WireBytes(0, size.replyLength);
         Stats request, raw;
         for (int i = 0; i < rounds + 20; ++i) {
-            // The framework's request.
+            // The framework's request, or the game's sender.
             std::string text;
             int32_t length = size.length, result = 0;
             void* reply = nullptr;
+            bool ok = false;
             double t0 = NowUs();
-            const bool ok =
-                connection.Request(text, size.code, &length, size.length ? record.data() : nullptr, &result, &reply, 1);
+            if (size.code == kGameReqDiscard) {
+                result = connection.RequestDiscard(text, g_app.GetChairNo(), &discarded, 1);
+                ok = result != kGameResultNotMade;
+            } else {
+                ok = connection.Request(text, size.code, &length, size.length ? record.data() : nullptr, &result,
+                                        &reply, 1);
+            }
             double t1 = NowUs();
             std::free(reply);
             if (!ok) return 7;
