@@ -668,6 +668,41 @@ SCRIPT
   # The round fields are the round-start record's; the leave-free flag is the whole data's still.
   expect "$log" "driver: store banker 1 round 2 leave-free 1 hand 14 count1 15 winner 2 win-on-discard 1"
   ;;
+table_resumed)
+  # dovi.exe's table view hosts the table scene and the scene reads the program's data store: a
+  # game running at entering (the enter reply carries the table) is rebuilt on the screen, so the
+  # own seat's part of the table (its lower quarter) differs widely from the table entered empty.
+  base=$work
+  sub_case empty
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --close-after-enter 2500 --screenshot "$(winpath "$work/table.bmp")"
+  expect_clean_end
+  expect "$(client_log)" "entered the table (resuming 0)"
+  end_sub
+  sub_case resumed
+  table_store round=4 banker=3 current=3 streak=2 flags=0x2401 wait=15 reportwait=10 \
+    handcounts=9,11,14,11 hand=0,10,1,3,4,6,7,8,41,42,43,44,45,46 \
+    meld.2.0=9,19,29,-1,2,0x80000,0 meldcounts=0,0,1,0 shown.3=34,35 showncounts=0,0,0,2
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --close-after-enter 2500 --screenshot "$(winpath "$work/table.bmp")"
+  expect_clean_end
+  expect "$(client_log)" "entered the table (resuming 1)"
+  expect_not "$(client_log)" "资源文件缺失"
+  if PYTHONPATH=$here PYTHONDONTWRITEBYTECODE=1 python3 - "$base/empty/table.bmp" "$work/table.bmp" <<'PY'
+import sys
+from bmppixels import Bmp
+empty, resumed = Bmp(sys.argv[1]), Bmp(sys.argv[2])
+assert (empty.width, empty.height) == (resumed.width, resumed.height)
+w, h = empty.width * 3 // 4, empty.height  # the table view is the left part of the window
+points = [(x, y) for x in range(0, w, 4) for y in range(h * 3 // 4, h, 4)]
+changed = sum(1 for x, y in points if empty.px(x, y) != resumed.px(x, y))
+print("  own seat's area: %d of %d points changed" % (changed, len(points)))
+sys.exit(0 if changed * 20 >= len(points) else 1)
+PY
+  then echo "ok: the resumed table is on the screen"
+  else echo "FAILED: the resumed table is not on the screen"; failures=$((failures + 1)); fi
+  end_sub
+  ;;
 main_window)
   # The main window at three screen sizes (each in a Wine desktop of that size): maximised, the
   # dialog bar on top, the table view on the left, the right-hand column split into the button
