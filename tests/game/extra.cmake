@@ -7,7 +7,8 @@ if(DOVI_WINDOWS AND TARGET game_scene_gui)
 endif()
 if(TARGET dovi_skin)
   foreach(test IN ITEMS game_scene_scene_startup game_scene_scene_cards game_scene_scene_chichoice
-                        game_scene_scene_plate game_scene_scene_pixels)
+                        game_scene_scene_plate game_scene_scene_pixels
+                        game_scene_scene_tableseats)
     if(TARGET ${test})
       add_dependencies(${test} dovi_skin)
     endif()
