@@ -9,6 +9,7 @@
 #include "framework/framelogic.h"
 #include "framework/win32/formview.h"
 #include "framework/win32/freefuncs_win32.h"
+#include "game/win32/leaverequestdlg.h"
 #include "framework/win32/gameframe.h"
 #include "framework/win32/playerview.h"
 #include "game/version.h"
@@ -152,10 +153,9 @@ int32_t CCardGameApp::GetLeaveFreeFlag()
 
 int CCardGameApp::ShowLeaveRequestDialog()
 {
-    // Until the leave-request dialog is built its forced exit is asked as the deduction question.
-    ZelLog::Printf("leave-request dialog: asked as the deduction question");
-    int seconds = 5;
-    return ShowMessageBox(kExitDeductionText, kOk, kCancel, &seconds, 33, 0, 0, 0, 0) == 1 ? 1 : 0;
+    CLeaveRequestDlg dialog;
+    const INT_PTR result = dialog.DoModal(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr);
+    return result == 1 ? 1 : 2;
 }
 
 // ---- resync ----------------------------------------------------------------------------------------------

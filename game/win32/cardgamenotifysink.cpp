@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "game/scenesignal.h"
+#include "framework/win32/gameframe.h"
+#include "game/win32/advertbetview.h"
 #include "game/win32/cardgameapp.h"
+#include "game/win32/mainframe.h"
 #include "zel/zellog.h"
 
 int CCardGameNotifySink::OnNotify(int32_t code, const uint8_t* data, int32_t length)
@@ -14,6 +17,7 @@ int CCardGameNotifySink::OnNotify(int32_t code, const uint8_t* data, int32_t len
     case kNotifyRoundEnd: return HandleRoundEnd(data, length);
     case kNotifySceneSignal: return HandleSceneSignal(data, length);
     }
+    if (HandlePaneNotice(code, data, length)) return 1;
     return CGameNotifySink::OnNotify(code, data, length);
 }
 
@@ -30,6 +34,7 @@ int CCardGameNotifySink::HandleRoundStart(const uint8_t* data, int32_t length)
     memcpy(&leaveFree, data + 364, sizeof leaveFree);
     ZelLog::Printf("round %d starts: banker %d, leave-free %d", app->GetGameData()->GetRoundNumber(),
                    app->GetGameData()->GetBanker(), leaveFree);
+    RefreshRanking();
     return 1;
 }
 
@@ -40,6 +45,10 @@ int CCardGameNotifySink::HandleRoundEnd(const uint8_t* data, int32_t length)
     memcpy(app->LastSettlement(), data, 560);
     ZelLog::Printf("round ends: winner %d, drawn %d", app->GetGameData()->GetWinningChair(),
                    app->GetGameData()->IsDrawnRound());
+    // The score board's column of the round (the scene has no way to the panes).
+    CMainFrame* frame = dynamic_cast<CMainFrame*>(GetGameFrame());
+    if (CAdvertBetView* scores = frame ? frame->GetScoreBoard() : nullptr) scores->AddRoundResult(data, length);
+    RefreshRanking();
     return 1;
 }
 

@@ -21,4 +21,18 @@ public:
     virtual int HandleRoundStart(const uint8_t* data, int32_t length);
     int HandleRoundEnd(const uint8_t* data, int32_t length);
     int HandleSceneSignal(const uint8_t* data, int32_t length);
+
+    // The panes' share (cardgamenotifysink_panes.cpp): the chat, the player list, the score board.
+    int OnChat(const uint8_t* data, int32_t length) override;
+    // True when the code is one of the panes' notices (it was handled, or dropped when bad).
+    bool HandlePaneNotice(int32_t code, const uint8_t* data, int32_t length);
+    int HandlePlayerReady(const uint8_t* data, int32_t length);
+    int HandleViewCardsRequest(const uint8_t* data, int32_t length);
+    int HandleViewCardsAnswer(const uint8_t* data, int32_t length);
+    int HandleRankingPage(const uint8_t* data, int32_t length);
+    int HandleLeaveRequest(const uint8_t* data, int32_t length);
+    int HandleLeaveAnswer(const uint8_t* data, int32_t length);
+    // After a round's start and end: the score board's page refreshes its ranking, when the
+    // server named one.
+    void RefreshRanking();
 };

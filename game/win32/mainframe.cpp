@@ -15,6 +15,7 @@
 #include "game/win32/cardgameskin.h"
 #include "game/win32/gameresources.h"
 #include "game/win32/operateview2.h"
+#include "game/win32/playerdetaildlg.h"
 #include "game/win32/settingsdlg.h"
 #include "winlib/waitcursor.h"
 #include "zel/zellog.h"
@@ -308,9 +309,38 @@ void CMainFrame::OnHallGameBlock(WPARAM wParam, LPARAM lParam)
     }
     GameUserInfo record;
     memcpy(&record, block, sizeof record);
-    // The player detail dialog shows the record once it is built; until then the frame says whose.
     ZelLog::Printf("main frame: the hall's game block of %ld bytes: details of user %d", static_cast<long>(lParam),
                    record.userId);
+    ShowPlayerDetails(record);
+}
+
+void CMainFrame::ShowPlayerDetails(const GameUserInfo& record)
+{
+    CGameApp* app = GetGameApp();
+    // A looker-on's details name the player he watches.
+    const std::string watched = record.looker ? app->Users().GetChairUserName(record.chair) : std::string();
+    if (!m_pDetailDialog) {
+        CPlayerDetailDlg* dialog = new CPlayerDetailDlg();
+        if (!dialog->Create(this)) {
+            ZelLog::Printf("the player detail dialog could not be made");
+            delete dialog;
+            return;
+        }
+        dialog->m_DeleteOnDestroy = true;
+        m_pDetailDialog = dialog;
+    }
+    // Its right edge 5 pixels left of the player list, its top at the table view's.
+    RECT dialog, players = {}, table = {};
+    ::GetWindowRect(m_pDetailDialog->m_hWnd, &dialog);
+    if (m_pPlayerView && m_pPlayerView->m_hWnd) ::GetWindowRect(m_pPlayerView->m_hWnd, &players);
+    if (m_pTableView && m_pTableView->m_hWnd) ::GetWindowRect(m_pTableView->m_hWnd, &table);
+    POINT place = {players.left - 5 - (dialog.right - dialog.left), table.top};
+    ::ScreenToClient(m_hWnd, &place);
+    ::SetWindowPos(m_pDetailDialog->m_hWnd, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    m_pDetailDialog->ShowUser(record, watched);
+    ::InvalidateRect(m_pDetailDialog->m_hWnd, nullptr, TRUE);
+    ::ShowWindow(m_pDetailDialog->m_hWnd, SW_SHOW);
+    ::UpdateWindow(m_pDetailDialog->m_hWnd);
 }
 
 // ---- closing while a game runs -------------------------------------------------------------------------

@@ -12,7 +12,9 @@
 
 #include "framework/controls/win32/skinsplitterwnd.h"
 #include "framework/win32/gameframe.h"
-#include "game/win32/placeholderpanes.h"
+#include "game/win32/advertbetview.h"
+#include "game/win32/chatview.h"
+#include "game/win32/playerview.h"
 #include "game/win32/tableview.h"
 #include "winlib/dialog.h"
 
@@ -21,6 +23,7 @@ class CCardGameConnection;
 class CCardGameSkin;
 class CGameNotifySink;
 class COperateView2;
+class CPlayerDetailDlg;
 
 // The dialog bar over the panes (template 141); the skin menu's owner.
 class CGameDialogBar : public CDialog {
@@ -66,12 +69,14 @@ private:
     void OnRulesPage();
     void OnSettings();
     void OnHallGameBlock(WPARAM wParam, LPARAM lParam);
+    // The player detail dialog for the record, made on first use and placed beside the list.
+    void ShowPlayerDetails(const GameUserInfo& record);
     void FitMaximized();
 
     CTableView* m_pTableView;
     CPlayerView* m_pPlayerView;
     CGameChatView* m_pChatView;
-    CWnd* m_pDetailDialog;
+    CPlayerDetailDlg* m_pDetailDialog;
     COperateView2* m_pButtonPane;
     CGameDialogBar m_DialogBar;
     CSkinSplitterWnd m_OuterSplitter;

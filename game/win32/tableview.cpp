@@ -1,26 +1,73 @@
 #include "game/win32/tableview.h"
 
+#include <cstring>
+#include <string>
+
 #include "framework/win32/gameframe.h"
+#include "game/scene/cardgamescene.h"
+#include "game/tableseats.h"
+#include "game/win32/advertbetview.h"
+#include "game/win32/mainframe.h"
 #include "game/win32/cardgameapp.h"
 #include "zel/zellog.h"
 
 IMPLEMENT_DYNCREATE(CTableView, CQZGameTableView)
 
-// The seats' name plates and the score board's rows follow the players once the scene and the
-// score board are built; until then the hooks say what they were told.
+namespace {
+// The table scene once the application runs it (null before).
+CCardGameScene* TableScene()
+{
+    CCardGameApp* app = GetCardGameApp();
+    return app ? dynamic_cast<CCardGameScene*>(app->GetScene()) : nullptr;
+}
+
+CAdvertBetView* ScoreBoard()
+{
+    CMainFrame* frame = dynamic_cast<CMainFrame*>(GetGameFrame());
+    return frame ? frame->GetScoreBoard() : nullptr;
+}
+
+std::string NameOf(const GameUserInfo& record)
+{
+    return std::string(record.name, strnlen(record.name, sizeof record.name));
+}
+}  // namespace
+
+// The seat's name plate and the score board's row follow the player. A chair outside the
+// table's four is no seat of this game: such a record is refused whole.
 void CTableView::OnPlayerEnter(const GameUserInfo& record)
 {
-    ZelLog::Printf("table view: player %d sits down at chair %d", record.userId, record.chair);
+    if (record.chair < 0 || record.chair >= 4) {
+        ZelLog::Printf("table view: player %d at chair %d refused: no seat of this table", record.userId, record.chair);
+        return;
+    }
+    const bool seated = SeatPlayer(TableScene(), record.chair, NameOf(record).c_str());
+    ZelLog::Printf("table view: player %d sits down at chair %d%s", record.userId, record.chair,
+                   seated ? "" : " (no seats yet)");
+    if (CAdvertBetView* scores = ScoreBoard()) scores->AddPlayerRow(record);
 }
 
 void CTableView::OnPlayerLeave(const GameUserInfo& record)
 {
-    ZelLog::Printf("table view: player %d leaves chair %d", record.userId, record.chair);
+    if (record.chair < 0 || record.chair >= 4) {
+        ZelLog::Printf("table view: player %d leaving chair %d refused: no seat of this table", record.userId,
+                       record.chair);
+        return;
+    }
+    const bool seated = SeatPlayer(TableScene(), record.chair, "");
+    ZelLog::Printf("table view: player %d leaves chair %d%s", record.userId, record.chair,
+                   seated ? "" : " (no seats yet)");
+    if (CAdvertBetView* scores = ScoreBoard()) scores->RemovePlayerRow(record);
 }
 
 void CTableView::OnRandomTable()
 {
-    ZelLog::Printf("table view: random table %d", GetGameApp()->GetTableNo());
+    CGameApp* app = GetGameApp();
+    GameUserInfo players[4];
+    for (int c = 0; c < 4; ++c) players[c] = app->Users().Player(c);
+    const bool seated = SeatRandomTable(TableScene(), app->GetExeDir(), players);
+    ZelLog::Printf("table view: random table %d%s", app->GetTableNo(), seated ? "" : " (no seats yet)");
+    if (CAdvertBetView* scores = ScoreBoard()) scores->ResetPlayerRows();
 }
 
 void CTableView::ResetTable()

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
+#include "game/gamechat.h"
 #include "game/leaverequest.h"
 #include "game/playerdetail.h"
 #include "game/scoreboard.h"
@@ -278,4 +280,80 @@ TEST(ViewCards, TheMenuItemIsForAPlayerAndALookerOnOfHisChair)
     EXPECT_EQ(words[4], 44);
     EXPECT_EQ(words[5], 1);
     for (int i = 6; i < 10; ++i) EXPECT_EQ(words[i], 0);
+}
+
+TEST(GameChat, CommandsAreExactAndCaseSensitive)
+{
+    EXPECT_EQ(ClassifyChatCommand("/clear"), GameChatCommand::Clear);
+    EXPECT_EQ(ClassifyChatCommand("/CLEAR"), GameChatCommand::Echo);
+    EXPECT_EQ(ClassifyChatCommand("/check online"), GameChatCommand::CheckOnline);
+    EXPECT_EQ(ClassifyChatCommand("/check  online"), GameChatCommand::Echo);
+    EXPECT_EQ(ClassifyChatCommand("hello"), GameChatCommand::None);
+    EXPECT_EQ(ClassifyChatCommand(""), GameChatCommand::None);
+    EXPECT_EQ(ChatCommandEcho("/CLEAR"), "CLEAR\r\n");
+}
+
+TEST(GameChat, LinesCarryNoTagsOfTheNames)
+{
+    EXPECT_EQ(PlayerStartedLine("张三[小]"), "<c=8421504> 张三[小] 已经开始\r\n");
+    EXPECT_EQ(ViewCardsPermissionLine("甲", true, "乙"), " <c=2906200>甲允许乙看牌 \r\n");
+    EXPECT_EQ(ViewCardsPermissionLine("甲", false, "乙"), " <c=2906200>甲禁止乙看牌 \r\n");
+    EXPECT_EQ(LeaveRequestLine("甲"), " <c=2906200>甲请求退出 \r\n");
+    EXPECT_EQ(LeaveAnswerLine("甲", true, "乙"), " <c=2906200>甲答应乙的退出请求 \r\n");
+    EXPECT_EQ(LeaveAnswerLine("甲", false, "乙"), " <c=2906200>甲拒绝乙的退出请求 \r\n");
+    // A name cannot bring a link or a colour of its own.
+    const std::string forged = LeaveRequestLine("<e=l>file:///C:/x<c=255>");
+    EXPECT_EQ(forged.find("<e=l>"), std::string::npos);
+    EXPECT_EQ(forged.find("<c=255>"), std::string::npos);
+    EXPECT_EQ(GameOwnChatEchoLine("hi<>", false), " 我说: <c=8421440>hi<><>\r\n");
+    EXPECT_EQ(GameOwnChatEchoLine("hi", true), " 我说: <c=255,e=b,s=300>hi<>\r\n");
+}
+
+TEST(GameChat, TheBubbleTakesOutEveryEmptyTagAndKeepsWholeCharacters)
+{
+    EXPECT_EQ(ChatBubbleText("<><>"), "");
+    EXPECT_EQ(ChatBubbleText("a<>b<c=1>"), "ab<c=1>");
+    std::string long_;
+    for (int i = 0; i < 40; ++i) long_ += "好";
+    EXPECT_EQ(ChatBubbleText(long_).size(), 62u);
+    EXPECT_EQ(ChatBubbleText("x" + long_).size(), 63u);
+    uint8_t record[kChatBubbleRecordSize];
+    memset(record, 0xCC, sizeof record);
+    BuildChatBubbleRecord(record, 2, "你好");
+    int32_t chair = 0;
+    memcpy(&chair, record + 12, 4);
+    EXPECT_EQ(chair, 2);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record + 48), "你好");
+    EXPECT_EQ(record[0], 0);
+    EXPECT_EQ(record[127], 0);
+}
+
+TEST(GameChat, OnlyTheScreenshotFolderIsAFileLinkToOpen)
+{
+    const std::string folder = "C:\\游戏\\dovi\\temp\\";
+    struct Case {
+        const char* link;
+        bool inFolder;
+    } cases[] = {
+        {"file:///C:/游戏/dovi/temp/", true},
+        {"FILE:///c:/游戏/DOVI/temp/dovi_1_20260101_1.jpg", true},
+        {"file:///C:/游戏/dovi/temp/../dovi.exe", false},
+        {"file:///C:/游戏/dovi/temp/..\\x.bat", false},
+        {"file:///C:/游戏/dovi/temp/%2e%2e/x", false},
+        {"file:///C:/游戏/dovi/", false},
+        {"file:///C:/Windows/system32/cmd.exe", false},
+        {"file:///C:/游戏/dovi/tempx/a", false},
+        {"file:///C:/游戏/dovi/temp/a:b", false},
+        {"http://C:/游戏/dovi/temp/", false},
+        {"file:///", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileLinkInFolder(c.link, folder), c.inFolder) << c.link;
+    EXPECT_TRUE(IsFileLink("File:///x"));
+    EXPECT_FALSE(IsFileLink("file:///"));
+    EXPECT_FALSE(IsFileLink("file://x"));
+
+    const std::set<std::string> links =
+        FileLinksOf("<c=255>[系统]：<c=1>游戏截图已保存到<e=l>file:///C:/游戏/dovi/temp/<c=2>a.jpg\r\n");
+    EXPECT_EQ(links, (std::set<std::string>{"file:///C:/游戏/dovi/temp/"}));
+    EXPECT_TRUE(FileLinksOf("no links here").empty());
 }
