@@ -156,6 +156,17 @@ LRESULT CChatView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         LogChat("welcome", " 欢迎来到" + app->GetAreaName() + " " + app->GetRoomName());
         break;
     }
+    case WM_CHAT_APPEND_TEXT: {
+        // Every line the chat shows is also in the log.
+        const char* text = reinterpret_cast<const char*>(wParam);
+        if (!TakePostedBlock(text)) {
+            ZelLog::Printf("chat pane: a text this program did not send dropped");
+            return 0;
+        }
+        LogChat("text", text);
+        OnAppendChatText(text);
+        return 0;
+    }
     case WM_CHAT_LINK_CLICKED: {
         const char* text = reinterpret_cast<const char*>(wParam);
         if (!TakePostedBlock(text)) {

@@ -62,6 +62,11 @@ struct Options {
     int callAfter = -1;
     int32_t callUser = 0;
     std::string readPanes;
+    // The game's dialogs and pop-ups: texts typed into controls first, then the answers.
+    std::vector<std::pair<int, std::string>> dialogTexts;
+    std::vector<int> leaveAnswers = {IDCANCEL};
+    std::vector<int> settingsToggles = {1032};
+    int popupAnswer = 0;  // 0: a pop-up is left to run out
 } g_o;
 
 FILE* g_record = nullptr;
@@ -80,6 +85,7 @@ const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer =
 std::vector<int> g_clicks;
 size_t g_nextClick = 0;
 std::map<HWND, bool> g_settingsAnswered;
+std::map<HWND, bool> g_gameDialogSeen;
 
 // What the client's panes show, into the file of --read-panes (the client's own bytes).
 void ReadPanesInto(const std::string& file)
@@ -188,6 +194,64 @@ BOOL CALLBACK FindBoxText(HWND child, LPARAM param)
     return TRUE;
 }
 
+// An edit control keeps its text itself: it is asked for it (the system carries the message
+// across processes), where GetWindowText would read only the window's caption.
+std::string ItemText(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    char text[1024] = {};
+    DWORD_PTR got = 0;
+    if (item)
+        SendMessageTimeoutA(item, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &got);
+    return text;
+}
+
+// The game's own dialogs: the leave request, another player's leave request and the card-view
+// request (both slide up and answer by their links), the player details. Each is recorded once
+// and answered as the options say; true when the window was one of them.
+bool InspectGameDialog(HWND h)
+{
+    const bool leaveDialog = GetDlgItem(h, 1912) != nullptr;
+    const bool leavePopup = GetDlgItem(h, 1909) != nullptr;
+    const bool viewPopup = GetDlgItem(h, 1017) != nullptr;
+    const bool details = GetDlgItem(h, 1040) != nullptr;
+    if (!leaveDialog && !leavePopup && !viewPopup && !details)
+        return false;
+    // The detail dialog is recorded once it shows a user.
+    if (g_gameDialogSeen[h] || (details && ItemText(h, 1040).empty()))
+        return true;
+    g_gameDialogSeen[h] = true;
+    for (const auto& t : g_o.dialogTexts)
+        if (HWND item = GetDlgItem(h, t.first))
+            SetWindowTextA(item, t.second.c_str());
+    if (leaveDialog) {
+        HWND forced = GetDlgItem(h, IDOK);
+        Record("leave dialog %s %s, forced exit %s", ItemText(h, 1912).c_str(),
+               IsWindowEnabled(GetDlgItem(h, 1912)) ? "enabled" : "disabled",
+               forced && IsWindowVisible(forced) ? "shown" : "hidden");
+        // Enter in the reason box first: it must neither send nor close.
+        if (HWND reason = GetDlgItem(h, 1911)) {
+            PostMessageA(reason, WM_KEYDOWN, VK_RETURN, 0);
+            PostMessageA(reason, WM_KEYUP, VK_RETURN, 0);
+        }
+        for (int answer : g_o.leaveAnswers)
+            PostMessageA(h, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+    } else if (leavePopup) {
+        Record("leave popup %s: %s", ItemText(h, 1908).c_str(), ItemText(h, 1913).c_str());
+        if (g_o.popupAnswer)
+            PostMessageA(h, WM_COMMAND, MAKEWPARAM(g_o.popupAnswer, STN_CLICKED), 0);
+    } else if (viewPopup) {
+        Record("card-view popup %s", ItemText(h, 1015).c_str());
+        if (g_o.popupAnswer)
+            PostMessageA(h, WM_COMMAND, MAKEWPARAM(g_o.popupAnswer, STN_CLICKED), 0);
+    } else {
+        Record("detail dialog %s silver %s level %s win rate %s disconnect rate %s watched %s", ItemText(h, 1040).c_str(),
+               ItemText(h, 1044).c_str(), ItemText(h, 1047).c_str(), ItemText(h, 1053).c_str(),
+               ItemText(h, 1048).c_str(), ItemText(h, 1056).c_str());
+    }
+    return true;
+}
+
 BOOL CALLBACK InspectWindow(HWND h, LPARAM)
 {
     DWORD pid = 0;
@@ -223,11 +287,15 @@ BOOL CALLBACK InspectWindow(HWND h, LPARAM)
             g_settingsAnswered[h] = true;
             Record("settings dialog sound %d reject %d", SendMessageA(sound, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0,
                    SendMessageA(GetDlgItem(h, 1067), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
-            PostMessageA(sound, BM_CLICK, 0, 0);
+            for (int id : g_o.settingsToggles)
+                if (HWND box = GetDlgItem(h, id))
+                    PostMessageA(box, BM_CLICK, 0, 0);
             PostMessageA(h, WM_COMMAND, IDOK, 0);
         }
         return TRUE;
     }
+    if (InspectGameDialog(h))
+        return TRUE;
     std::string text;
     EnumChildWindows(h, FindBoxText, reinterpret_cast<LPARAM>(&text));
     Record("box %s", text.c_str());
@@ -707,6 +775,11 @@ const char kUsage[] =
     "                            row and pick the call\n"
     "  --read-panes FILE         the client's chat text and player rows into FILE before the hall\n"
     "                            closes it\n"
+    "  --dialog-text ID:TEXT     type TEXT into control ID of the client's game dialogs first\n"
+    "  --leave-answer ID,...     the buttons that answer the leave-request dialog, in turn\n"
+    "                            (default 2: 继续游戏)\n"
+    "  --settings-toggle ID,...  the check boxes the settings dialog gets clicked (default 1032)\n"
+    "  --popup-answer ID         the link that answers the leave and card-view pop-ups (0: none)\n"
     "  --help                    this text\n";
 
 bool ParseArgs()
@@ -771,6 +844,21 @@ bool ParseArgs()
             g_o.callAfter = atoi(v.substr(0, colon).c_str());
             g_o.callUser = atoi(v.substr(colon + 1).c_str());
         } else if (a == "--read-panes") g_o.readPanes = v;
+        else if (a == "--dialog-text") {
+            const size_t colon = v.find(':');
+            if (colon == std::string::npos) return false;
+            g_o.dialogTexts.push_back({atoi(v.substr(0, colon).c_str()), v.substr(colon + 1)});
+        } else if (a == "--leave-answer" || a == "--settings-toggle") {
+            std::vector<int>& ids = a == "--leave-answer" ? g_o.leaveAnswers : g_o.settingsToggles;
+            ids.clear();
+            for (size_t start = 0; start <= v.size();) {
+                const size_t comma = v.find(',', start);
+                ids.push_back(atoi(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start).c_str()));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        }
+        else if (a == "--popup-answer") g_o.popupAnswer = atoi(v.c_str());
         else used = false;
         if (!used)
             return false;

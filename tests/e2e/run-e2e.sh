@@ -778,9 +778,10 @@ close_question)
   sub_case leave-request
   table_store leavefree=1
   start_server --version 3.4 --running
-  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1
-  expect "$(client_log)" "leave-request dialog: asked as the deduction question"
-  expect "$work/record.txt" "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？"
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --leave-answer 1
+  expect "$work/record.txt" "leave dialog 请求退出(2) enabled, forced exit shown"
+  expect "$(client_log)" "leave-request dialog: forced exit"
+  expect_not "$work/record.txt" "box 游戏还没有结束"
   expect "$work/record.txt" "exit-report type 2 frame"
   expect_clean_end
   end_sub
@@ -1182,6 +1183,176 @@ PY
   if [ -d "$build/skins" ]; then
     expect "$(client_log)" "skins\\skin1\\skin.ini loaded (1), 2 skins installed"
   fi
+  ;;
+leave_request)
+  # A player asks the others to let him leave: the dialog offers what the requests made and the
+  # table allow, Enter in the reason box does nothing, the request goes out with its reason and the
+  # chat tells it; another player's request pops up, the answer goes out and the answers show.
+  base=$work
+  sub_case ask
+  game_script <<'ROUND'
+store table
+  leavefree=1 flags=0x1 round=2
+end
+enter store=table
+expect 400006 chair=2 reason="家里有事" wants=0 within=20000
+mark asked
+ROUND
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 25 --close-after-enter 800 --dialog-text "1911:家里有事" --leave-answer 1912 \
+    --quit-after-enter 5000
+  expect "$work/record.txt" "leave dialog 请求退出(2) enabled, forced exit shown"
+  expect_script_passed
+  expect "$(client_log)" "leave request sent: 家里有事"
+  expect "$(client_log)" "chat text:  <c=2906200>自己请求退出"
+  expect "$(client_log)" "the window stays open"
+  expect_not "$work/server.log" "leave user 1001"
+  end_sub
+  sub_case one-made-and-stay
+  table_store leavefree=1 leaverequests=0,0,1,0
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --leave-answer 2 --quit-after-enter 3000
+  expect "$work/record.txt" "leave dialog 请求退出(1) enabled, forced exit shown"
+  expect "$(client_log)" "leave-request dialog: the game goes on"
+  expect "$(client_log)" "the window stays open"
+  expect_not "$work/server.log" "request 400006"
+  end_sub
+  sub_case forced-exit
+  table_store leavefree=1
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --leave-answer 1
+  expect "$(client_log)" "leave-request dialog: forced exit"
+  expect "$work/server.log" "leave user 1001 chair 2 other 0"
+  expect "$work/record.txt" "exit-report type 2 frame"
+  expect_clean_end
+  end_sub
+  sub_case forced-exit-barred
+  table_store leavefree=1 exitbarred=1
+  start_server --version 3.4 --running
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --leave-answer 1,2 --quit-after-enter 3000
+  expect "$work/record.txt" "leave dialog 请求退出(2) enabled, forced exit hidden"
+  expect_not "$(client_log)" "leave-request dialog: forced exit"
+  expect "$(client_log)" "leave-request dialog: the game goes on"
+  expect_not "$work/server.log" "leave user 1001"
+  end_sub
+  sub_case answered
+  game_script <<'ROUND'
+wait 800
+notify leaveask user=9001 chair=3 reason="有急事先走"
+expect 400007 chair=2 asker=9001 answer=1 wants=0 within=10000
+mark answered
+notify leaveanswer user=9001 chair=3 asker=1001 answer=0
+wait 500
+mark done
+ROUND
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --popup-answer 1909 --close-after-enter 4000 \
+    --screenshot "$(winpath "$work/popup.bmp")"
+  expect "$work/record.txt" "leave popup 对手: 有急事先走"
+  expect_script_passed
+  expect "$(client_log)" "leave request of 9001: 有急事先走"
+  expect "$(client_log)" "chat text:  <c=2906200>对手请求退出"
+  expect "$(client_log)" "player list: leave request of 9001 agreed"
+  expect "$(client_log)" "chat text:  <c=2906200>自己答应对手的退出请求"
+  expect "$(client_log)" "chat text:  <c=2906200>对手拒绝自己的退出请求"
+  expect "$work/record.txt" "screenshot saved"
+  expect_clean_end
+  end_sub
+  ;;
+card_viewing)
+  # A looker-on asks to see this player's cards: the pop-up, the answer with its chat line; the
+  # settings dialog's "不接受看牌请求" makes the client ignore such requests, and is written; the
+  # looker-on's client shows the player's answer.
+  base=$work
+  sub_case allowed
+  game_script <<'ROUND'
+wait 1200
+notify raw code=221050 bytes=16 @0=7001
+expect 221052 chair=2 looker=7001 allow=1 wants=0 within=10000
+mark answered
+ROUND
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --looker-arrives --popup-answer 1017 --close-after-enter 4000
+  expect "$work/record.txt" "card-view popup 旁观甲"
+  expect_script_passed
+  expect "$(client_log)" "card-view request of 7001 shown"
+  expect "$(client_log)" "player list: card viewing of 7001 allowed (1 allowed)"
+  expect "$(client_log)" "chat text:  <c=2906200>自己允许旁观甲看牌"
+  expect_clean_end
+  end_sub
+  sub_case refused-in-settings
+  game_script <<'ROUND'
+wait 2500
+notify raw code=221050 bytes=16 @0=7001
+wait 800
+mark asked
+ROUND
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --looker-arrives --click 1002 --click-after 600 --settings-toggle 1067 \
+    --popup-answer 1017 --close-after-enter 4500
+  expect "$work/record.txt" "settings dialog sound 0 reject 0"
+  expect "$(client_log)" "settings: sound effects 0, card-view requests refused 1"
+  expect "$(client_log)" "card-view request of 7001 ignored: refused in the settings"
+  expect_not "$work/record.txt" "card-view popup"
+  expect_not "$work/server.log" "221052"
+  if tr -d '\r' < "$work/hall/dovi.ini" | grep -qx "RejectKanPaiAsk=1"; then echo "ok: dovi.ini has RejectKanPaiAsk=1"
+  else echo "FAILED: dovi.ini lacks RejectKanPaiAsk=1"; failures=$((failures + 1)); fi
+  expect_clean_end
+  end_sub
+  sub_case looker-told
+  game_script <<'ROUND'
+wait 1000
+notify raw code=221160 bytes=24 @0=9000 @16=1001 @20=1
+wait 500
+notify raw code=221160 bytes=23 @0=9000 @16=1001 @20=1
+mark told
+ROUND
+  start_server --version 3.4
+  run_hall "$(looker_cmd)" --timeout 20 --close-after-enter 2500
+  expect "$(client_log)" "card-view answer of 9000 to 1001: allowed"
+  expect "$(client_log)" "chat text:  <c=2906200>对手允许旁观者看牌"
+  expect "$(client_log)" "notification 221160 of 23 bytes refused"
+  expect_clean_end
+  end_sub
+  ;;
+score_board)
+  # The score board lists each player's results per round beside the web pane: a round's silver
+  # changes go into a column in front and onto the totals; a round record too short is not shown.
+  game_script <<'ROUND'
+wait 600
+notify deal round=1 banker=2 current=2 streak=1 flags=0x1 silver=10 score=1 wait=15 reportwait=10 \
+    counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,44 dealcard=44
+wait 800
+notify end endmode=2 round=1 banker=2 silver=0,0,30,-30
+wait 800
+notify deal round=2 banker=3 current=3 streak=1 flags=0x1 silver=10 score=1 wait=15 reportwait=10 \
+    counts=14,14,14,15 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43
+wait 800
+notify end endmode=2 round=2 banker=3 silver=0,0,-5,5
+wait 600
+mark ended
+ROUND
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 25 --close-after-enter 5500 --screenshot "$(winpath "$work/scores.bmp")"
+  expect "$(client_log)" "score board (table entered): | 自己 0 | 对手 0"
+  expect "$(client_log)" "score board (round ended): 第1局 | 自己 30 30 | 对手 -30 -30"
+  expect "$(client_log)" "score board (round ended): 第2局 第1局 | 自己 25 -5 30 | 对手 -25 5 -30"
+  expect "$(client_log)" "score board: advert page"
+  expect "$work/record.txt" "screenshot saved"
+  expect_script_passed
+  expect_clean_end
+  ;;
+player_details)
+  # The hall's details of a user: the dialog beside the player list shows them, the watched player
+  # of a looker-on, the rates of a user with no games, the program's icon without a portrait.
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --hall-blocks game7 --blocks-after 600 --close-after-enter 2500 \
+    --screenshot "$(winpath "$work/details.bmp")"
+  expect "$work/record.txt" "detail dialog 旁观甲 silver 0两 level  win rate 100% disconnect rate 0.00% watched 自己"
+  expect "$(client_log)" "player details: no portrait"
+  expect "$(client_log)" "player details: 7001 旁观甲"
+  expect "$work/record.txt" "screenshot saved"
+  expect_clean_end
   ;;
 *)
   echo "unknown case $case"; exit 2 ;;
