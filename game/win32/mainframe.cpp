@@ -334,8 +334,8 @@ void CMainFrame::ShowPlayerDetails(const GameUserInfo& record)
     ::GetWindowRect(m_pDetailDialog->m_hWnd, &dialog);
     if (m_pPlayerView && m_pPlayerView->m_hWnd) ::GetWindowRect(m_pPlayerView->m_hWnd, &players);
     if (m_pTableView && m_pTableView->m_hWnd) ::GetWindowRect(m_pTableView->m_hWnd, &table);
+    // The dialog is a window of its own owned by the frame: screen coordinates.
     POINT place = {players.left - 5 - (dialog.right - dialog.left), table.top};
-    ::ScreenToClient(m_hWnd, &place);
     ::SetWindowPos(m_pDetailDialog->m_hWnd, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     m_pDetailDialog->ShowUser(record, watched);
     ::InvalidateRect(m_pDetailDialog->m_hWnd, nullptr, TRUE);
