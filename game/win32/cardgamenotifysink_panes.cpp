@@ -108,7 +108,10 @@ int CCardGameNotifySink::HandleViewCardsAnswer(const uint8_t* data, int32_t leng
     ViewCardsAnswer n;
     const NoticeCheck check = ReadViewCardsAnswer(Reader(data, length), &n);
     if (check != NoticeCheck::Ok) return Refused(kGameNoteViewCardsAnswer, length, check);
-    GetCardGameApp()->GetGameData()->m_ViewPermission = 1;
+    // The permission follows the answer, and only an answer to this client's own request: a
+    // refusal, or an answer to another looker-on, lets this client see nothing.
+    CCardGameApp* app = GetCardGameApp();
+    if (n.lookerUserId == app->GetUserId()) app->GetGameData()->m_ViewPermission = n.allowed ? 1 : 0;
     ZelLog::Printf("card-view answer of %d to %d: %s", n.playerUserId, n.lookerUserId,
                    n.allowed ? "allowed" : "forbidden");
     if (CChatView* chat = ChatPane()) chat->ShowViewCardsPermission(data, length);
