@@ -32,3 +32,7 @@ if(TARGET game_scene_referee_round)
     add_dependencies(game_scene_referee_round dovi_skin)
   endif()
 endif()
+# The panes' window test needs the program's dialogs and menus.
+if(DOVI_WINDOWS AND TARGET game_gamepanes_gui)
+  target_sources(game_gamepanes_gui PRIVATE ${DOVI_ROOT}/res/dovi.rc)
+endif()
