@@ -4,6 +4,7 @@
 
 #include "framework/win32/freefuncs_win32.h"
 #include "framework/win32/gameapp.h"
+#include "framework/win32/gameframe.h"
 #include "framework/win32/playerview.h"
 #include "zel/zellog.h"
 
@@ -19,8 +20,32 @@ bool IsFile(const std::string& path)
 
 }  // namespace
 
+PopupCorner MainWindowCorner()
+{
+    PopupCorner corner;
+    CGameFrameWnd* frame = GetGameFrame();
+    RECT main = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (frame && frame->m_hWnd) ::GetWindowRect(frame->m_hWnd, &main);
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    HDC screen = GetDC(nullptr);
+    corner.dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    corner.mainRight = main.right;
+    corner.mainBottom = main.bottom;
+    corner.workBottom = work.bottom;
+    return corner;
+}
+
 CCardViewRequestDlg::CCardViewRequestDlg(CWnd* owner, int32_t requesterUserId)
-    : m_Owner(owner ? owner->m_hWnd : nullptr), m_DefaultPortrait(nullptr), m_RequesterId(requesterUserId),
+    : CCardViewRequestDlg(owner, requesterUserId,
+                          {IDC_REQUEST_NAME, IDC_REQUEST_PORTRAIT, IDC_REQUEST_AGREE, IDC_REQUEST_REFUSE,
+                           WM_CARD_VIEW_ANSWER, "card-view request"})
+{
+}
+
+CCardViewRequestDlg::CCardViewRequestDlg(CWnd* owner, int32_t requesterUserId, const RequestPopupIds& ids)
+    : m_Owner(owner ? owner->m_hWnd : nullptr), m_DefaultPortrait(nullptr), m_RequesterId(requesterUserId), m_Ids(ids),
       m_Portrait(nullptr), m_Answered(false)
 {
 }
@@ -76,14 +101,14 @@ BOOL CCardViewRequestDlg::OnInitDialog()
     }
     HBITMAP shown = m_Portrait;
     if (!shown) shown = m_DefaultPortrait = LoadDefaultPortrait();
-    if (HWND picture = GetDlgItem(IDC_REQUEST_PORTRAIT)) {
+    if (HWND picture = GetDlgItem(m_Ids.portrait)) {
         LONG style = GetWindowLongA(picture, GWL_STYLE);
         SetWindowLongA(picture, GWL_STYLE, (style & ~SS_TYPEMASK) | SS_BITMAP);
         ::SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(shown));
     }
-    m_NameLink.SubclassDlgItem(IDC_REQUEST_NAME, this);
-    m_RefuseLink.SubclassDlgItem(IDC_REQUEST_REFUSE, this);
-    m_AgreeLink.SubclassDlgItem(IDC_REQUEST_AGREE, this);
+    m_NameLink.SubclassDlgItem(m_Ids.name, this);
+    m_RefuseLink.SubclassDlgItem(m_Ids.refuse, this);
+    m_AgreeLink.SubclassDlgItem(m_Ids.agree, this);
     m_AgreeLink.SetColors(RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255));
     m_RefuseLink.SetColors(RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255));
     m_NameLink.SetColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255));
@@ -102,16 +127,16 @@ void CCardViewRequestDlg::Answer(int agree)
     PlayResourceSound(kAnswerSound);
     SlideOut();
     if (m_Owner && IsWindow(m_Owner))
-        ::PostMessageA(m_Owner, WM_CARD_VIEW_ANSWER, static_cast<WPARAM>(m_RequesterId), agree);
-    ZelLog::Printf("card-view request of %d answered %d", m_RequesterId, agree);
+        ::PostMessageA(m_Owner, m_Ids.answerMessage, static_cast<WPARAM>(m_RequesterId), agree);
+    ZelLog::Printf("%s of %d answered %d", m_Ids.what, m_RequesterId, agree);
 }
 
 LRESULT CCardViewRequestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND && HIWORD(wParam) == STN_CLICKED) {
         LRESULT r = CNoticePopupDlg::WindowProc(message, wParam, lParam);
-        if (LOWORD(wParam) == IDC_REQUEST_AGREE) Answer(1);
-        else if (LOWORD(wParam) == IDC_REQUEST_REFUSE) Answer(0);
+        if (LOWORD(wParam) == m_Ids.agree) Answer(1);
+        else if (LOWORD(wParam) == m_Ids.refuse) Answer(0);
         return r;
     }
     return CNoticePopupDlg::WindowProc(message, wParam, lParam);

@@ -18,6 +18,13 @@ enum : int {
     IDC_REQUEST_REFUSE = 1018,
 };
 
+// Where a request pop-up stands: the main window's right and bottom edges, the work area's bottom
+// and the screen's dots per inch.
+struct PopupCorner {
+    int mainRight, mainBottom, workBottom, dpi;
+};
+PopupCorner MainWindowCorner();
+
 class CCardViewRequestDlg : public CNoticePopupDlg {
 public:
     CCardViewRequestDlg(CWnd* owner, int32_t requesterUserId);
@@ -36,6 +43,18 @@ public:
     CLinkLabel m_NameLink;
     CLinkLabel m_RefuseLink;
     CLinkLabel m_AgreeLink;
+
+protected:
+    // A request pop-up of another kind: its controls, the message its answer goes to the owner as,
+    // and what its log lines call it.
+    struct RequestPopupIds {
+        int name, portrait, agree, refuse;
+        UINT answerMessage;
+        const char* what;
+    };
+    CCardViewRequestDlg(CWnd* owner, int32_t requesterUserId, const RequestPopupIds& ids);
+    RequestPopupIds m_Ids;
+    bool HasOwnPortrait() const { return m_Portrait != nullptr; }
 
 private:
     void Answer(int agree);

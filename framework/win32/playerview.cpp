@@ -387,15 +387,8 @@ void CGamePlayerView::ShowCardViewRequest(int32_t requesterUserId)
     CCardViewRequestDlg* popup = new CCardViewRequestDlg(this, requesterUserId);
     popup->SetGradientColor(RGB(0, 128, 128));
     popup->SetGradientEndColor(RGB(0, 128, 128));
-    CGameFrameWnd* frame = GetGameFrame();
-    RECT main = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (frame && frame->m_hWnd) ::GetWindowRect(frame->m_hWnd, &main);
-    RECT work;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    HDC screen = GetDC(nullptr);
-    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    CardViewPopupPlace place = PlaceCardViewPopup(main.right, main.bottom, work.bottom, dpi);
+    const PopupCorner corner = MainWindowCorner();
+    CardViewPopupPlace place = PlaceCardViewPopup(corner.mainRight, corner.mainBottom, corner.workBottom, corner.dpi);
     popup->SetSize(place.width, place.height);
     popup->SetLeft(place.left);
     popup->MoveUpBy(place.raise);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "framework/gbktext.h"
-#include "framework/win32/cardviewrequestdlg.h"
 #include "framework/win32/freefuncs_win32.h"
 #include "game/gamechat.h"
 #include "game/leaverequest.h"
@@ -12,14 +11,6 @@
 #include "zel/zellog.h"
 
 namespace {
-const UINT kAnswerSound = 29010;
-
-bool IsFile(const std::string& path)
-{
-    const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void PlaceButton(HWND dialog, int id, const DialogButtonPlace& place)
 {
     HWND button = ::GetDlgItem(dialog, id);
@@ -105,67 +96,22 @@ LRESULT CLeaveRequestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 // ---- another player's request ----------------------------------------------------------------------
 
 CLeaveRequestPopup::CLeaveRequestPopup(CWnd* owner, int32_t requesterUserId, const std::string& reason)
-    : m_Owner(owner ? owner->m_hWnd : nullptr), m_DefaultPortrait(nullptr), m_RequesterId(requesterUserId), m_Reason{},
-      m_Portrait(nullptr), m_Answered(false)
+    : CCardViewRequestDlg(
+          owner, requesterUserId,
+          {IDC_LEAVE_NAME, IDC_LEAVE_PORTRAIT, IDC_LEAVE_AGREE, IDC_LEAVE_REFUSE, WM_LEAVE_ANSWER, "leave request"}),
+      m_Reason{}
 {
     CopyGbkText(m_Reason, sizeof m_Reason, reason.c_str());
 }
 
-CLeaveRequestPopup::~CLeaveRequestPopup()
-{
-    if (m_Portrait) DeleteObject(m_Portrait);
-    if (m_DefaultPortrait) DeleteObject(m_DefaultPortrait);
-}
-
 BOOL CLeaveRequestPopup::OnInitDialog()
 {
-    CNoticePopupDlg::OnInitDialog();
-    CGameApp* app = GetGameApp();
-    if (app) {
-        char file[MAX_PATH];
-        wsprintfA(file, "%s%d_0.bmp", app->GetPortraitDir().c_str(), app->Users().GetUserPortraitId(m_RequesterId));
-        if (IsFile(file))
-            m_Portrait = static_cast<HBITMAP>(LoadImageA(nullptr, file, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    }
-    HBITMAP shown = m_Portrait;
-    if (!shown) shown = m_DefaultPortrait = CCardViewRequestDlg::LoadDefaultPortrait();
-    if (HWND picture = GetDlgItem(IDC_LEAVE_PORTRAIT))
-        ::SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(shown));
-    m_NameLink.SubclassDlgItem(IDC_LEAVE_NAME, this);
-    m_RefuseLink.SubclassDlgItem(IDC_LEAVE_REFUSE, this);
-    m_AgreeLink.SubclassDlgItem(IDC_LEAVE_AGREE, this);
-    m_AgreeLink.SetColors(RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255));
-    m_RefuseLink.SetColors(RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255));
-    m_NameLink.SetColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255));
-    m_NameLink.SetLinkCursor(nullptr);
-    const std::string name = app ? app->GetUserName(m_RequesterId) : std::string();
-    if (m_NameLink.m_hWnd) SetWindowTextA(m_NameLink.m_hWnd, name.c_str());
+    CCardViewRequestDlg::OnInitDialog();
     ::SetDlgItemTextA(m_hWnd, IDC_LEAVE_SHOWN_REASON, m_Reason);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_LEAVE_SHOWN_REASON), FALSE);
-    ZelLog::Printf("leave request of %d (%s) shown%s: %s", m_RequesterId, name.c_str(),
-                   m_Portrait ? " with the portrait" : " with the default portrait", m_Reason);
+    CGameApp* app = GetGameApp();
+    ZelLog::Printf("leave request of %d (%s) shown%s: %s", m_RequesterId,
+                   app ? app->GetUserName(m_RequesterId).c_str() : "",
+                   HasOwnPortrait() ? " with the portrait" : " with the default portrait", m_Reason);
     return TRUE;
-}
-
-void CLeaveRequestPopup::Answer(int agree)
-{
-    // One answer, however often the links are clicked while the pop-up sinks.
-    if (m_Answered) return;
-    m_Answered = true;
-    ReleaseCapture();
-    PlayResourceSound(kAnswerSound);
-    SlideOut();
-    if (m_Owner && IsWindow(m_Owner))
-        ::PostMessageA(m_Owner, WM_LEAVE_ANSWER, static_cast<WPARAM>(m_RequesterId), agree);
-}
-
-LRESULT CLeaveRequestPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_COMMAND && HIWORD(wParam) == STN_CLICKED) {
-        LRESULT r = CNoticePopupDlg::WindowProc(message, wParam, lParam);
-        if (LOWORD(wParam) == IDC_LEAVE_AGREE) Answer(1);
-        else if (LOWORD(wParam) == IDC_LEAVE_REFUSE) Answer(0);
-        return r;
-    }
-    return CNoticePopupDlg::WindowProc(message, wParam, lParam);
 }

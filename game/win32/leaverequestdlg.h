@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/controls/win32/linklabel.h"
-#include "framework/controls/win32/noticepopupdlg.h"
+#include "framework/win32/cardviewrequestdlg.h"
 #include "winlib/dialog.h"
 
 // The answer of a pop-up to the player pane: wParam the requester's user id, lParam 1 agree.
@@ -28,26 +27,14 @@ private:
     bool m_ForcedExitBarred = false;
 };
 
-// Another player's request, sliding up at the main window's corner for 30 seconds; unanswered it
-// sinks without an answer.
-class CLeaveRequestPopup : public CNoticePopupDlg {
+// Another player's request, sliding up at the main window's corner for 30 seconds, with the
+// requester's portrait, name and reason; unanswered it sinks without an answer. Its answer goes
+// to the player list as 0x8D20.
+class CLeaveRequestPopup : public CCardViewRequestDlg {
 public:
     CLeaveRequestPopup(CWnd* owner, int32_t requesterUserId, const std::string& reason);
-    ~CLeaveRequestPopup() override;
 
     BOOL OnInitDialog() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    HWND m_Owner;
-    HBITMAP m_DefaultPortrait;
-    CLinkLabel m_NameLink;
-    CLinkLabel m_RefuseLink;
-    CLinkLabel m_AgreeLink;
-    int32_t m_RequesterId;
     char m_Reason[64];
-
-private:
-    void Answer(int agree);
-    HBITMAP m_Portrait;
-    bool m_Answered;
 };

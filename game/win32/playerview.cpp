@@ -117,15 +117,8 @@ void CPlayerView::ShowLeaveRequestPopup(int32_t requesterUserId, const std::stri
     CLeaveRequestPopup* popup = new CLeaveRequestPopup(this, requesterUserId, reason);
     popup->SetGradientColor(kLeavePopupColor);
     popup->SetGradientEndColor(kLeavePopupColor);
-    CGameFrameWnd* frame = GetGameFrame();
-    RECT main = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (frame && frame->m_hWnd) ::GetWindowRect(frame->m_hWnd, &main);
-    RECT work;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    const LeavePopupPlace place = PlaceLeavePopup(main.right, main.bottom, work.bottom, dpi);
+    const PopupCorner corner = MainWindowCorner();
+    const LeavePopupPlace place = PlaceLeavePopup(corner.mainRight, corner.mainBottom, corner.workBottom, corner.dpi);
     popup->SetSize(place.width, place.height);
     popup->SetLeft(place.left);
     popup->MoveUpBy(place.raise);
