@@ -69,7 +69,10 @@ int CCardGameNotifySink::OnChat(const uint8_t* data, int32_t length)
 {
     ChatBubbleLine line;
     if (ReadChatBubbleLine(Reader(data, length), &line) == NoticeCheck::Ok)
-        if (CCardGameScene* scene = TableScene()) scene->ShowChatBubble(data, length);
+        if (CCardGameScene* scene = TableScene()) {
+            CCardGameApp::ActionScope action(GetCardGameApp());
+            scene->ShowChatBubble(data, length);
+        }
     return CGameNotifySink::OnChat(data, length);
 }
 

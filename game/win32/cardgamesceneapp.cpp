@@ -11,6 +11,7 @@
 #include "framework/win32/jpegfile.h"
 #include "framework/win32/tableview.h"
 #include "game/win32/cardgameapp.h"
+#include "game/win32/chatview.h"
 #include "zel/zellog.h"
 
 namespace {
@@ -134,9 +135,10 @@ int32_t CCardGameApp::SendStartGame(std::string& error)
 
 void CCardGameApp::AppendLinkedChatText(const char* text)
 {
+    // The scene's own linked line (the screenshot's folder): the chat may open its file link.
     CGameFrameWnd* frame = GetGameFrame();
-    CGameChatView* chat = frame ? frame->GetChatView() : nullptr;
-    if (chat && chat->m_hWnd && text) chat->AppendLinkedText(text);
+    CChatView* chat = frame ? dynamic_cast<CChatView*>(frame->GetChatView()) : nullptr;
+    if (chat && chat->m_hWnd && text) chat->AppendOwnLinkedText(text);
 }
 
 void CCardGameApp::ClearChat()

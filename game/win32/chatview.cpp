@@ -70,7 +70,10 @@ void CChatView::OnInputCommand()
         switch (ClassifyChatCommand(text)) {
         case GameChatCommand::Clear: OnClearChat(); break;
         case GameChatCommand::CheckOnline:
-            if (CCardGameScene* scene = TableScene()) scene->CheckOnline();
+            if (CCardGameScene* scene = TableScene()) {
+                CCardGameApp::ActionScope action(app);
+                scene->CheckOnline();
+            }
             break;
         case GameChatCommand::Echo:
         case GameChatCommand::None:
@@ -99,7 +102,10 @@ void CChatView::SendChat()
         if (!bubble.empty()) {
             uint8_t record[kChatBubbleRecordSize];
             BuildChatBubbleRecord(record, app->GetChairNo(), bubble);
-            if (CCardGameScene* scene = TableScene()) scene->ShowChatBubble(record, sizeof record);
+            if (CCardGameScene* scene = TableScene()) {
+                CCardGameApp::ActionScope action(app);
+                scene->ShowChatBubble(record, sizeof record);
+            }
             ZelLog::Printf("chat bubble over chair %d: %s", app->GetChairNo(), bubble.c_str());
         }
     }

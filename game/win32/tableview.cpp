@@ -41,6 +41,7 @@ void CTableView::OnPlayerEnter(const GameUserInfo& record)
         ZelLog::Printf("table view: player %d at chair %d refused: no seat of this table", record.userId, record.chair);
         return;
     }
+    CCardGameApp::ActionScope action(GetCardGameApp());
     const bool seated = SeatPlayer(TableScene(), record.chair, NameOf(record).c_str());
     ZelLog::Printf("table view: player %d sits down at chair %d%s", record.userId, record.chair,
                    seated ? "" : " (no seats yet)");
@@ -54,6 +55,7 @@ void CTableView::OnPlayerLeave(const GameUserInfo& record)
                        record.chair);
         return;
     }
+    CCardGameApp::ActionScope action(GetCardGameApp());
     const bool seated = SeatPlayer(TableScene(), record.chair, "");
     ZelLog::Printf("table view: player %d leaves chair %d%s", record.userId, record.chair,
                    seated ? "" : " (no seats yet)");
@@ -65,6 +67,7 @@ void CTableView::OnRandomTable()
     CGameApp* app = GetGameApp();
     GameUserInfo players[4];
     for (int c = 0; c < 4; ++c) players[c] = app->Users().Player(c);
+    CCardGameApp::ActionScope action(GetCardGameApp());
     const bool seated = SeatRandomTable(TableScene(), app->GetExeDir(), players);
     ZelLog::Printf("table view: random table %d%s", app->GetTableNo(), seated ? "" : " (no seats yet)");
     if (CAdvertBetView* scores = ScoreBoard()) scores->ResetPlayerRows();
