@@ -1354,6 +1354,32 @@ player_details)
   expect "$work/record.txt" "screenshot saved"
   expect_clean_end
   ;;
+game_chat)
+  # The game's chat: a line that begins with "/" is a command, offered to the engine's console
+  # first; "/clear" (exactly) empties the chat, "/check online" pings the table, any other command
+  # is shown without its slash; everything else goes out as chat.
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --close-after-enter 4000 \
+    --chat "800:/CLEAR;1000:/logon;1200:/check online;1400:/clear;1600:/hallo;3000:你好" \
+    --read-panes "$(winpath "$work/panes.txt")" --screenshot "$(winpath "$work/chat.bmp")"
+  expect_clean_end
+  panes=$work/panes.txt
+  expect "$(client_log)" "chat command /CLEAR"
+  expect "$(client_log)" "chat command /logon: the engine's"
+  expect "$(client_log)" "chat command /check online"
+  expect "$(client_log)" "chat command /clear"
+  expect "$work/server.log" "request 229510 len 40 want 0"
+  # Cleared after the first commands: only what came later is there.
+  expect_not "$panes" "CLEAR"
+  expect_not "$panes" "欢迎来到"
+  expect "$panes" "hallo"
+  expect_not "$panes" "/hallo"
+  expect_not "$panes" "logon"
+  expect "$work/server.log" "relayed chat user 1001: 你好"
+  expect_not "$work/server.log" "relayed chat user 1001: /"
+  expect "$panes" " 我说：你好"
+  expect "$work/record.txt" "screenshot saved"
+  ;;
 *)
   echo "unknown case $case"; exit 2 ;;
 esac
