@@ -142,9 +142,14 @@ void CAdvertBetView::LayOut(int width, int height)
 
 void CAdvertBetView::ShowCurrentTab()
 {
+    // Only a change of tab touches the children (this runs with every paint).
     const bool scores = m_Switch.current == kScoreTab;
-    if (m_ScoreList.m_hWnd) ShowChildWindow(m_ScoreList.m_hWnd, scores ? SW_SHOW : SW_HIDE);
-    if (m_WebControl.m_hWnd) ShowChildWindow(m_WebControl.m_hWnd, scores ? SW_HIDE : SW_SHOW);
+    auto show = [this](HWND child, bool visible) {
+        const bool shown = child && (GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (child && shown != visible) ShowChildWindow(child, visible ? SW_SHOW : SW_HIDE);
+    };
+    show(m_ScoreList.m_hWnd, scores);
+    show(m_WebControl.m_hWnd, !scores);
 }
 
 void CAdvertBetView::StartReturnTimer()

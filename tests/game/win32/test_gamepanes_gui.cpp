@@ -145,6 +145,22 @@ TEST_F(GamePanesTest, SlashLinesAreCommandsTheConsoleHearsFirst)
     EXPECT_EQ(Input(), "");
 }
 
+TEST_F(GamePanesTest, ALineOfEmptyTagsShowsNoBubbleButPassesTheGate)
+{
+    chat->m_LastSendTick = 0;
+    SetWindowTextA(chat->m_InputCombo.m_hWnd, "<><>");
+    chat->SendChat();
+    EXPECT_NE(ChatText().find(" 我说: "), std::string::npos);
+    // Sent like any line: the input is cleared and the next line waits for the gate.
+    EXPECT_EQ(Input(), "");
+    EXPECT_NE(chat->m_LastSendTick, 0u);
+    const std::string before = ChatText();
+    SetWindowTextA(chat->m_InputCombo.m_hWnd, "再来");
+    chat->SendChat();
+    EXPECT_EQ(ChatText(), before);
+    EXPECT_EQ(Input(), "再来");
+}
+
 TEST_F(GamePanesTest, TheGamesLinesInTheChat)
 {
     uint8_t ready[16] = {};
