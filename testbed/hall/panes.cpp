@@ -114,6 +114,11 @@ bool SendChat(HWND frame, const std::string& text)
 
 std::string CallPlayer(HANDLE process, DWORD pid, HWND frame, int32_t userId)
 {
+    return PickPlayerMenuItem(process, pid, frame, userId, 1, "call");
+}
+
+std::string PickPlayerMenuItem(HANDLE process, DWORD pid, HWND frame, int32_t userId, int fromEnd, const char* what)
+{
     Found f = FindPanes(frame);
     if (!f.list) return "no player list";
     Remote block(process, sizeof(LVFINDINFOA) + sizeof(RECT));
@@ -138,10 +143,10 @@ std::string CallPlayer(HANDLE process, DWORD pid, HWND frame, int32_t userId)
         EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&s));
     }
     if (!s.menu) return "row " + std::to_string(row) + ", no menu";
-    // The menu's last item is the call: Up from the top wraps round to it.
-    PostMessageA(s.menu, WM_KEYDOWN, VK_UP, 0);
+    // Counted from the menu's end: Up from the top wraps round to the last item.
+    for (int i = 0; i < fromEnd; ++i) PostMessageA(s.menu, WM_KEYDOWN, VK_UP, 0);
     PostMessageA(s.menu, WM_KEYDOWN, VK_RETURN, 0);
-    return "row " + std::to_string(row) + ", menu shown, call picked";
+    return "row " + std::to_string(row) + ", menu shown, " + what + " picked";
 }
 
 std::string ReadPanes(HANDLE process, HWND frame)

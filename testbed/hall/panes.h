@@ -18,6 +18,8 @@ bool SendChat(HWND frame, const std::string& text);
 // Opens the player list's context menu on the row of the user, waits for the menu and picks its
 // last item (the call) with the keyboard. The steps as one line for the hall's record.
 std::string CallPlayer(HANDLE process, DWORD pid, HWND frame, int32_t userId);
+// The same menu's item `fromEnd` items before its end (1 the call, 2 the card-view permission).
+std::string PickPlayerMenuItem(HANDLE process, DWORD pid, HWND frame, int32_t userId, int fromEnd, const char* what);
 
 // The chat's text (line ends as "\n") and one line per player list row, "row: cell|cell|...".
 std::string ReadPanes(HANDLE process, HWND frame);

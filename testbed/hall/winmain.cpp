@@ -60,6 +60,7 @@ struct Options {
     std::string taskbar;
     std::vector<std::pair<int, std::string>> chats;  // ms after the enter data, text
     int callAfter = -1;
+    std::vector<std::pair<int, int32_t>> viewPermissions;  // ms after the enter data, looker-on
     int32_t callUser = 0;
     std::string readPanes;
     // The game's dialogs and pop-ups: texts typed into controls first, then the answers.
@@ -81,7 +82,8 @@ struct WaitDialogSeen {
 std::map<HWND, WaitDialogSeen> g_seenTexts;
 const UINT WM_HALL_SEND_ENTER = WM_APP + 1;
 const UINT_PTR kPollTimer = 1, kCloseTimer = 2, kDeadlineTimer = 3, kQuitTimer = 4, kBlocksTimer = 5,
-                kClickTimer = 6, kCallTimer = 7, kChatTimerFirst = 100;
+                kClickTimer = 6, kCallTimer = 7, kChatTimerFirst = 100,
+                kViewTimerFirst = 200;
 std::vector<int> g_clicks;
 size_t g_nextClick = 0;
 std::map<HWND, bool> g_settingsAnswered;
@@ -626,6 +628,8 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             SetTimer(h, kChatTimerFirst + i, static_cast<UINT>(g_o.chats[i].first), nullptr);
         if (g_o.callAfter >= 0)
             SetTimer(h, kCallTimer, static_cast<UINT>(g_o.callAfter), nullptr);
+        for (size_t i = 0; i < g_o.viewPermissions.size(); ++i)
+            SetTimer(h, kViewTimerFirst + i, static_cast<UINT>(g_o.viewPermissions[i].first), nullptr);
         return 0;
     }
     case WM_COPYDATA: {
@@ -680,6 +684,11 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             KillTimer(h, w);
             const std::string& text = g_o.chats[w - kChatTimerFirst].second;
             Record("chat typed %s: %s", text.c_str(), hallpanes::SendChat(g_frame, text) ? "sent" : "no input");
+        } else if (w >= kViewTimerFirst && w < kViewTimerFirst + g_o.viewPermissions.size()) {
+            KillTimer(h, w);
+            const int32_t looker = g_o.viewPermissions[w - kViewTimerFirst].second;
+            Record("card-view permission %d: %s", looker,
+                   hallpanes::PickPlayerMenuItem(g_process, g_pid, g_frame, looker, 2, "permission").c_str());
         } else if (w == kCallTimer) {
             KillTimer(h, kCallTimer);
             Record("call %d: %s", g_o.callUser, hallpanes::CallPlayer(g_process, g_pid, g_frame, g_o.callUser).c_str());
@@ -773,6 +782,8 @@ const char kUsage[] =
     "                            and press its Enter\n"
     "  --call MS:USER            MS after the enter data, open the player list's menu on USER's\n"
     "                            row and pick the call\n"
+    "  --view-permission MS:USER MS after the enter data, open the player list's menu on the\n"
+    "                            looker-on's row and pick the card-view permission (repeatable)\n"
     "  --read-panes FILE         the client's chat text and player rows into FILE before the hall\n"
     "                            closes it\n"
     "  --dialog-text ID:TEXT     type TEXT into control ID of the client's game dialogs first\n"
@@ -844,6 +855,11 @@ bool ParseArgs()
             g_o.callAfter = atoi(v.substr(0, colon).c_str());
             g_o.callUser = atoi(v.substr(colon + 1).c_str());
         } else if (a == "--read-panes") g_o.readPanes = v;
+        else if (a == "--view-permission") {
+            const size_t colon = v.find(':');
+            if (colon == std::string::npos) return false;
+            g_o.viewPermissions.push_back({atoi(v.substr(0, colon).c_str()), atoi(v.substr(colon + 1).c_str())});
+        }
         else if (a == "--dialog-text") {
             const size_t colon = v.find(':');
             if (colon == std::string::npos) return false;

@@ -1261,8 +1261,9 @@ ROUND
   ;;
 card_viewing)
   # A looker-on asks to see this player's cards: the pop-up, the answer with its chat line; the
-  # settings dialog's "不接受看牌请求" makes the client ignore such requests, and is written; the
-  # looker-on's client shows the player's answer.
+  # player allows and forbids through the list's menu; the settings dialog's "不接受看牌请求"
+  # makes the client ignore such requests, and is written; the looker-on's client shows the
+  # player's answer.
   base=$work
   sub_case allowed
   game_script <<'ROUND'
@@ -1278,6 +1279,24 @@ ROUND
   expect "$(client_log)" "card-view request of 7001 shown"
   expect "$(client_log)" "player list: card viewing of 7001 allowed (1 allowed)"
   expect "$(client_log)" "chat text:  <c=2906200>自己允许旁观甲看牌"
+  expect_clean_end
+  end_sub
+  sub_case menu
+  game_script <<'ROUND'
+expect 221052 chair=2 looker=7001 allow=1 wants=0 within=10000
+expect 221052 chair=2 looker=7001 allow=0 wants=0 within=10000
+mark toggled
+ROUND
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --looker-arrives --view-permission 1200:7001 --view-permission 2400:7001 \
+    --close-after-enter 3800
+  count_is "$work/record.txt" "menu shown, permission picked" 2
+  expect_script_passed
+  expect "$(client_log)" "player list: card-view item for 7001 允许旁观甲看牌"
+  expect "$(client_log)" "player list: card-view item for 7001 禁止旁观甲看牌"
+  expect "$(client_log)" "chat text:  <c=2906200>自己允许旁观甲看牌"
+  expect "$(client_log)" "chat text:  <c=2906200>自己禁止旁观甲看牌"
+  expect "$(client_log)" "player list: card viewing of 7001 forbidden (0 allowed)"
   expect_clean_end
   end_sub
   sub_case refused-in-settings
