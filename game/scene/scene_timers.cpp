@@ -10,6 +10,7 @@
 #include "engine/controls/digit_display.h"
 #include "engine/core/engine_core.h"
 #include "engine/render/item_kinds.h"
+#include "game/gamechat.h"
 #include "game/gamenotices.h"
 #include "game/scene/cardgamescene.h"
 #include "game/scene/scene_round_internal.h"
@@ -222,17 +223,7 @@ void CCardGameScene::ShowChatBubble(const uint8_t* record, int32_t length)
     if (!m_App || m_App->IsLookerUser(line.userId) || m_App->IsSmallScreen()) return;
     if (line.text.find("<z=") != std::string::npos) return;
     // Every "<>" pair out, at most 63 bytes, never cut inside a character.
-    std::string text;
-    for (size_t i = 0; i < line.text.size();) {
-        if (line.text[i] == '<' && i + 1 < line.text.size() && line.text[i + 1] == '>') {
-            i += 2;
-            continue;
-        }
-        const size_t step = IsGbkLead(static_cast<unsigned char>(line.text[i])) && i + 1 < line.text.size() ? 2 : 1;
-        if (text.size() + step > 63) break;
-        text.append(line.text, i, step);
-        i += step;
-    }
+    const std::string text = ChatBubbleText(line.text);
     if (text.empty()) return;
     const int32_t view = ChairToViewSeat(line.chair);
     if (view < 0 || view > 3 || !m_ChatTexts[view] || !m_ChatFrames[view]) return;
