@@ -1336,14 +1336,17 @@ ROUND
   ;;
 score_board)
   # The score board lists each player's results per round beside the web pane: a round's silver
-  # changes go into a column in front and onto the totals; a round record too short is not shown.
+  # changes go into a column in front and onto the totals.
   game_script <<'ROUND'
 wait 600
 notify deal round=1 banker=2 current=2 streak=1 flags=0x1 silver=10 score=1 wait=15 reportwait=10 \
     counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,44 dealcard=44
 wait 800
 notify end endmode=2 round=1 banker=2 silver=0,0,30,-30
-wait 800
+wait 300
+notify ranking text="file:///C:/windows/system32/calc.exe"
+notify ranking text="http://rank.example/r?t=3"
+wait 500
 notify deal round=2 banker=3 current=3 streak=1 flags=0x1 silver=10 score=1 wait=15 reportwait=10 \
     counts=14,14,14,15 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43
 wait 800
@@ -1357,6 +1360,11 @@ ROUND
   expect "$(client_log)" "score board (round ended): 第1局 | 自己 30 30 | 对手 -30 -30"
   expect "$(client_log)" "score board (round ended): 第2局 第1局 | 自己 25 -5 30 | 对手 -25 5 -30"
   expect "$(client_log)" "score board: advert page"
+  # The server names the ranking page: only an allowed web address is opened (no host list here),
+  # and a round's start refreshes it.
+  expect "$(client_log)" "score board: ranking page file:///C:/windows/system32/calc.exe refused"
+  expect "$(client_log)" "score board: ranking page http://rank.example/r?t=3 refused"
+  expect "$(client_log)" "ranking refreshed"
   expect "$work/record.txt" "screenshot saved"
   expect_script_passed
   expect_clean_end
