@@ -342,3 +342,48 @@ TEST(RefereeFlow, ARobotTakesItsThinkTimeAndLetsTheDealBeShown)
     EXPECT_EQ(sent.codes.back(), 4) << "no think time: at once";
     g_Tick = 5000;
 }
+
+TEST(RefereeFlow, ALeaveRequestReachesTheOthersInTheSendersNameAndRobotsLetItGo)
+{
+    auto s = Dealt();
+    std::vector<uint8_t> ask = s->Header(1, 80);
+    const int32_t forged = 555;
+    std::memcpy(ask.data(), &forged, 4);
+    std::memcpy(ask.data() + 16, "有事", sizeof "有事");
+    s->Send(1, kGameReqLeave, ask);
+    EXPECT_EQ(s->Last(1, 0)->result, kResultOk);
+    EXPECT_EQ(s->Last(1, kGameReqLeave), nullptr) << "not back to the asker";
+    for (int32_t c : {0, 2, 3}) {
+        const Message* heard = s->Last(c, kGameReqLeave);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->bytes.size(), 80u);
+        EXPECT_EQ(heard->Word(0), 101) << "the sender's own user id";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(heard->bytes.data() + 16)), "有事");
+    }
+    std::vector<uint8_t> yes = s->Header(2, 40);
+    const int32_t asker = 101, agree = 1;
+    std::memcpy(yes.data() + 16, &asker, 4);
+    std::memcpy(yes.data() + 20, &agree, 4);
+    s->Send(2, kGameReqLeaveAnswer, yes);
+    EXPECT_EQ(s->Last(1, kGameReqLeaveAnswer)->Word(16), 101);
+    EXPECT_EQ(s->Last(1, kGameReqLeaveAnswer)->Word(20), 1);
+    s->Send(2, kGameReqLeaveAnswer, std::vector<uint8_t>(20, 0));
+    EXPECT_EQ(s->Last(2, 0)->result, 10000) << "too short for the answer's words";
+
+    struct Sent : RobotOutput {
+        std::vector<std::vector<uint8_t>> answers;
+        void Request(int32_t code, const void* data, int32_t length, bool) override
+        {
+            const uint8_t* p = static_cast<const uint8_t*>(data);
+            if (code == kGameReqLeaveAnswer) answers.emplace_back(p, p + length);
+        }
+    } out;
+    RobotPlayer robot(3, 9003, 5, 3, 1, out);
+    robot.OnNotify(kGameReqLeave, s->Last(3, kGameReqLeave)->bytes.data(), 80);
+    ASSERT_EQ(out.answers.size(), 1u);
+    int32_t words[6];
+    std::memcpy(words, out.answers[0].data(), sizeof words);
+    EXPECT_EQ(words[0], 9003);
+    EXPECT_EQ(words[4], 101) << "the asker";
+    EXPECT_EQ(words[5], 1) << "agreed";
+}

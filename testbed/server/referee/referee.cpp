@@ -10,6 +10,7 @@
 #include "framework/fwrequests.h"
 #include "framework/userinfo.h"
 #include "game/gamedata_layout.h"
+#include "game/gamerequests.h"
 #include "game/gamewire_layout.h"
 #include "game/scenesignal.h"
 #include "testbed/server/referee/robot.h"
@@ -470,6 +471,30 @@ void RefereeTable::OnGameRequest(int32_t chair, int32_t code, int32_t sequence, 
             q.m_Own[1] = q.m_Own[2] = 0;
         }
         Claim(chair, code, sequence, wantReply, q);
+        return;
+    }
+    case kGameReqLeave:
+    case kGameReqLeaveAnswer: {
+        // A player asks to leave the running game, or answers another's asking: the others hear
+        // it in the sender's own name, whatever the record's first words said.
+        const int32_t size = code == kGameReqLeave ? kLeaveGameRecordSize : kLeaveAnswerRecordSize;
+        const int32_t needs = code == kGameReqLeave ? 16 : 24;
+        if (!data || length < needs) {
+            Refuse(chair, code);
+            Answer(chair, sequence, wantReply, kRefused);
+            return;
+        }
+        std::vector<uint8_t> record(static_cast<size_t>(size), 0);
+        std::memcpy(record.data(), data, static_cast<size_t>(std::min(length, size)));
+        const int32_t who[4] = {m_Chairs[chair].userId, m_Options.room, m_Options.table, chair};
+        std::memcpy(record.data(), who, sizeof who);
+        RefLog("referee chair %d %s", static_cast<int>(chair),
+               code == kGameReqLeave    ? "asks to leave"
+               : Word(data, length, 20) ? "lets a player leave"
+                                        : "says no");
+        for (int32_t c = 0; c < kBigSeats; ++c)
+            if (c != chair) Send(c, code, record.data(), size);
+        Answer(chair, sequence, wantReply, kResultOk);
         return;
     }
     default: Answer(chair, sequence, wantReply, kRefused); return;

@@ -55,7 +55,9 @@
 // Outside the phases: the enter request (200110) and the state request (201140) get the whole
 // store (game-start record for the chair + the last game-state record and player results), chat
 // is relayed, scene signals are relayed with the data the server fills in (19840327, 19840335-38,
-// 19840341), a chair that leaves is played by the referee's own robot.
+// 19840341), a leave request (400006) and its answers (400007) go to the other chairs in the
+// sender's name (robots let the player go), a chair that leaves is played by the referee's own
+// robot.
 #pragma once
 
 #include <cstdint>

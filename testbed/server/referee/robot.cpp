@@ -6,6 +6,7 @@
 
 #include "framework/fwrequests.h"
 #include "game/gamedata_layout.h"
+#include "game/gamerequests.h"
 #include "game/gamewire_layout.h"
 #include "rules/chicombo.h"
 
@@ -258,6 +259,15 @@ void RobotPlayer::Answer(int32_t shower, CardId card, int32_t options)
 void RobotPlayer::OnNotify(int32_t code, const uint8_t* data, int32_t length)
 {
     switch (code) {
+    case kGameReqLeave: {
+        // Another player asks to leave the running game: a robot lets it go.
+        uint8_t answer[kLeaveAnswerRecordSize] = {};
+        Header(answer);
+        Put(answer, 16, Word(data, length, 0));
+        Put(answer, 20, 1);
+        Send(kGameReqLeaveAnswer, answer, sizeof answer, false);
+        return;
+    }
     case kGameNoteRoundStart: {
         if (length < kRoundStartReadBytes) return;
         RoundStartRecord deal;
