@@ -1,24 +1,17 @@
 // The game's skin configuration: the framework's, with the button pane's values of the current
 // skin's skin.ini (section DLGBAR).
 #pragma once
-#include <string>
-
 #include "framework/win32/skinconfig.h"
 
 class CCardGameSkin : public CSkinConfig {
 public:
-    int GetBtnTopOffset() { return ReadDlgBarInt("BTNTopOffset", 0); }
-    int GetBtnInterval() { return ReadDlgBarInt("BTNInterval", 4); }
+    int GetBtnTopOffset() { return GetSkinInt("DLGBAR", "BTNTopOffset", 0); }
+    int GetBtnInterval() { return GetSkinInt("DLGBAR", "BTNInterval", 4); }
     // The button pane's buttons. A skin that gives no size (or no skin at all) gets the size the
     // captions need, so the buttons never vanish.
-    int GetButtonWidth();
-    int GetButtonHeight();
+    int GetButtonWidth() override;
+    int GetButtonHeight() override;
 
     static constexpr int kDefaultButtonWidth = 50;
     static constexpr int kDefaultButtonHeight = 24;
-
-private:
-    int ReadDlgBarInt(const char* key, int defaultValue);
-    // The current skin's skin.ini: the one the configuration holds, else [SKIN] Path of dovi.ini.
-    std::string CurrentSkinIni();
 };
