@@ -29,15 +29,17 @@ public:
             if (r.error_occurred) continue;
             const std::string name = r.run_name.str();
             const double ns = r.GetAdjustedCPUTime() * Scale(r.time_unit);
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") medians[r.run_name.str()] = ns;
-            } else {
-                singles[name] = ns;
-            }
+            auto& into = r.run_type == Run::RT_Aggregate ? medians : singles;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            into[name] = ns;
+            // Counters in nanoseconds (a benchmark that times two things side by side) under
+            // "name:counter".
+            for (const auto& c : r.counters) into[name + ":" + c.first] = c.second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // ns per iteration, the median when there were repetitions; negative when not run.
+    // ns per iteration (or the counter "name:counter"), the median when there were repetitions;
+    // negative when not run.
     double Get(const std::string& name) const
     {
         auto m = medians.find(name);

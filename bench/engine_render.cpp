@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -163,33 +164,47 @@ void BM_OneCardMoves(benchmark::State& state)
 }
 BENCHMARK(BM_OneCardMoves)->Unit(benchmark::kMicrosecond);
 
-// Many cards of the table move at once (every second card of the first rows), drawn with dirty
-// rectangles or (range 1) in full.
+// Many cards of the table move at once (every second card of the first rows): the same moves on
+// two tables, one drawn with dirty rectangles and one in full, frame by frame in turn, each
+// render timed on the thread's CPU clock. Taken in turn, both see the same load of a shared
+// machine, so their ratio holds where two runs one after the other would differ by more than
+// the difference being measured.
+uint64_t ThreadCpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
 void BM_CardsMove(benchmark::State& state)
 {
-    Table1024 table;
+    Table1024 dirty, full;
+    full.screen.SetFullRedraw(1);
     const int64_t moving = state.range(0);
-    table.screen.SetFullRedraw(int32_t(state.range(1)));
-    table.screen.Render(2, &table.target);
+    dirty.screen.Render(2, &dirty.target);
+    full.screen.Render(2, &full.target);
+    uint64_t dirtyNs = 0, fullNs = 0;
     int step = 0;
     for (auto _ : state) {
         const int32_t dx = (step++ & 1) ? -3 : 3;
-        for (int64_t i = 0; i < moving; ++i) {
-            GraphicItem* card = table.items[size_t(i * 2 % 80)].get();
-            card->MoveBy(dx, 1 - 2 * (step & 1));
-            card->Refresh();
+        for (Table1024* t : {&dirty, &full}) {
+            for (int64_t i = 0; i < moving; ++i) {
+                GraphicItem* card = t->items[size_t(i * 2 % 80)].get();
+                card->MoveBy(dx, 1 - 2 * (step & 1));
+                card->Refresh();
+            }
         }
-        benchmark::DoNotOptimize(table.screen.Render(uint32_t(3 + step), &table.target));
+        const uint64_t t0 = ThreadCpuNs();
+        benchmark::DoNotOptimize(dirty.screen.Render(uint32_t(3 + step), &dirty.target));
+        const uint64_t t1 = ThreadCpuNs();
+        benchmark::DoNotOptimize(full.screen.Render(uint32_t(3 + step), &full.target));
+        fullNs += ThreadCpuNs() - t1;
+        dirtyNs += t1 - t0;
     }
+    state.counters["dirty_ns"] = benchmark::Counter(double(dirtyNs), benchmark::Counter::kAvgIterations);
+    state.counters["full_ns"] = benchmark::Counter(double(fullNs), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_CardsMove)
-    ->Args({4, 0})
-    ->Args({4, 1})
-    ->Args({20, 0})
-    ->Args({20, 1})
-    ->Args({40, 0})
-    ->Args({40, 1})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CardsMove)->Arg(4)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 // The variants through Blit, each drawing one card per iteration onto a grey surface.
 enum Variant {
@@ -348,10 +363,11 @@ BENCHMARK(BM_MemcpyCard);
 
 int main(int argc, char** argv)
 {
-    return benchratio::Main(argc, argv,
-                            {{"BM_FullFrame", "BM_MemcpyFrame", 3.0, "full 1024x768 table frame / memcpy of its bytes"},
-                             {"BM_OneCardMoves", "BM_FullFrame", 0.05, "one card moves (dirty) / full frame"},
-                             {"BM_CardsMove/4/0", "BM_CardsMove/4/1", 1.0, "4 cards move: dirty / full redraw"},
-                             {"BM_CardsMove/20/0", "BM_CardsMove/20/1", 1.0, "20 cards move: dirty / full redraw"},
-                             {"BM_CardsMove/40/0", "BM_CardsMove/40/1", 1.0, "40 cards move: dirty / full redraw"}});
+    return benchratio::Main(
+        argc, argv,
+        {{"BM_FullFrame", "BM_MemcpyFrame", 3.0, "full 1024x768 table frame / memcpy of its bytes"},
+         {"BM_OneCardMoves", "BM_FullFrame", 0.05, "one card moves (dirty) / full frame"},
+         {"BM_CardsMove/4:dirty_ns", "BM_CardsMove/4:full_ns", 1.0, "4 cards move: dirty / full redraw (in turn)"},
+         {"BM_CardsMove/20:dirty_ns", "BM_CardsMove/20:full_ns", 1.0, "20 cards move: dirty / full redraw (in turn)"},
+         {"BM_CardsMove/40:dirty_ns", "BM_CardsMove/40:full_ns", 1.0, "40 cards move: dirty / full redraw (in turn)"}});
 }
