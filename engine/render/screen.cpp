@@ -506,9 +506,9 @@ void Screen::ComposeRegion() {
 }
 
 // Whether composing the pieces costs less than a full frame. Each pixel costs its background and
-// every entry drawn over it; the pieces are also written to the memory picture and presented,
-// the full frame is written into the target once; every piece and every draw into it costs its
-// own setting up. Where entries pile up under the changed
+// every entry drawn over it; the pieces are also written to the memory picture and presented
+// (one more pass over their pixels), the full frame is written into the target once; every piece
+// and every draw into it costs its own setting up. Where entries pile up under the changed
 // rectangles (a fan of cards) the pieces can cost more than their share of the screen.
 bool Screen::PiecesPay() const {
   // In pixels' worth of work: what a piece of a band and a draw into it cost besides their pixels
@@ -523,7 +523,7 @@ bool Screen::PiecesPay() const {
     whole += int64_t(d.bounds.right - d.bounds.left) * (d.bounds.bottom - d.bounds.top);
   for (const RectI& r : m_region) {
     pieces +=
-        4 * int64_t(r.right - r.left) * (r.bottom - r.top) + kPerPiece * bands(r.top, r.bottom);
+        3 * int64_t(r.right - r.left) * (r.bottom - r.top) + kPerPiece * bands(r.top, r.bottom);
     for (const DrawItem& d : m_drawItems) {
       RectI hit;
       if (IntersectRects(&hit, d.bounds, r))
