@@ -15,6 +15,7 @@
 #include "game/scene/seatpanel.h"
 
 class CSceneApp;
+struct SceneSignal;
 class CChiChoiceFrame;
 class ImageButton;
 class AdvancedButton;
@@ -224,7 +225,8 @@ public:
     void OnChiNotice(const BigCardRequest& n);
     void OnPaoNotice(int32_t code, const BigCardRequest& n);
     void OnHandCardsNotice(const HandCardsNotice& n);
-    void OnSceneSignal(const uint8_t* data, int32_t length);
+    // A relayed or the server's own scene signal, checked whole (game/scenesignal.h).
+    void OnSceneSignal(const SceneSignal& signal);
     void OnDiscardChosen(const int32_t* data, int32_t count);
     void OnNoDiscardChosen(int32_t chair, int32_t card);
     void ApplyMeldPoints(int32_t kind, int32_t chair, int32_t payer);

@@ -13,6 +13,7 @@
 #include "engine/render/item_kinds.h"
 #include "engine/util/gamelog.h"
 #include "game/gamenotices.h"
+#include "game/scenesignal.h"
 #include "game/scene/cardgamescene.h"
 #include "game/scene/scene_round_internal.h"
 #include "game/scene/sceneapp.h"
@@ -120,7 +121,16 @@ bool CCardGameScene::OnGameNotice(int32_t code, const uint8_t* data, int32_t len
         else OnPaoNotice(code, n);
         break;
     }
-    case GameNotifyHandler::SceneSignal: OnSceneSignal(data, length); break;
+    case GameNotifyHandler::SceneSignal: {
+        SceneSignal signal;
+        const SignalCheck refused = ReadSceneSignal(data, static_cast<size_t>(length), signal);
+        if (refused != SignalCheck::Ok) {
+            WriteGameLog("信号%d被拒绝:%s", signal.subCode, SignalCheckText(refused));
+            return false;
+        }
+        OnSceneSignal(signal);
+        break;
+    }
     default: return false;
     }
     if (check != NoticeCheck::Ok) {
@@ -595,20 +605,13 @@ void CCardGameScene::OnHandCardsNotice(const HandCardsNotice& n)
 
 // ---- scene signals ------------------------------------------------------------------------------
 
-void CCardGameScene::OnSceneSignal(const uint8_t* record, int32_t length)
+void CCardGameScene::OnSceneSignal(const SceneSignal& signal)
 {
-    const RecordReader r(record, length > 0 ? static_cast<size_t>(length) : 0);
-    int32_t sender = -1, sub = 0;
-    if (!r.Int(offsetof(SignalHeader, m_Header.m_Chair), &sender) || !r.Int(offsetof(SignalHeader, m_SubCode), &sub) ||
-        !r.Has(0, kSignalHeaderBytes))
-        return;
-    const uint8_t* lengthBytes = r.At(offsetof(SignalHeader, m_Length));
-    const size_t announced = static_cast<size_t>(lengthBytes[0] | lengthBytes[1] << 8);
-    const size_t held = r.Remaining(kSignalHeaderBytes) < announced ? r.Remaining(kSignalHeaderBytes) : announced;
+    const int32_t sender = signal.senderChair, sub = signal.subCode;
     SignalData d{};
-    const size_t most = kSignalMaxData;
-    d.count = static_cast<int32_t>((held < most ? held : most) / 4);
-    for (int32_t i = 0; i < d.count; ++i) r.Int(kSignalHeaderBytes + 4 * static_cast<size_t>(i), &d.words[i]);
+    const int32_t most = kSignalMaxData / 4;
+    d.count = signal.IntCount() < most ? signal.IntCount() : most;
+    for (int32_t i = 0; i < d.count; ++i) d.words[i] = signal.Int(i);
     const int32_t own = OwnChair(this);
     const bool fromServer = sender == -1;
     auto chairAt = [&d](int32_t i) { return IsChair(d.At(i)) ? d.At(i) : -1; };

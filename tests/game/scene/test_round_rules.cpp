@@ -174,27 +174,31 @@ TEST_F(RoundRules, SceneSignalsFromTheWrongSenderOrOfNoKnownKindChangeNothing)
 {
     Table();
     const size_t chat = app.chat.size();
+    auto deliver = [this](const std::vector<uint8_t>& s) {
+        return scene->OnGameNotice(kGameNoteSignal, s.data(), static_cast<int32_t>(s.size()));
+    };
     for (const auto& s : {Signal(1, kSignalBroken, {}), Signal(1, kSignalMeldCard, {1, 20}), Signal(-1, 19840330, {1}),
-                          Signal(-1, kSignalPong, {}), Signal(-1, kSignalBack, {9}), Signal(5, kSignalAutoPlay, {1})}) {
-        scene->OnSceneSignal(s.data(), static_cast<int32_t>(s.size()));
+                          Signal(-1, kSignalBack, {9}), Signal(5, kSignalAutoPlay, {1}), Signal(2, kSignalOffline, {1}),
+                          Signal(0, kSignalNoPlay, {3, -1})}) {
+        EXPECT_FALSE(deliver(s));
     }
     EXPECT_EQ(app.brokenConnections, 0);
     EXPECT_EQ(CountState(kCardInPlay), 0);
     EXPECT_EQ(app.chat.size(), chat);
     // The server's own: the connection was broken.
-    const auto broken = Signal(-1, kSignalBroken, {});
-    scene->OnSceneSignal(broken.data(), static_cast<int32_t>(broken.size()));
+    EXPECT_TRUE(deliver(Signal(-1, kSignalBroken, {})));
     EXPECT_EQ(app.brokenConnections, 1);
-    // A length word beyond the record reads only what the record holds.
+    // A length word beyond the record: refused whole.
     auto lying = Signal(-1, kSignalOffline, {1});
     lying[36] = 0xFF;
-    scene->OnSceneSignal(lying.data(), static_cast<int32_t>(lying.size()));
+    EXPECT_FALSE(deliver(lying));
+    EXPECT_FALSE(ChatHas("南山客掉线了!"));
+    EXPECT_TRUE(deliver(Signal(-1, kSignalOffline, {1})));
     EXPECT_TRUE(ChatHas("南山客掉线了!"));
     // 不打 with no card: the sound, the chat line and the clock only. The data names the chair
     // asked next (3); the one before it (0) chose not to play.
-    const auto none = Signal(0, kSignalNoPlay, {3, -1});
     app.store.m_Start.m_BankerRun = 2;
-    scene->OnSceneSignal(none.data(), static_cast<int32_t>(none.size()));
+    EXPECT_TRUE(deliver(Signal(-1, kSignalNoPlay, {3, -1})));
     EXPECT_TRUE(ChatHas("东风一号已经选择不打。"));
     EXPECT_EQ(app.store.m_Start.m_BankerRun, 2);
     EXPECT_EQ(app.store.m_Start.m_Status.m_Tile.m_ActiveChair, 3);
