@@ -1,12 +1,17 @@
 // The game's notification sink: the game's codes first, every other code to the framework's.
-// What is here: the round-start and round-end records into the data store (each checked against
-// its length), the random table's game data as a round start, and the relayed scene signals
-// (229500), each checked whole before anything acts on it. The scene's handlers of these and of
-// the other game codes join them with the table scene.
+// The round-start and round-end records go into the data store (each checked against its
+// length), the random table's game data counts as a round start, and relayed scene signals
+// (229500) are checked whole before anything acts on it. Every record of the round's play then
+// reaches the table scene, which reads it through the game's record readers (game/gamenotices.h)
+// before its handler acts. The scene is reached only while the table view's engine runs it: a
+// record that comes earlier is in the data store, from which the scene builds the table as it
+// starts.
 #pragma once
 #include <cstdint>
 
 #include "framework/win32/notifysink.h"
+
+class CCardGameScene;
 
 enum : int32_t {
     kNotifyRoundStart = 211040,
@@ -18,9 +23,14 @@ class CCardGameNotifySink : public CGameNotifySink {
 public:
     int OnNotify(int32_t code, const uint8_t* data, int32_t length) override;
     int OnRandomTableData(const uint8_t* data, int32_t length) override;
+    // A player left and the game is over (211000): the framework's handling, then the notice.
+    int OnPlayerQuit(const uint8_t* data, int32_t length) override;
     virtual int HandleRoundStart(const uint8_t* data, int32_t length);
     int HandleRoundEnd(const uint8_t* data, int32_t length);
     int HandleSceneSignal(const uint8_t* data, int32_t length);
+    // The scene's records of the round's play: 221170, 221200, 229160, 229165, 229185, 229190,
+    // 229195, 229199 and 211300 (the scene's waiting animation).
+    int HandleSceneNotice(int32_t code, const uint8_t* data, int32_t length);
 
     // The panes' share (cardgamenotifysink_panes.cpp): the chat, the player list, the score board.
     int OnChat(const uint8_t* data, int32_t length) override;
@@ -35,4 +45,10 @@ public:
     // After a round's start and end: the score board's page refreshes its ranking, when the
     // server named one.
     void RefreshRanking();
+
+private:
+    // The table scene while the table view's engine runs it, else null.
+    static CCardGameScene* RunningScene();
+    // Hands a game record to the scene (which reads and checks it); 1 when it was taken.
+    static int ToScene(int32_t code, const uint8_t* data, int32_t length);
 };
