@@ -6,10 +6,11 @@
 //   wait FILE TEXT... [within=MS]  until FILE holds TEXT (UTF-8 here; a GBK file is matched in GBK)
 //   sleep MS
 //   click X Y | dblclick X Y | rclick X Y     in the table view's client coordinates
-//   drag X1 Y1 X2 Y2                          press, move in steps, release
+//   drag X1 Y1 X2 Y2 | rdrag X1 Y1 X2 Y2      press (left or right), move in steps, release
 //   move X Y                                  the pointer only
 //   key VK                                    a key pressed and released in the table view
-//   shot FILE                                 the frame's client area as a BMP
+//   shot FILE                                 the table view's client area as a BMP
+//   close                                     asks the client's frame to close (WM_CLOSE)
 //
 // A wait that runs out, or a frame that never appears, ends the program with code 1 after its
 // log line; the e2e case then fails on the line.
@@ -86,11 +87,23 @@ struct Largest {
     LONG area = 0;
 };
 
+BOOL CALLBACK HasVisibleChild(HWND child, LPARAM param)
+{
+    if (!IsWindowVisible(child)) return TRUE;
+    *reinterpret_cast<bool*>(param) = true;
+    return FALSE;
+}
+
+// The splitters that hold the panes are larger than any pane: only windows without visible
+// windows of their own count.
 BOOL CALLBACK Measure(HWND child, LPARAM param)
 {
     Largest* best = reinterpret_cast<Largest*>(param);
     RECT r;
     if (!IsWindowVisible(child) || !GetClientRect(child, &r)) return TRUE;
+    bool parent = false;
+    EnumChildWindows(child, HasVisibleChild, reinterpret_cast<LPARAM>(&parent));
+    if (parent) return TRUE;
     const LONG area = r.right * r.bottom;
     if (area > best->area) {
         best->area = area;
@@ -99,7 +112,7 @@ BOOL CALLBACK Measure(HWND child, LPARAM param)
     return TRUE;
 }
 
-// The table view: the largest visible window inside the frame.
+// The table view: the largest visible window inside the frame that holds no other.
 HWND TableView()
 {
     Largest best;
@@ -142,18 +155,20 @@ void Click(HWND view, int x, int y, bool twice, bool right)
     }
 }
 
-void Drag(HWND view, int x1, int y1, int x2, int y2)
+void Drag(HWND view, int x1, int y1, int x2, int y2, bool right)
 {
+    const UINT down = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, up = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+    const WPARAM held = right ? MK_RBUTTON : MK_LBUTTON;
     Mouse(view, WM_MOUSEMOVE, 0, x1, y1);
     Sleep(60);
-    Mouse(view, WM_LBUTTONDOWN, MK_LBUTTON, x1, y1);
+    Mouse(view, down, held, x1, y1);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i) {
         Sleep(25);
-        Mouse(view, WM_MOUSEMOVE, MK_LBUTTON, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+        Mouse(view, WM_MOUSEMOVE, held, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
     }
     Sleep(60);
-    Mouse(view, WM_LBUTTONUP, 0, x2, y2);
+    Mouse(view, up, 0, x2, y2);
 }
 
 std::vector<std::string> Words(const std::string& line)
@@ -222,9 +237,9 @@ bool Run(const std::string& actions, const std::string& record)
         } else if (op == "move") {
             Mouse(view, WM_MOUSEMOVE, 0, arg(1), arg(2));
             Log("line %d: move to %d,%d", number, arg(1), arg(2));
-        } else if (op == "drag") {
-            Drag(view, arg(1), arg(2), arg(3), arg(4));
-            Log("line %d: drag %d,%d to %d,%d", number, arg(1), arg(2), arg(3), arg(4));
+        } else if (op == "drag" || op == "rdrag") {
+            Drag(view, arg(1), arg(2), arg(3), arg(4), op == "rdrag");
+            Log("line %d: %s %d,%d to %d,%d", number, op.c_str(), arg(1), arg(2), arg(3), arg(4));
         } else if (op == "key") {
             SendMessageA(view, WM_KEYDOWN, static_cast<WPARAM>(arg(1)), 1);
             Sleep(30);
@@ -233,9 +248,12 @@ bool Run(const std::string& actions, const std::string& record)
         } else if (op == "shot" && w.size() == 2) {
             std::vector<uint32_t> pixels;
             int32_t width = 0, height = 0;
-            const bool ok = enginehost::CaptureClientArea(g_frame, true, &pixels, &width, &height) &&
+            const bool ok = enginehost::CaptureClientArea(view, true, &pixels, &width, &height) &&
                             enginehost::WriteBmp(w[1], pixels, width, height);
             Log("line %d: shot %s %s (%dx%d)", number, w[1].c_str(), ok ? "saved" : "failed", width, height);
+        } else if (op == "close") {
+            PostMessageA(g_frame, WM_CLOSE, 0, 0);
+            Log("line %d: the client's frame asked to close", number);
         } else {
             Log("line %d: unknown action %s", number, op.c_str());
             return false;

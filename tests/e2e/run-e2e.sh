@@ -172,6 +172,35 @@ use_driver() {
   cp "$build/testbed/gamedriver/dovi_gamedriver.exe" "$work/hall/dovi.exe"
   iconv -f UTF-8 -t GBK > "$work/hall/gamedriver.txt"
 }
+# play_round <hall timeout>: the server plays $work/game.round, dovi.exe plays the client's side and
+# the synthetic user acts on its table view from standard input ({server}: the server's log,
+# {client}: the client's log, {work}: the work folder, all as Windows paths).
+play_round() {
+  game_args=(--game-script "$work/game.round")
+  start_server --version 3.4
+  local actions
+  actions=$(cat)
+  actions=${actions//\{server\}/$(winpath "$work/server.log")}
+  actions=${actions//\{client\}/$(winpath "$work/hall/Game$(date +%Y%m%d).log")}
+  actions=${actions//\{work\}/$(winpath "$work")}
+  printf '%s\n' "$actions" > "$work/user.txt"
+  # The hall, the client and the user share a Wine desktop of 1024 x 768, the screen the actions'
+  # places are laid out for; the hall makes it, the user joins it a moment later.
+  (sleep 2; exec "$root/cmake/wine-run.sh" explorer "/desktop=dovi$$,1024x768" "$build/testbed/dovi_standin_user.exe" \
+    --actions "$(winpath "$work/user.txt")" --record "$(winpath "$work/record.txt")" \
+    --log "$(winpath "$work/user.log")") >"$work/user.out" 2>&1 &
+  pids+=($!)
+  desktop=1024x768 run_hall "$(player_cmd)" --timeout "$1"
+  expect "$work/user.log" "actions done"
+  expect_clean_end
+  expect_script_passed
+}
+# check_shot <deal|settled|meld> <bmp> [x y]: a screenshot of the table view shows what it should
+# (tests/e2e/check-round.py).
+check_shot() {
+  if PYTHONPATH=$here PYTHONDONTWRITEBYTECODE=1 python3 "$here/check-round.py" "$@"; then echo "ok: $(basename "$2") shows the $1"
+  else echo "FAILED: $(basename "$2") does not show the $1"; failures=$((failures + 1)); fi
+}
 player_cmd() { echo "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""; }
 looker_cmd() { echo "\"7|127.0.0.1|12|{hall}|5|1001|3|2|1|0|T|$port|0|0|0\""; }
 count_is() {  # count_is <file> <fixed text> <count>
@@ -645,6 +674,132 @@ SCRIPT
   expect "$log" "refused: record shorter than its header and data"
   expect "$log" "scene signal 19840325 of 44 bytes from chair -1 refused: chair out of range"
   expect "$log" "refused: data length above 512"
+  ;;
+round_drawn)
+  # A drawn round played by the user: 打牌 clicked, a card played by a double click, the turn
+  # passed by the clock, the stock turned up to its end, every hand shown with the settlement box,
+  # 继续 clicked for the next round; that round ends drawn too and the user closes the client.
+  { cat "$root/testbed/gamescript/cases/drawn.round"; cat <<'SCRIPT'
+notify end endmode=2 round=2 banker=1 handcounts=14,14,14,14 restcount=0 \
+    hand.0=20,21,22,23,24,25,26,27,28,29,30,31,32,33 hand.1=34,35,36,37,38,39,40,41,42,43,44,45,46,47 \
+    hand.2=10,11,12,13,14,15,16,17,18,19,50,51,52,53 hand.3=60,61,62,63,64,65,66,67,68,69,70,71,72,73
+mark second settled
+SCRIPT
+  } > "$work/game.round"
+  play_round 60 <<'ACT'
+wait {server} mark dealt within=20000
+sleep 1500
+shot {work}\deal.bmp
+move 520 441
+sleep 300
+click 520 441
+wait {server} mark opened within=5000
+sleep 800
+dblclick 408 622
+wait {server} mark settled within=30000
+sleep 1500
+shot {work}\settled.bmp
+move 572 594
+sleep 300
+click 572 594
+wait {server} mark second settled within=20000
+sleep 1500
+close
+ACT
+  log=$(client_log)
+  check_shot deal "$work/deal.bmp"
+  check_shot settled "$work/settled.bmp"
+  expect "$log" "round 1 starts: banker 2, leave-free 0"
+  expect "$log" "game request 229510 of 40 bytes sent"
+  expect "$log" "game request 221080 of 108 bytes: result 10"
+  expect "$log" "game request 229000 of 96 bytes: result 10"
+  expect "$log" "round ends: winner -1, drawn 1"
+  expect "$log" "【第1局】臭庄。"
+  expect "$log" "结算:2 自己 0分 0两 0"
+  expect "$log" "round 2 starts: banker 1"
+  ;;
+round_claims)
+  # 碰 and 吃 played by the user: 碰 clicked on chair 3's card, a card played by a double click, then
+  # 吃 clicked on the own turned-up card and the combination picked in the chooser, a card moved in
+  # the hand with a right drag (no request) and another played; the melds lie on the table, the
+  # round ends drawn, and the clock never had to play for the user.
+  cp "$root/testbed/gamescript/cases/claims.round" "$work/game.round"
+  play_round 60 <<'ACT'
+wait {server} mark peng offered within=20000
+sleep 1200
+move 588 441
+sleep 300
+click 588 441
+wait {server} mark peng made within=5000
+sleep 1500
+shot {work}\peng.bmp
+dblclick 408 622
+wait {server} mark chi offered within=40000
+sleep 1200
+move 546 441
+sleep 300
+click 546 441
+sleep 1000
+shot {work}\chooser.bmp
+move 176 200
+sleep 300
+click 176 200
+wait {server} mark chi made within=5000
+sleep 1500
+shot {work}\chi.bmp
+rdrag 330 622 460 622
+sleep 800
+dblclick 400 622
+wait {server} mark settled within=20000
+sleep 1500
+close
+ACT
+  log=$(client_log)
+  check_shot meld "$work/peng.bmp" 80 610
+  check_shot meld "$work/chi.bmp" 112 610
+  expect "$log" "game request 229025 of 64 bytes: result 10"
+  expect "$log" "game request 229030 of 88 bytes: result 10"
+  count_is "$log" "game request 221080 of 108 bytes: result 10" 2
+  expect_not "$log" "game request 229500"
+  expect "$log" "round ends: winner -1, drawn 1"
+  ;;
+round_hu)
+  # A win on a discard: 胡 clicked on chair 3's card; the settlement box with the winner's points
+  # and silver, and the loser's.
+  cp "$root/testbed/gamescript/cases/hu_discard.round" "$work/game.round"
+  play_round 60 <<'ACT'
+wait {server} mark claim offered within=20000
+sleep 1200
+move 630 441
+sleep 300
+click 630 441
+wait {server} mark settled within=10000
+sleep 6000
+shot {work}\settled.bmp
+close
+ACT
+  log=$(client_log)
+  check_shot settled "$work/settled.bmp"
+  expect "$log" "game request 229080 of 48 bytes: result 10"
+  expect "$log" "round ends: winner 2, drawn 0"
+  expect "$log" "【第3局】胡：<c=255>自己 <>"
+  expect "$log" "结算:2 自己 2分 20两 24"
+  expect "$log" "结算:3 对手 -2分 -20两 -24"
+  ;;
+round_timeout)
+  # The user does nothing: the clock chooses 打牌, then auto-play (托管) begins and the client plays
+  # a card for the user; the banner shows on the table.
+  cp "$root/testbed/gamescript/cases/timeout.round" "$work/game.round"
+  play_round 40 <<'ACT'
+wait {server} mark played within=30000
+sleep 300
+shot {work}\auto.bmp
+close
+ACT
+  log=$(client_log)
+  expect "$log" "游戏已进入托管状态，点击鼠标结束托管!"
+  expect "$log" "game request 229500 of 44 bytes sent"
+  expect "$log" "game request 221080 of 108 bytes: result 10"
   ;;
 game_rounds)
   # Whole round-start and round-end records after entering.
