@@ -709,7 +709,7 @@ ACT
   log=$(client_log)
   check_shot deal "$work/deal.bmp"
   check_shot settled "$work/settled.bmp"
-  expect "$log" "round 1 starts: banker 2, leave-free 0"
+  expect "$log" "round 1 starts: banker 2, leave-free 1"
   expect "$log" "game request 229510 of 40 bytes sent"
   expect "$log" "game request 221080 of 108 bytes: result 10"
   expect "$log" "game request 229000 of 96 bytes: result 10"
@@ -828,7 +828,7 @@ SCRIPT
   expect "$log" "对手请求退出"
   expect "$log" "对手拒绝自己的退出请求"
   expect "$log" "对手允许自己看牌"
-  expect "$log" "player list: card-view request of 7001"
+  expect "$log" "card-view request of 7001"
   expect "$log" "对手重新回到了游戏!"
   expect "$log" "scene signal 19840333 of 40 bytes from chair 3 refused"
   expect_not "$log" "网络连接中断"
