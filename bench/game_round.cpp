@@ -65,15 +65,6 @@ struct RoundTable {
     ~RoundTable() { scene->CleanupSystem(); }
 
     void Post(int32_t type, void* data = nullptr) { scene->GetCore()->PostSystemMessage(type, data); }
-    CCardSprite* OwnCard(int32_t id)
-    {
-        for (int32_t i = 0; i < kCardCount; ++i) {
-            CCardSprite* card = scene->GetCard(i);
-            if (card && card->m_State == kCardInHand && card->m_OwnerChair == app.chair && card->m_CardId == id)
-                return card;
-        }
-        return nullptr;
-    }
     // The round as the user plays it; false when the script did not run its course.
     bool Play()
     {
@@ -83,7 +74,7 @@ struct RoundTable {
         Post(kEvDiscardChoice);
         if (!driver.RunToMark("opened")) return false;
         driver.Advance(300);
-        if (CCardSprite* card = OwnCard(44)) Post(kEvDiscardCard, card);
+        if (CCardSprite* card = driver.OwnCard(44)) Post(kEvDiscardCard, card);
         if (!driver.RunToMark("settled", 40000)) return false;
         driver.Advance(1500);
         Post(kEvSettlementContinue);

@@ -207,6 +207,16 @@ public:
         return all;
     }
     ScriptReplay& Replay() { return *m_replay; }
+    // A card of the own hand by id; null when the hand holds none.
+    CCardSprite* OwnCard(int32_t id)
+    {
+        for (int32_t i = 0; i < kCardCount && m_scene; ++i) {
+            CCardSprite* card = m_scene->GetCard(i);
+            if (card && card->m_State == kCardInHand && card->m_OwnerChair == m_app.chair && card->m_CardId == id)
+                return card;
+        }
+        return nullptr;
+    }
 
     std::vector<int32_t> delivered;
     // Requests of the scene that could not be built as records (a fault of the scene or the test).

@@ -833,6 +833,32 @@ SCRIPT
   expect "$log" "scene signal 19840333 of 40 bytes from chair 3 refused"
   expect_not "$log" "网络连接中断"
   ;;
+round_resync)
+  # The server refuses the user's first card: the client fetches the whole table (201140),
+  # rebuilds it from the store, and the user's second card is taken.
+  cp "$root/testbed/gamescript/cases/resync.round" "$work/game.round"
+  play_round 50 <<'ACT'
+wait {server} mark dealt within=20000
+sleep 1500
+move 520 441
+sleep 300
+click 520 441
+sleep 1500
+dblclick 408 622
+wait {server} mark rebuilt within=10000
+sleep 2000
+shot {work}\rebuilt.bmp
+dblclick 408 622
+wait {server} mark played within=10000
+sleep 500
+close
+ACT
+  log=$(client_log)
+  check_shot deal "$work/rebuilt.bmp"
+  expect "$log" "game request 221080 of 108 bytes: result 10020"
+  expect "$log" "the table is rebuilt from the server's state (reconnect 0)"
+  expect "$log" "game request 221080 of 108 bytes: result 10"
+  ;;
 game_rounds)
   # Whole round-start and round-end records after entering.
   game_script <<'SCRIPT'

@@ -67,16 +67,7 @@ protected:
     }
     // An event as a control or sprite would post it, handled at the next tick.
     void Post(int32_t type, void* data = nullptr) { scene->GetCore()->PostSystemMessage(type, data); }
-    // A card of the own hand by id; null when the hand holds none.
-    CCardSprite* OwnCard(int32_t id)
-    {
-        for (int32_t i = 0; i < kCardCount; ++i) {
-            CCardSprite* card = scene->GetCard(i);
-            if (card && card->m_State == kCardInHand && card->m_OwnerChair == app.chair && card->m_CardId == id)
-                return card;
-        }
-        return nullptr;
-    }
+    CCardSprite* OwnCard(int32_t id) { return m_driver->OwnCard(id); }
     int32_t CountState(int32_t state) const
     {
         int32_t n = 0;
