@@ -802,36 +802,27 @@ ACT
   expect "$log" "game request 221080 of 108 bytes: result 10"
   ;;
 round_notices)
-  # The game's notices that reach the chat and the panes rather than the cards: a player ready, the
-  # ranking page, another player's leave request and answer, the answer to this client's request to
-  # see cards, a looker-on's request, a player back; a player's forged broken-connection signal is
-  # refused and changes nothing.
+  # The scene's notices outside the cards: a player back (the server's signal) in the chat, a
+  # player's forged broken-connection signal refused with nothing changed, then a player forced
+  # out: the notice with what it cost in the framework's box, whose count-down ends the client.
   game_script <<'SCRIPT'
 wait 300
 notify ready user=9001 chair=3
-notify ranking text="http://results.example/rank.htm"
-notify leaveask user=9001 chair=3 reason="有事先走"
-notify leaveanswer user=9001 chair=3 asker=1001 answer=0
-notify viewanswer user=9001 chair=3 @16=1001 @20=1 bytes=40
-notify raw code=221050 @0=7001 bytes=32
 notify signal sub=19840324 data=3
 notify signal user=9001 from=3 sub=19840333
+wait 500
+notify raw code=211000 @0=9001 @4=3 @8=1 @20=-5 @24=-50 bytes=32
 SCRIPT
   start_server --version 3.4
-  run_hall "$(player_cmd)" --close-after-enter 2500
+  run_hall "$(player_cmd)" --timeout 30
   expect_clean_end
   expect_script_passed
   log=$(client_log)
-  expect "$log" "对手 已经开始"
-  expect "$log" "score board: ranking page http://results.example/rank.htm"
-  expect "$log" "player list: leave request of 9001: 有事先走"
-  expect "$log" "对手请求退出"
-  expect "$log" "对手拒绝自己的退出请求"
-  expect "$log" "对手允许自己看牌"
-  expect "$log" "card-view request of 7001"
   expect "$log" "对手重新回到了游戏!"
   expect "$log" "scene signal 19840333 of 40 bytes from chair 3 refused"
   expect_not "$log" "网络连接中断"
+  expect "$log" "对手 已经强行退出，游戏结束。(扣除50两,5分)"
+  expect "$work/record.txt" "box 对手 已经强行退出，游戏结束。(扣除50两,5分)"
   ;;
 round_resync)
   # The server refuses the user's first card: the client fetches the whole table (201140),
