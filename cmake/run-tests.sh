@@ -40,7 +40,7 @@ if ls build/fuzz/fuzz/fuzz_* >/dev/null 2>&1; then
     name=$(basename "$target"); corpus=fuzz/corpus/${name#fuzz_}
     work=build/fuzz/work-${name#fuzz_}; mkdir -p "$work"
     dirs="$work"; [ -d "$corpus" ] && dirs="$work $corpus"
-    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 $dirs >build/fuzz/$name.log 2>&1 &
+    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 -artifact_prefix="build/fuzz/$name-" $dirs >build/fuzz/$name.log 2>&1 &
     pids+=($!); names+=("$name")
   done
   for i in "${!pids[@]}"; do
