@@ -165,8 +165,8 @@ void BM_OneCardMoves(benchmark::State& state)
 BENCHMARK(BM_OneCardMoves)->Unit(benchmark::kMicrosecond);
 
 // Many cards of the table move at once (every second card of the first rows): the same moves on
-// two tables, one drawn with dirty rectangles and one in full, frame by frame in turn, each
-// render timed on the thread's CPU clock. Taken in turn, both see the same load of a shared
+// two tables, one drawn with dirty rectangles and one in full, frame by frame in turn (in both
+// orders), each render timed on the thread's CPU clock. Taken in turn, both see the same load of a shared
 // machine, so their ratio holds where two runs one after the other would differ by more than
 // the difference being measured.
 uint64_t ThreadCpuNs()
@@ -194,12 +194,16 @@ void BM_CardsMove(benchmark::State& state)
                 card->Refresh();
             }
         }
+        // Taken in both orders, so that neither render always finds the other's bytes in the cache.
+        Table1024* first = (step & 2) ? &full : &dirty;
+        Table1024* second = first == &dirty ? &full : &dirty;
         const uint64_t t0 = ThreadCpuNs();
-        benchmark::DoNotOptimize(dirty.screen.Render(uint32_t(3 + step), &dirty.target));
+        benchmark::DoNotOptimize(first->screen.Render(uint32_t(3 + step), &first->target));
         const uint64_t t1 = ThreadCpuNs();
-        benchmark::DoNotOptimize(full.screen.Render(uint32_t(3 + step), &full.target));
-        fullNs += ThreadCpuNs() - t1;
-        dirtyNs += t1 - t0;
+        benchmark::DoNotOptimize(second->screen.Render(uint32_t(3 + step), &second->target));
+        const uint64_t t2 = ThreadCpuNs();
+        (first == &dirty ? dirtyNs : fullNs) += t1 - t0;
+        (first == &dirty ? fullNs : dirtyNs) += t2 - t1;
     }
     state.counters["dirty_ns"] = benchmark::Counter(double(dirtyNs), benchmark::Counter::kAvgIterations);
     state.counters["full_ns"] = benchmark::Counter(double(fullNs), benchmark::Counter::kAvgIterations);
