@@ -4,6 +4,7 @@ round cases: 786 x 721 pixels).
 
   check-round.py deal FILE         the own hand dealt: card faces along the bottom of the table
   check-round.py settled FILE      the settlement box over the table, with its two buttons
+  check-round.py box FILE          a settlement box with its two buttons, whatever its rows show
   check-round.py meld FILE X Y     a card face at X, Y (a meld laid on the table)
 """
 import sys
@@ -42,6 +43,11 @@ def main(argv):
         green = shot.px(572, 594)
         gold = shot.px(210, 594)
         return all(dark(shot.px(x, y)) for x, y in inside) and green[1] > green[0] + 40 and gold[0] > gold[2] + 80
+    if what == "box":
+        # Any settlement box, whatever its rows show: its two buttons and the dark ground between.
+        green = shot.px(572, 594)
+        gold = shot.px(210, 594)
+        return dark(shot.px(390, 594)) and green[1] > green[0] + 40 and gold[0] > gold[2] + 80
     if what == "meld":
         x, y = int(argv[3]), int(argv[4])
         return face(shot.px(x, y))

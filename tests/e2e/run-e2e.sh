@@ -178,6 +178,12 @@ use_driver() {
 play_round() {
   game_args=(--game-script "$work/game.round")
   start_server --version 3.4
+  user_round "$1"
+  expect_script_passed
+}
+# user_round <hall timeout>: the server already started, dovi.exe plays against it and the
+# synthetic user acts from standard input as in play_round.
+user_round() {
   local actions
   actions=$(cat)
   actions=${actions//\{server\}/$(winpath "$work/server.log")}
@@ -193,7 +199,6 @@ play_round() {
   desktop=1024x768 run_hall "$(player_cmd)" --timeout "$1"
   expect "$work/user.log" "actions done"
   expect_clean_end
-  expect_script_passed
 }
 # check_shot <deal|settled|meld> <bmp> [x y]: a screenshot of the table view shows what it should
 # (tests/e2e/check-round.py).
@@ -849,6 +854,47 @@ ACT
   expect "$log" "game request 221080 of 108 bytes: result 10020"
   expect "$log" "the table is rebuilt from the server's state (reconnect 0)"
   expect "$log" "game request 221080 of 108 bytes: result 10"
+  ;;
+referee_round)
+  # A round at the referee's table against three robots (seed 3), played by the user: a card
+  # double-clicked when the referee says the user is to play, 碰 clicked when the referee offers
+  # it, a card played again; the 跑 the client is offered goes out by itself. Quick: the robots
+  # think 300 ms, the referee turns a card up 200 ms after the last, the clock gives 8 s to play.
+  printf '[throwwait]\n3=8\n[pgchwait]\n3=6\n' > "$work/rules.ini"
+  start_server --referee --robots 3 --seat 2 --room 12 --games 1 --seed 3 --pace 200 --think 300 \
+    --settings "$work/rules.ini" --version 3.4
+  user_round 60 <<'ACT'
+wait {client} entered the table within=20000
+sleep 1500
+key 32
+wait {server} referee chair 2 to play within=30000
+sleep 1200
+dblclick 408 622
+wait {server} referee chair 2 plays card within=5000
+wait {server} referee offers chair 2 peng within=30000
+sleep 1200
+move 588 441
+sleep 300
+click 588 441
+wait {server} referee chair 2 claims 229025 within=5000
+sleep 1200
+dblclick 408 622
+wait {server} referee game 1 ends within=30000
+sleep 8000
+shot {work}\settled.bmp
+close
+ACT
+  log=$(client_log)
+  expect "$work/server.log" "referee chair 2 claims 229045"   # the 跑, by the client itself
+  expect "$work/server.log" "referee chair 2 plays card 64"   # the double-clicked card
+  expect "$work/server.log" "referee chair 2 claims 229025"   # 碰, by the button
+  expect "$work/server.log" "referee chair 2 plays card 63"
+  expect_not "$work/server.log" "of chair 2 in phase"         # nothing of the user's refused
+  expect "$work/server.log" "referee game 1 ends: won"
+  expect "$log" "game request 229025 of 64 bytes: result 10"
+  expect "$log" "game request 221080 of 108 bytes: result 10"
+  expect "$log" "结算:2 自己"
+  check_shot box "$work/settled.bmp"
   ;;
 game_rounds)
   # Whole round-start and round-end records after entering.
