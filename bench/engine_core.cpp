@@ -115,41 +115,46 @@ void CountPerMessage(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
-void BM_AnchorLookupAndCall(benchmark::State& state)
-{
+// The plain C++ target table: one object under an id the compiler cannot see.
+struct PlainTargets {
     CountingObject control;
     std::unordered_map<int32_t, EngineObject*> objects{{7, &control}};
     int32_t id = 7;
-    benchmark::DoNotOptimize(id);
+    PlainTargets() { benchmark::DoNotOptimize(id); }
+    void Deliver(EngineMessage* m)
+    {
+        auto it = objects.find(m->target);
+        if (it != objects.end()) it->second->HandleMessage(m);
+    }
+};
+
+void BM_AnchorLookupAndCall(benchmark::State& state)
+{
+    PlainTargets targets;
     for (auto _ : state) {
         for (int64_t i = 0; i < kMessages; ++i) {
-            EngineMessage m{500, nullptr, id};
-            auto it = objects.find(m.target);
-            if (it != objects.end()) it->second->HandleMessage(&m);
+            EngineMessage m{500, nullptr, targets.id};
+            targets.Deliver(&m);
         }
     }
-    benchmark::DoNotOptimize(control.count);
+    benchmark::DoNotOptimize(targets.control.count);
     CountPerMessage(state);
 }
 BENCHMARK(BM_AnchorLookupAndCall)->Unit(benchmark::kMillisecond);
 
 void BM_AnchorDequeThenCall(benchmark::State& state)
 {
-    CountingObject control;
-    std::unordered_map<int32_t, EngineObject*> objects{{7, &control}};
-    int32_t id = 7;
-    benchmark::DoNotOptimize(id);
+    PlainTargets targets;
     std::deque<EngineMessage> queue;
     for (auto _ : state) {
-        for (int64_t i = 0; i < kMessages; ++i) queue.push_back(EngineMessage{500, nullptr, id});
+        for (int64_t i = 0; i < kMessages; ++i) queue.push_back(EngineMessage{500, nullptr, targets.id});
         while (!queue.empty()) {
             EngineMessage m = queue.front();
             queue.pop_front();
-            auto it = objects.find(m.target);
-            if (it != objects.end()) it->second->HandleMessage(&m);
+            targets.Deliver(&m);
         }
     }
-    benchmark::DoNotOptimize(control.count);
+    benchmark::DoNotOptimize(targets.control.count);
     CountPerMessage(state);
 }
 BENCHMARK(BM_AnchorDequeThenCall)->Unit(benchmark::kMillisecond);
