@@ -137,8 +137,8 @@ CCardGameScene::~CCardGameScene()
     for (EngineMessage m = GetCore()->PopMessage(); m.type != 0; m = GetCore()->PopMessage()) {
         // (The round's own small events carry a number in their data word, no block either.)
         const bool sprite = m.type == kEvDiscardCard || m.type == kEvAutoDiscard ||
-                            (m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3) ||
-                            m.type == kEvDimIndex || m.type == kEvSayTiLong || m.type == kEvSaySao;
+                            (m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3) || m.type == kEvDimIndex ||
+                            m.type == kEvSayTiLong || m.type == kEvSaySao;
         if (!sprite) rest.push_back(m);
     }
     for (const EngineMessage& m : rest) GetCore()->PostMessageRecord(&m, 2);
@@ -322,7 +322,9 @@ void CCardGameScene::ResetRound()
         card->m_Row = card->m_RowPos = -1;
         card->SetPlayable(0);
         PictureItem* item = card->GetPicture();
-        if (item) GetCore()->StopItemApplies(item->GetId(), 7, 1);
+        // The glides are dropped with their arrivals but not their data: a deal's arrival carries
+        // the sprite itself, which is no block of the engine's to free.
+        if (item) GetCore()->StopItemApplies(item->GetId(), 7, 2);
         card->ForgetGlides();
         card->SetBackColour(kNoColour);
         card->Redraw();

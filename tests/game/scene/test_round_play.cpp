@@ -217,3 +217,23 @@ TEST_F(RoundTest, AStuckTableIsPushedOnWithRequestsThatWantNoReply)
 
 }  // namespace
 }  // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// The next round's start stops the glides of the last deal: the deal's arrivals name their
+// sprite, which is no block of the engine's to free with the stopped glide.
+TEST_F(RoundTest, ARoundStartedWhileTheLastDealGlidesKeepsEveryCard)
+{
+    Load("quick_rounds.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("dealt")) << ScriptLog();
+    Advance(600);
+    for (int32_t i = 0; i < kCardCount; ++i) EXPECT_NE(scene->GetCard(i), nullptr) << "card " << i;
+    EXPECT_EQ(CountState(kCardInHand) + CountState(kCardFree), kCardCount);
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+}
+
+}  // namespace
+}  // namespace scenetest
