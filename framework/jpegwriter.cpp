@@ -26,7 +26,7 @@ const uint8_t kChromaQuant[64] = {
 };
 
 // Huffman tables: code counts per length 1..16, then the symbols in code order.
-struct HuffSpec {
+struct HuffTable {
     uint8_t counts[16];
     const uint8_t* symbols;
     int symbolCount;
@@ -56,10 +56,10 @@ const uint8_t kChromaAcSymbols[162] = {
     0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa,
 };
 
-const HuffSpec kLumaDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, kDcSymbols, 12};
-const HuffSpec kChromaDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, kDcSymbols, 12};
-const HuffSpec kLumaAc = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d}, kLumaAcSymbols, 162};
-const HuffSpec kChromaAc = {{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}, kChromaAcSymbols, 162};
+const HuffTable kLumaDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, kDcSymbols, 12};
+const HuffTable kChromaDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, kDcSymbols, 12};
+const HuffTable kLumaAc = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d}, kLumaAcSymbols, 162};
+const HuffTable kChromaAc = {{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}, kChromaAcSymbols, 162};
 
 // Code and length of every symbol, built the canonical way from a table's counts.
 struct HuffCodes {
@@ -67,15 +67,15 @@ struct HuffCodes {
     uint8_t length[256];
 };
 
-void BuildCodes(const HuffSpec& spec, HuffCodes* out)
+void BuildCodes(const HuffTable& table, HuffCodes* out)
 {
     std::memset(out, 0, sizeof *out);
     unsigned code = 0;
     int k = 0;
     for (int len = 1; len <= 16; ++len) {
-        for (int i = 0; i < spec.counts[len - 1]; ++i, ++k) {
-            out->code[spec.symbols[k]] = static_cast<uint16_t>(code++);
-            out->length[spec.symbols[k]] = static_cast<uint8_t>(len);
+        for (int i = 0; i < table.counts[len - 1]; ++i, ++k) {
+            out->code[table.symbols[k]] = static_cast<uint16_t>(code++);
+            out->length[table.symbols[k]] = static_cast<uint8_t>(len);
         }
         code <<= 1;
     }
@@ -184,14 +184,14 @@ public:
         m_out->Byte(3);
         static const uint8_t kComponents[9] = {1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
         m_out->Bytes(kComponents, sizeof kComponents);
-        const HuffSpec* specs[4] = {&kLumaDc, &kLumaAc, &kChromaDc, &kChromaAc};
+        const HuffTable* tables[4] = {&kLumaDc, &kLumaAc, &kChromaDc, &kChromaAc};
         const uint8_t classes[4] = {0x00, 0x10, 0x01, 0x11};
         for (int i = 0; i < 4; ++i) {
             m_out->Word(0xFFC4);
-            m_out->Word(static_cast<unsigned>(2 + 1 + 16 + specs[i]->symbolCount));
+            m_out->Word(static_cast<unsigned>(2 + 1 + 16 + tables[i]->symbolCount));
             m_out->Byte(classes[i]);
-            m_out->Bytes(specs[i]->counts, 16);
-            m_out->Bytes(specs[i]->symbols, static_cast<size_t>(specs[i]->symbolCount));
+            m_out->Bytes(tables[i]->counts, 16);
+            m_out->Bytes(tables[i]->symbols, static_cast<size_t>(tables[i]->symbolCount));
         }
         static const uint8_t kScan[] = {0xFF, 0xDA, 0, 12, 3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0};
         m_out->Bytes(kScan, sizeof kScan);

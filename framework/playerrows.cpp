@@ -28,7 +28,7 @@ std::string Field(const char* text, size_t size)
 
 }  // namespace
 
-const char* PlayerColumnSpec(bool silverFirst)
+const char* PlayerColumnLayout(bool silverFirst)
 {
     return silverFirst ? "用户名|140|0|银子|80|0|级别|60|0|积分|60|0|旁观对象|100|0|"
                        : "用户名|140|0|级别|60|0|积分|80|0|银子|60|0|旁观对象|100|0|";

@@ -15,8 +15,8 @@ extern const char kColumnScore[];    // "积分"
 extern const char kColumnSilver[];   // "银子"
 extern const char kColumnWatched[];  // "旁观对象"
 
-// The column specification: silver second in rooms whose flags word has bit 2.
-const char* PlayerColumnSpec(bool silverFirst);
+// The column layout: silver second in rooms whose flags word has bit 2.
+const char* PlayerColumnLayout(bool silverFirst);
 
 // A record makes a row when it has a user id and a name.
 bool IsListedUser(const GameUserInfo& record);

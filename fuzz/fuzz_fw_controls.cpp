@@ -1,6 +1,6 @@
 // The window controls' readers of outside input, chosen by the first byte: 0 an address for the
 // navigation filter, 1 a host list file, 2 a chat line with its tags, 3 a menu template, 4 a
-// column specification. None may read beyond its input or produce out-of-bounds results.
+// column layout. None may read beyond its input or produce out-of-bounds results.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/controls/chattags.h"
-#include "framework/controls/columnspec.h"
+#include "framework/controls/columnlayout.h"
 #include "framework/controls/hostfilter.h"
 #include "framework/controls/menulayout.h"
 
@@ -72,8 +72,8 @@ void Menu(const uint8_t* data, size_t size)
 
 void Columns(const std::string& text)
 {
-    std::vector<ColumnSpecEntry> cols = ParseColumnSpec(text);
-    Check(cols.size() <= static_cast<size_t>(kColumnSpecMaxFields / 3));
+    std::vector<ColumnEntry> cols = ParseColumnLayout(text);
+    Check(cols.size() <= static_cast<size_t>(kColumnLayoutMaxFields / 3));
 }
 
 }  // namespace

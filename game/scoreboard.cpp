@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-const char kScoreNameColumnSpec[] = "用户名|110|0|";
+const char kScoreNameColumnLayout[] = "用户名|110|0|";
 const char kScoreTotalCaption[] = "总成绩";
 const char kWebTabTitle[] = "澜桥网";
 const char kScoreTabTitle[] = "战绩榜";

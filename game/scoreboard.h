@@ -21,7 +21,7 @@ constexpr int kScoreNameColumnWidth = 110;
 constexpr size_t kRoundAmountsOffset = 320;
 constexpr size_t kRoundAmountsEnd = kRoundAmountsOffset + 4 * kScoreChairs;
 
-extern const char kScoreNameColumnSpec[];  // "用户名|110|0|"
+extern const char kScoreNameColumnLayout[];  // "用户名|110|0|"
 extern const char kScoreTotalCaption[];    // "总成绩"
 extern const char kWebTabTitle[];          // "澜桥网"
 extern const char kScoreTabTitle[];        // "战绩榜"

@@ -112,8 +112,8 @@ TEST(SkinMenu, PathsAndComparison)
 
 TEST(PlayerRows, ColumnsAndCells)
 {
-    EXPECT_STREQ(PlayerColumnSpec(false), "用户名|140|0|级别|60|0|积分|80|0|银子|60|0|旁观对象|100|0|");
-    EXPECT_STREQ(PlayerColumnSpec(true), "用户名|140|0|银子|80|0|级别|60|0|积分|60|0|旁观对象|100|0|");
+    EXPECT_STREQ(PlayerColumnLayout(false), "用户名|140|0|级别|60|0|积分|80|0|银子|60|0|旁观对象|100|0|");
+    EXPECT_STREQ(PlayerColumnLayout(true), "用户名|140|0|银子|80|0|级别|60|0|积分|60|0|旁观对象|100|0|");
 
     GameUserInfo r;
     std::memset(&r, 0, sizeof r);

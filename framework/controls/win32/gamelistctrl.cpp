@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/controls/columnspec.h"
+#include "framework/controls/columnlayout.h"
 #include "framework/freefuncs.h"
 
 CGameListCtrl::CGameListCtrl()
@@ -17,18 +17,18 @@ CGameListCtrl::~CGameListCtrl()
     if (m_wndHeader.m_hWnd) m_wndHeader.UnsubclassWindow();
 }
 
-void CGameListCtrl::SetColumnSpec(const char* text)
+void CGameListCtrl::SetColumnLayout(const char* text)
 {
     m_strColumnSpec = text ? text : "";
 }
 
-void CGameListCtrl::ApplyColumnSpec()
+void CGameListCtrl::ApplyColumnLayout()
 {
     DeleteAllColumns();
     std::vector<char> copy(m_strColumnSpec.begin(), m_strColumnSpec.end());
     copy.push_back('\0');
-    std::vector<char*> fields(kColumnSpecMaxFields);
-    int n = SplitByBar(copy.data(), fields.data(), kColumnSpecMaxFields, nullptr);
+    std::vector<char*> fields(kColumnLayoutMaxFields);
+    int n = SplitByBar(copy.data(), fields.data(), kColumnLayoutMaxFields, nullptr);
     InsertColumns(n / 3, fields.data());
 }
 
@@ -55,7 +55,7 @@ void CGameListCtrl::DeleteAllColumns()
 
 int CGameListCtrl::FindColumnByName(const char* name)
 {
-    return FindColumnInSpec(m_strColumnSpec, name, [](const char* a, const char* b) { return lstrcmpiA(a, b); });
+    return FindColumnInLayout(m_strColumnSpec, name, [](const char* a, const char* b) { return lstrcmpiA(a, b); });
 }
 
 DWORD CGameListCtrl::AddExtendedStyle(DWORD bits)

@@ -1,4 +1,4 @@
-// The report-style list of the panes: columns from one specification text of
+// The report-style list of the panes: columns from one layout text of
 // "name|width|format|" triples, rows found by their item data and columns by their title, the
 // selection cleared, and single columns whose width cannot be dragged. Its header draws its items
 // itself.
@@ -17,13 +17,13 @@ public:
     CGameListCtrl();
     ~CGameListCtrl() override;
 
-    void SetColumnSpec(const char* text);
-    // Replaces every column by the columns of the specification.
-    void ApplyColumnSpec();
+    void SetColumnLayout(const char* text);
+    // Replaces every column by the columns of the layout text.
+    void ApplyColumnLayout();
     // Inserts `count` report columns from three fields each: title, width, format.
     void InsertColumns(int count, char** fields);
     void DeleteAllColumns();
-    // Index of the first column of the specification whose title equals the name (letter case
+    // Index of the first column of the layout text whose title equals the name (letter case
     // ignored as the system compares), or -1.
     int FindColumnByName(const char* name);
     // Adds the bits to the extended style; returns the previous extended style.

@@ -1,4 +1,4 @@
-#include "framework/controls/columnspec.h"
+#include "framework/controls/columnlayout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 TEST(ColumnSpec, TriplesWidthsAndFormats)
 {
     struct Case {
-        const char* spec;
+        const char* layout;
         size_t columns;
     } cases[] = {
         {"", 0},
@@ -17,9 +17,9 @@ TEST(ColumnSpec, TriplesWidthsAndFormats)
         {"用户名|140|0|银子|80|0|级别|60|0|积分|60|0|旁观对象|100|0", 5},  // without the last '|'
         {"a|1|0|b|2", 1},                                                  // the last triple lacks its format
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseColumnSpec(c.spec).size(), c.columns) << c.spec;
+    for (const Case& c : cases) EXPECT_EQ(ParseColumnLayout(c.layout).size(), c.columns) << c.layout;
 
-    std::vector<ColumnSpecEntry> cols = ParseColumnSpec("|x|2|名字| 30|1|w|-5x|abc|");
+    std::vector<ColumnEntry> cols = ParseColumnLayout("|x|2|名字| 30|1|w|-5x|abc|");
     ASSERT_EQ(cols.size(), 3u);
     EXPECT_EQ(cols[0].title, "");
     EXPECT_EQ(cols[0].width, 0);  // not a number
@@ -32,16 +32,16 @@ TEST(ColumnSpec, TriplesWidthsAndFormats)
     // At most 1024 fields: 341 columns, whatever follows.
     std::string big;
     for (int i = 0; i < 400; ++i) big += "c|10|0|";
-    EXPECT_EQ(ParseColumnSpec(big).size(), 341u);
+    EXPECT_EQ(ParseColumnLayout(big).size(), 341u);
 }
 
 TEST(ColumnSpec, FindsTitlesOnly)
 {
-    const std::string spec = "Name|140|0|Silver|80|0|140|1|0|";
-    EXPECT_EQ(FindColumnInSpec(spec, "silver", strcasecmp), 1);
-    EXPECT_EQ(FindColumnInSpec(spec, "NAME", strcasecmp), 0);
-    EXPECT_EQ(FindColumnInSpec(spec, "80", strcasecmp), -1);  // a width is no title
-    EXPECT_EQ(FindColumnInSpec(spec, "140", strcasecmp), 2);  // ... but a title may look like one
-    EXPECT_EQ(FindColumnInSpec(spec, "none", strcasecmp), -1);
-    EXPECT_EQ(FindColumnInSpec(spec, nullptr, strcasecmp), -1);
+    const std::string layout = "Name|140|0|Silver|80|0|140|1|0|";
+    EXPECT_EQ(FindColumnInLayout(layout, "silver", strcasecmp), 1);
+    EXPECT_EQ(FindColumnInLayout(layout, "NAME", strcasecmp), 0);
+    EXPECT_EQ(FindColumnInLayout(layout, "80", strcasecmp), -1);  // a width is no title
+    EXPECT_EQ(FindColumnInLayout(layout, "140", strcasecmp), 2);  // ... but a title may look like one
+    EXPECT_EQ(FindColumnInLayout(layout, "none", strcasecmp), -1);
+    EXPECT_EQ(FindColumnInLayout(layout, nullptr, strcasecmp), -1);
 }

@@ -1,22 +1,22 @@
-// The list control's column specification text: "title|width|format|" triples, read from a copy
+// The list control's column layout text: "title|width|format|" triples, read from a copy
 // of the text (at most 1024 fields, complete triples only).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr int kColumnSpecMaxFields = 1024;
+constexpr int kColumnLayoutMaxFields = 1024;
 
-struct ColumnSpecEntry {
+struct ColumnEntry {
     std::string title;
     int32_t width;
     int32_t format;  // the list view's column format: 0 left, 1 right, 2 centred
 };
 
-// The columns of the specification, in order.
-std::vector<ColumnSpecEntry> ParseColumnSpec(const std::string& spec);
+// The columns of the layout text, in order.
+std::vector<ColumnEntry> ParseColumnLayout(const std::string& layout);
 
 // Index of the first column whose title equals the name under the comparison (0 for equal), or
 // -1. Only titles are compared.
 using TitleCompare = int (*)(const char* a, const char* b);
-int FindColumnInSpec(const std::string& spec, const char* name, TitleCompare compare);
+int FindColumnInLayout(const std::string& layout, const char* name, TitleCompare compare);
