@@ -780,6 +780,9 @@ void LayHeldMeld(CCardGameScene* scene, const int32_t* ids, int32_t n, int32_t c
         if (!IsCard(ids[k])) continue;
         CCardSprite* card = seat->FindCard(ids[k], kCardInHand);
         if (!card) continue;
+        // Out of the hand at once: another chair's hand cards carry no ids, and the next lookup
+        // must not hand back this card again.
+        card->m_State = kCardInMeld;
         card->SetCardId(ids[k]);
         card->m_FaceUp = mine && k == n - 1;
         card->Redraw();

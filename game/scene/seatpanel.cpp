@@ -341,7 +341,9 @@ void CSeatPanel::AddMeld(CCardSprite* c1, CCardSprite* c2, CCardSprite* c3, CCar
         card->Redraw();
         if (!HasChild(card)) TakeCard(card, kMoveAtOnce, 0, 0);
     }
-    if (column == -1) ++m_NextMeldColumn;
+    // The next meld goes beyond every column in use, also after a meld laid in a column named
+    // by the caller (the opening's 龙 and 坎); a meld that grows stays in its own column.
+    if (row + 1 > m_NextMeldColumn) m_NextMeldColumn = row + 1;
     RebuildColumns();
     Layout(0);
 }

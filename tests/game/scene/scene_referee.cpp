@@ -79,6 +79,13 @@ bool SceneReferee::IsToPlay(int32_t chair) const
     return m->table->GetPhase() == RefereeTable::Phase::Play && m->table->Rules().GetActiveChair() == chair;
 }
 
+bool SceneReferee::InPlay() const
+{
+    const RefereeTable::Phase phase = m->table->GetPhase();
+    return phase == RefereeTable::Phase::Play || phase == RefereeTable::Phase::Claims ||
+           phase == RefereeTable::Phase::Advance;
+}
+
 std::vector<int32_t> SceneReferee::Hand(int32_t chair) const
 {
     CardId held[kBigHandIds];
@@ -91,4 +98,17 @@ std::vector<int32_t> SceneReferee::Hand(int32_t chair) const
 int32_t SceneReferee::MeldPoints(int32_t chair) const
 {
     return m->table->Rules().GetMeldPoints(chair);
+}
+
+std::vector<SceneReferee::Meld> SceneReferee::Melds(int32_t chair) const
+{
+    std::vector<Meld> melds;
+    for (const MeldRecord& r : m->table->Rules().GetGameMelds(chair)) {
+        Meld meld{r.m_Type, {}};
+        for (CardId id : r.m_Cards)
+            if (id >= 0) meld.cards.push_back(id);
+        std::sort(meld.cards.begin(), meld.cards.end());
+        melds.push_back(meld);
+    }
+    return melds;
 }

@@ -31,9 +31,17 @@ public:
     std::string Fault() const;
     // The chair is to play a card (the play phase, its turn).
     bool IsToPlay(int32_t chair) const;
+    // The opening is over: the cards are played and claimed.
+    bool InPlay() const;
     // The cards the chair holds, in id order; its meld points now.
     std::vector<int32_t> Hand(int32_t chair) const;
     int32_t MeldPoints(int32_t chair) const;
+    // The melds the chair holds, each with its type code and its card ids in id order.
+    struct Meld {
+        int32_t type;
+        std::vector<int32_t> cards;
+    };
+    std::vector<Meld> Melds(int32_t chair) const;
 
 private:
     struct Impl;

@@ -210,6 +210,12 @@ protected:
         if (code == kGameNoteRoundEnd && data.size() >= sizeof(GameStateBlock)) {
             std::memcpy(&app.store.m_State, data.data(), sizeof(GameStateBlock));
             std::memcpy(&app.lastSettlement, data.data(), sizeof app.lastSettlement);
+            // The sink keeps the player records that follow, as many as the block says it holds.
+            const size_t held = (data.size() - sizeof(GameStateBlock)) / sizeof(GamePlayerRecord);
+            const size_t players = std::min<size_t>(
+                {held, static_cast<size_t>(std::max(0, app.store.m_State.m_Settlement.m_PlayerRecordCount)), 4});
+            std::memcpy(app.store.m_Players, data.data() + sizeof(GameStateBlock), players * sizeof(GamePlayerRecord));
+            CheckSettlementMelds();
             app.store.m_Start.m_BankerRun = app.store.m_State.m_BankerRun;
             app.roundRunning = 0;
             ++m_roundsEnded;
@@ -271,6 +277,15 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
+    bool OwnMeldFaceUp(CardId id) const
+    {
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* card = scene->GetCard(i);
+            if (card && card->m_State == kCardInMeld && card->m_OwnerChair == kOwnChair && card->m_CardId == id)
+                return card->m_FaceUp != 0;
+        }
+        return false;
+    }
     CCardSprite* OwnCard(CardId id) const
     {
         for (int32_t i = 0; i < kCardCount; ++i) {
@@ -287,6 +302,131 @@ protected:
         return false;
     }
     void Post(int32_t type, void* data = nullptr) { scene->GetCore()->PostSystemMessage(type, data); }
+
+    // The melds of a chair as its seat's columns show them: the card ids of each column in id
+    // order, the columns sorted; a fault when two cards of a column lie in one place.
+    std::vector<std::vector<int32_t>> ShownMelds(int32_t chair, std::string* fault) const
+    {
+        std::map<int32_t, std::vector<CCardSprite*>> columns;
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* card = scene->GetCard(i);
+            if (card && card->m_State == kCardInMeld && card->m_OwnerChair == chair) columns[card->m_Row].push_back(card);
+        }
+        std::vector<std::vector<int32_t>> melds;
+        for (const auto& column : columns) {
+            std::vector<int32_t> ids, places;
+            for (const CCardSprite* card : column.second) {
+                ids.push_back(card->m_CardId);
+                places.push_back(card->m_RowPos);
+            }
+            std::sort(ids.begin(), ids.end());
+            std::sort(places.begin(), places.end());
+            if (std::adjacent_find(places.begin(), places.end()) != places.end())
+                *fault += "column " + std::to_string(column.first) + " holds two cards in one place; ";
+            melds.push_back(ids);
+        }
+        std::sort(melds.begin(), melds.end());
+        return melds;
+    }
+    static std::string Text(const std::vector<std::vector<int32_t>>& melds)
+    {
+        std::string text;
+        for (const auto& meld : melds) {
+            text += "{";
+            for (int32_t id : meld) text += std::to_string(id) + " ";
+            text += "} ";
+        }
+        return text;
+    }
+    // Every meld the referee counts has a column of its own on the table, with its cards.
+    void CheckMelds()
+    {
+        if (!m_table->InPlay() || AnyCardMoving() || !m_toScene.empty() || m_meldFaults >= 3) return;
+        for (int32_t c = 0; c < 4; ++c) {
+            std::string fault;
+            const std::vector<std::vector<int32_t>> shown = ShownMelds(c, &fault);
+            std::vector<std::vector<int32_t>> held;
+            for (const SceneReferee::Meld& meld : m_table->Melds(c)) held.push_back(meld.cards);
+            std::sort(held.begin(), held.end());
+            if (fault.empty() && shown == held) continue;
+            ++m_meldFaults;
+            ADD_FAILURE() << "round " << m_roundsStarted << ", chair " << c << ": " << fault << "the table shows "
+                          << Text(shown) << "and the referee holds " << Text(held);
+        }
+    }
+
+    // The melds the settlement box lists for a chair, as it reads the player record: the first
+    // five entries that are neither empty nor a 吃, by card index; none for a 天胡.
+    std::vector<int32_t> ListedMelds(int32_t chair) const
+    {
+        const GamePlayerRecord& p = app.store.m_Players[chair];
+        std::vector<int32_t> values;
+        if (p.m_Scores[HuPatternWord(kPatternTianhu) - 4] != 0) return values;
+        for (int32_t k = 0; k < 5; ++k) {
+            const int32_t kind = p.m_Groups[k].m_Kind, value = p.m_Groups[k].m_Members[0];
+            if (kind != 0 && kind != kMeldTypeChi && value > 0 && value <= 20) values.push_back(value);
+        }
+        std::sort(values.begin(), values.end());
+        return values;
+    }
+    // At the round's end the box lists what the columns show: every column of one face (碰, 坎,
+    // 扫, 龙, 提, 跑) is listed, and a chair that did not win has nothing listed besides. The
+    // winner's record also names the groups of its winning hand.
+    void CheckSettlementMelds()
+    {
+        for (int32_t c = 0; c < 4; ++c) {
+            std::string fault;
+            std::vector<int32_t> big;
+            for (const std::vector<int32_t>& meld : ShownMelds(c, &fault)) {
+                const int32_t index = CardIndexOf(meld.front());
+                if (std::all_of(meld.begin(), meld.end(), [&](int32_t id) { return CardIndexOf(id) == index; }))
+                    big.push_back(index);
+            }
+            std::sort(big.begin(), big.end());
+            const std::vector<int32_t> listed = ListedMelds(c);
+            const GamePlayerRecord& p = app.store.m_Players[c];
+            if (p.m_Scores[HuPatternWord(kPatternTianhu) - 4] != 0) continue;
+            if (c == app.store.m_State.m_Settlement.m_FirstWinner) {
+                for (int32_t index : big)
+                    EXPECT_LE(std::count(big.begin(), big.end(), index), std::count(listed.begin(), listed.end(), index))
+                        << "round " << m_roundsEnded << ", the winner's meld of index " << index << " is not listed";
+            } else {
+                EXPECT_EQ(listed, big) << "round " << m_roundsEnded << ", chair " << c;
+            }
+        }
+    }
+    // Plays until `done` holds with the table at rest (at most `ms` of the table's time).
+    template <typename Done>
+    bool PlayUntil(Done done, uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 150) {
+            if (!AnyCardMoving() && m_toScene.empty() && done()) return true;
+            Act();
+            Advance(150);
+            CheckMelds();
+        }
+        return false;
+    }
+    struct Place {
+        int32_t id, row, pos, x, y;
+        bool operator==(const Place& o) const
+        {
+            return id == o.id && row == o.row && pos == o.pos && x == o.x && y == o.y;
+        }
+    };
+    // The meld cards of a chair with their columns and where they lie, in id order.
+    std::vector<Place> MeldPlaces(int32_t chair) const
+    {
+        std::vector<Place> places;
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* card = scene->GetCard(i);
+            if (!card || card->m_State != kCardInMeld || card->m_OwnerChair != chair || !card->GetPicture()) continue;
+            places.push_back({card->m_CardId, card->m_Row, card->m_RowPos, card->GetPicture()->GetX(),
+                              card->GetPicture()->GetY()});
+        }
+        std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.id < b.id; });
+        return places;
+    }
 
     // One look at the table and at most one action, as a person at it would.
     void Act()
@@ -349,6 +489,7 @@ protected:
             if (m_table->Finished() && m_toScene.empty()) break;
             Act();
             Advance(150);
+            CheckMelds();
         }
         Advance(6000);  // the last settlement box
         return m_table->Finished();
@@ -386,6 +527,7 @@ protected:
     int32_t m_result = 0, m_sequence = 0, m_requests = 0, m_refusedOwn = 0;
     int32_t m_refereePoints[4] = {};
     int32_t m_roundsStarted = 0, m_roundsEnded = 0, m_continued = 0;
+    int32_t m_meldFaults = 0;
     CardId m_chiTried = -1;
     size_t m_resyncsDone = 0;
     Actions m_actions;
@@ -416,6 +558,48 @@ TEST_F(RefereeRoundTest, ThreeGamesOfAnother)
 {
     PlayThreeGames(11);
 }
+
+// Seed 5 deals the user three 一 (0, 10, 30), laid as a 坎 when the round opens, and a pair of
+// 八 that becomes a 碰 of 7, 17, 27 later: the 坎 keeps its column and its places.
+TEST_F(RefereeRoundTest, AMeldOfTheDealKeepsItsColumnAfterAPeng)
+{
+    Begin(5, 1);
+    auto holds = [this](int32_t type) {
+        for (const SceneReferee::Meld& meld : m_table->Melds(kOwnChair))
+            if (meld.type == type) return true;
+        return false;
+    };
+    ASSERT_TRUE(PlayUntil([&] { return m_table->InPlay() && MeldPlaces(kOwnChair).size() == 3; }, 60000));
+    const std::vector<Place> kan = MeldPlaces(kOwnChair);
+    ASSERT_TRUE(holds(kMeldTypeKan));
+    EXPECT_EQ(kan[0].id, 0);
+    EXPECT_EQ(kan[1].id, 10);
+    EXPECT_EQ(kan[2].id, 30);
+    for (const Place& p : kan) EXPECT_EQ(p.row, 0);
+    // Face down but the third, which the user sees.
+    int32_t faceUp = 0;
+    for (const Place& p : kan) faceUp += OwnMeldFaceUp(p.id);
+    EXPECT_EQ(faceUp, 1);
+
+    ASSERT_TRUE(PlayUntil([&] { return holds(kMeldTypePeng); }, 10 * 60 * 1000));
+    const std::vector<Place> both = MeldPlaces(kOwnChair);
+    ASSERT_EQ(both.size(), 6u);
+    std::vector<Place> stays, peng;
+    for (const Place& p : both) (p.id == 0 || p.id == 10 || p.id == 30 ? stays : peng).push_back(p);
+    EXPECT_EQ(stays, kan) << "the 坎 lies where it lay";
+    ASSERT_EQ(peng.size(), 3u);
+    EXPECT_EQ(peng[0].id, 7);
+    EXPECT_EQ(peng[1].id, 17);
+    EXPECT_EQ(peng[2].id, 27);
+    for (const Place& p : peng) {
+        EXPECT_EQ(p.row, 1) << "the 碰 takes the next column";
+        EXPECT_NE(p.x, kan[0].x);
+    }
+    ASSERT_TRUE(PlayGames(20 * 60 * 1000));
+    EXPECT_EQ(m_meldFaults, 0);
+    EXPECT_EQ(ListedMelds(kOwnChair), (std::vector<int32_t>{1, 8})) << "the box lists the 坎 and the 碰";
+}
+
 
 }  // namespace
 }  // namespace scenetest
