@@ -67,7 +67,8 @@ bench: bench-build native windows
 soak: native
 	@DOVI_SOAK_GAMES=1000 build/native/tests/testbed_referee_soak
 
-# make fuzz FUZZ_SECONDS=600: every fuzz target for that long.
+# make fuzz FUZZ_SECONDS=600: every fuzz target for that long; an input slower than its target's
+# time-out (fuzz/timeouts) fails the run as a crash does.
 FUZZ_SECONDS ?= 300
 fuzz: fuzz-build
 	@DOVI_FUZZ_SECONDS=$(FUZZ_SECONDS) ./cmake/run-tests.sh --fuzz-only

@@ -33,6 +33,13 @@ done
 
 if ls build/fuzz/fuzz/fuzz_* >/dev/null 2>&1; then
   echo "== fuzz targets, ${fuzz_seconds} s each, side by side"
+  # An input slower than its target's time-out (fuzz/timeouts) fails the run as a crash does.
+  timeout_of() {
+    local t
+    t=$(awk -v n="$1" '$1 == n { print $2; exit }' fuzz/timeouts)
+    [ -n "$t" ] || t=$(awk '$1 == "default" { print $2; exit }' fuzz/timeouts)
+    echo "${t:-2}"
+  }
   pids=()
   names=()
   for target in build/fuzz/fuzz/fuzz_*; do
@@ -40,7 +47,8 @@ if ls build/fuzz/fuzz/fuzz_* >/dev/null 2>&1; then
     name=$(basename "$target"); corpus=fuzz/corpus/${name#fuzz_}
     work=build/fuzz/work-${name#fuzz_}; mkdir -p "$work"
     dirs="$work"; [ -d "$corpus" ] && dirs="$work $corpus"
-    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 -artifact_prefix="build/fuzz/$name-" $dirs >build/fuzz/$name.log 2>&1 &
+    "$target" -max_total_time="$fuzz_seconds" -timeout="$(timeout_of "${name#fuzz_}")" -print_final_stats=0 \
+      -artifact_prefix="build/fuzz/$name-" $dirs >build/fuzz/$name.log 2>&1 &
     pids+=($!); names+=("$name")
   done
   for i in "${!pids[@]}"; do
@@ -48,7 +56,12 @@ if ls build/fuzz/fuzz/fuzz_* >/dev/null 2>&1; then
     if wait "${pids[$i]}"; then
       echo "$name: no findings"; passed=$((passed + 1))
     else
-      echo "$name: FAILED"; tail -n 40 build/fuzz/$name.log; failed=$((failed + 1)); status=1
+      if grep -q 'ERROR: libFuzzer: timeout' build/fuzz/$name.log; then
+        echo "$name: FAILED: an input ran longer than $(timeout_of "${name#fuzz_}") s"
+      else
+        echo "$name: FAILED"
+      fi
+      tail -n 40 build/fuzz/$name.log; failed=$((failed + 1)); status=1
     fi
   done
 fi
