@@ -10,6 +10,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/script/script_lexer.h"
 #include "engine/util/fileutil.h"
+#include "engine/util/gamelog.h"
 
 namespace {
 
@@ -120,11 +121,12 @@ void ScriptSystem::DestroyInstance(uint32_t runId) { m_running.erase(runId); }
 int32_t ScriptSystem::StartScript(const std::string& name, const std::string& arguments) {
   auto found = m_templates.find(name);
   if (found == m_templates.end()) {
-    ReportError(FormatScriptMessage("<break;break;>   脚本运行错误,%s不存在!<break;break>", name));
+    ReportRunError(
+        name, FormatScriptMessage("<break;break;>   脚本运行错误,%s不存在!<break;break>", name));
     return kScriptError;
   }
   if (GetRunningCount() >= kScriptInstanceLimit) {
-    ReportError(FormatScriptMessage("脚本运行实例过多,%s未能启动!", name));
+    ReportRunError(name, FormatScriptMessage("脚本运行实例过多,%s未能启动!", name));
     return kScriptError;
   }
   auto program = std::make_unique<ScriptProgram>(found->second);
@@ -158,7 +160,7 @@ int32_t ScriptSystem::RunOne(ScriptProgram* p) {
       p->errorText = ScriptValue::Text(
           FormatScriptMessage("脚本%s运行超过%s步仍未等待,已被停止!", p->name.GetText(), line));
       p->status = kScriptError;
-      ReportError(p->errorText.GetText());
+      ReportRunError(p->name.GetText(), p->errorText.GetText());
       return kScriptError;
     }
     switch (p->Step()) {
@@ -173,13 +175,13 @@ int32_t ScriptSystem::RunOne(ScriptProgram* p) {
         if (r == kScriptError) {
           p->status = kScriptError;
           // A caller whose callee failed says nothing more: the callee has reported.
-          if (!p->calleeFailed) ReportError(p->errorText.GetText());
+          if (!p->calleeFailed) ReportRunError(p->name.GetText(), p->errorText.GetText());
           return kScriptError;
         }
         continue;
       }
       case kScriptError:
-        ReportError(p->errorText.GetText());
+        ReportRunError(p->name.GetText(), p->errorText.GetText());
         return kScriptError;
       case kScriptStopped:
         return kScriptStopped;
@@ -224,7 +226,7 @@ int32_t ScriptSystem::RunProgram(ScriptProgram* p) {
   if (m_depth >= kScriptDepthLimit) {
     p->errorText = ScriptValue::Text(FormatScriptMessage("脚本%s调用嵌套过深,已被停止!", p->name.GetText()));
     p->status = kScriptError;
-    ReportError(p->errorText.GetText());
+    ReportRunError(p->name.GetText(), p->errorText.GetText());
     Finish(p, kScriptError);
     return kScriptError;
   }
@@ -348,6 +350,20 @@ void ScriptSystem::ReportError(const std::string& text) {
   std::memcpy(copy, text.data(), length);
   copy[length] = 0;
   if (PostEngineMessage(kScriptMessageFloat, copy, 0, 0) == 0) FreeMessageData(copy);
+}
+
+void ScriptSystem::ReportRunError(const std::string& script, const std::string& text) {
+  if (text.empty()) return;
+  if (m_reportBoxes < kScriptReportBoxLimit && m_reportedScripts.count(script) == 0) {
+    m_reportedScripts.insert(script);
+    if (++m_reportBoxes < kScriptReportBoxLimit) {
+      ReportError(text);
+      return;
+    }
+    ReportError("脚本错误过多,此后的脚本错误只写入日志!");
+  }
+  ++m_loggedReports;
+  WriteGameLog("%s", text.c_str());
 }
 
 int32_t ScriptSystem::ReportArgumentError(ScriptProgram* p, int32_t code) {

@@ -10,11 +10,15 @@
 // Bounds that keep a script from stalling the user-interface thread: a budget of statements per
 // engine clock tick shared by every script (a loop without a wait fails when it runs out), and a
 // limit on nested runs (serial calls, script starts from scripts) beyond which a call fails.
+// A failing run reports in a box once a script (its later failures go to the engine log), and the
+// whole system opens a bounded number of such boxes, the last of them saying that the rest go to
+// the log: a script that keeps starting copies of itself fails a thousand times a frame.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +43,8 @@ constexpr int32_t kScriptDepthLimit = 32;
 // Running instances at most (waiting ones included): a script that keeps starting scripts that
 // wait would otherwise grow without end.
 constexpr int32_t kScriptInstanceLimit = 1024;
+// Boxes of run-time failures one script system opens at most, the one that says so included.
+constexpr int32_t kScriptReportBoxLimit = 32;
 
 // The data of messages 131 and 132.
 struct ScriptWakeRecord {
@@ -62,6 +68,8 @@ class ScriptSystem : public EngineObject {
   virtual int32_t CallHostFunction(ScriptProgram* program);
   // Shows the text as the engine's floating message (message 88, queued), cut to 1024 bytes.
   virtual void ReportError(const std::string& text);
+  // Run-time failures, past their bound, that went to the engine log instead of a box.
+  int32_t GetLoggedReportCount() const { return m_loggedReports; }
   // Records the tagged message of the code as the instance's error (the run loop reports it,
   // once) and returns 13000.
   virtual int32_t ReportArgumentError(ScriptProgram* program, int32_t code);
@@ -131,6 +139,10 @@ class ScriptSystem : public EngineObject {
   bool StatementLines(std::string_view statement, bool needSemicolon, std::string* out,
                       size_t* consumed);
 
+  // Reports a failure of a run of the named script: in a box (ReportError) when the script has
+  // not had one yet and the system's boxes are not used up, else in the engine log.
+  void ReportRunError(const std::string& script, const std::string& text);
+
   ScriptProgram* Add(std::unique_ptr<ScriptProgram> program);
   void DestroyInstance(uint32_t runId);
   // The end of a run: results to a serial caller, the end message, the instance destroyed; the
@@ -165,6 +177,9 @@ class ScriptSystem : public EngineObject {
   bool m_budgetStarted = false;
   int32_t m_depth = 0;
   std::vector<int32_t> m_canvasIds;
+  std::set<std::string> m_reportedScripts;
+  int32_t m_reportBoxes = 0;
+  int32_t m_loggedReports = 0;
 };
 
 // The resource manager's loader of script texts (a ScriptSystem's LoadScriptText).

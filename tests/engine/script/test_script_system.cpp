@@ -193,8 +193,10 @@ TEST_F(ScriptTest, AFailingCalleeFailsItsCallerWithOneReport) {
   EXPECT_EQ(scripts->StartScript("u", ""), kScriptWaiting);
   Advance(100);
   EXPECT_EQ(Records(), "");
-  EXPECT_EQ(scripts->reports.size(), 3u);
+  // bad's second failure has had its box already: it goes to the log.
+  EXPECT_EQ(scripts->reports.size(), 2u);
   for (const std::string& report : scripts->reports) EXPECT_EQ(report, "运算错误,除数为零:1/0");
+  EXPECT_EQ(scripts->GetLoggedReportCount(), 1);
   EXPECT_EQ(scripts->GetRunningCount(), 0);
 }
 
@@ -289,6 +291,33 @@ TEST_F(ScriptTest, ParallelSelfCallsEndWithTheBudget) {
   Advance(10);  // every start within one message run shares one budget
   EXPECT_FALSE(scripts->reports.empty());
   EXPECT_EQ(scripts->GetRunningCount(), 0);
+}
+
+TEST_F(ScriptTest, AScriptThatStartsItselfTwiceInParallelOpensOneBox) {
+  // Its copies double every frame until the instance limit refuses them, a thousand a frame.
+  ASSERT_EQ(Run("并行; t();\r\n并行; t();"), kScriptEnd);
+  for (int frame = 0; frame < 24; ++frame) Advance(10);
+  EXPECT_EQ(scripts->reports, std::vector<std::string>{"脚本运行实例过多,t未能启动!"});
+  EXPECT_GT(scripts->GetLoggedReportCount(), 1000);
+  // The one box is a canvas with its button.
+  EXPECT_LE(m_scene.GetCore()->GetItemCount(), 2);
+}
+
+TEST_F(ScriptTest, RunErrorsOpenABoxAScriptAndABoundedNumberInAll) {
+  std::string text;
+  for (int i = 0; i < kScriptReportBoxLimit + 4; ++i)
+    text += Script("s" + std::to_string(i), "x = 1 / 0;");
+  ASSERT_EQ(scripts->LoadScriptText(ScriptValue::Text(text)), kScriptReportBoxLimit + 4);
+  for (int i = 0; i < kScriptReportBoxLimit + 4; ++i) {
+    EXPECT_EQ(scripts->StartScript("s" + std::to_string(i), ""), kScriptError);
+  }
+  ASSERT_EQ(scripts->reports.size(), static_cast<size_t>(kScriptReportBoxLimit));
+  EXPECT_EQ(scripts->reports[kScriptReportBoxLimit - 2], "运算错误,除数为零:1/0");
+  EXPECT_EQ(scripts->reports.back(), "脚本错误过多,此后的脚本错误只写入日志!");
+  EXPECT_EQ(scripts->GetLoggedReportCount(), 5);
+  // A script that fails to load still says so.
+  EXPECT_EQ(scripts->LoadScriptText(ScriptValue::Text(Script("bad", "x = ;"))), -1);
+  EXPECT_EQ(scripts->reports.back(), "赋值语句缺少表达式:x = ;");
 }
 
 // ---- the resource hook ----------------------------------------------------------------------------
