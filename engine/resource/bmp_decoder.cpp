@@ -1,6 +1,7 @@
 // BMP: the OS/2 core header and the Windows headers of 40, 56, 108 and 124 bytes; 1, 4 and 8
 // bits per pixel through the colour table, 16 and 32 bits through bit masks, 24 bits as blue,
-// green, red. Run-length coded files are refused. Every row must be in the file.
+// green, red. Run-length coded files are refused. Every row must be in the file. A pixel offset
+// of 0 stands for the pixels right after the header and its tables.
 #include <cstring>
 #include <vector>
 
@@ -33,7 +34,8 @@ struct Channel {
 
 bool DecodeBmp(const uint8_t* p, uint32_t n, uint64_t maxBytes, DecodedPicture* out) {
     if (!p || !out || n < 26 || p[0] != 'B' || p[1] != 'M') return false;
-    const uint32_t offset = PictureLe32(p + 10), header = PictureLe32(p + 14);
+    uint32_t offset = PictureLe32(p + 10);
+    const uint32_t header = PictureLe32(p + 14);
     if (header != 12 && header != 40 && header != 56 && header != 108 && header != 124) return false;
     if (uint64_t(14) + header > n) return false;
     int64_t width, height;
@@ -57,6 +59,15 @@ bool DecodeBmp(const uint8_t* p, uint32_t n, uint64_t maxBytes, DecodedPicture* 
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     if (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32))) return false;
 
+    if (offset == 0) {
+        // A writer that left the pixel offset out: the pixels follow the header, the bit masks
+        // of a 40-byte header and the colour table (of 2^bits entries unless the header gives
+        // its count; true-colour pictures may carry one too).
+        const uint64_t masksBytes = header == 40 && compression == 3 ? 12 : 0;
+        const uint64_t entries = colours && header != 12 ? colours : bits <= 8 ? (1u << bits) : 0;
+        if (entries > 256) return false;
+        offset = uint32_t(14 + header + masksBytes + entries * (header == 12 ? 3 : 4));
+    }
     uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
     if (bits == 16 || bits == 32) {
         if (compression == 0) {

@@ -1,6 +1,9 @@
 // GIF 87a and 89a: every picture of the file becomes one frame of the logical screen, drawn over
 // what the frames before it left, with the transparency, delay and disposal of its graphic
-// control block. Pixels no picture has drawn are clear (0, 0, 0, 0).
+// control block. Pixels no picture has drawn are clear (0, 0, 0, 0). A picture that reaches past
+// the logical screen is clipped to it, and a file without any colour table is drawn with the
+// default table (GifDefaultColourTable), as the usual readers show both.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -47,15 +50,19 @@ int CountFrames(const uint8_t* p, uint32_t n) {
 // of the interlaced passes when it is interlaced.
 class FrameWriter {
 public:
-    FrameWriter(uint8_t* screen, uint32_t screenWidth, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                bool interlaced, const uint8_t* table, uint32_t entries, int32_t transparent)
-        : m_screen(screen), m_screenWidth(screenWidth), m_x(x), m_y(y), m_w(w), m_h(h), m_interlaced(interlaced),
-          m_table(table), m_entries(entries), m_transparent(transparent) {}
+    FrameWriter(uint8_t* screen, uint32_t screenWidth, uint32_t screenHeight, uint32_t x,
+                uint32_t y, uint32_t w, uint32_t h, bool interlaced, const uint8_t* table,
+                uint32_t entries, int32_t transparent)
+        : m_screen(screen), m_screenWidth(screenWidth), m_screenHeight(screenHeight), m_x(x),
+          m_y(y), m_w(w), m_h(h), m_interlaced(interlaced), m_table(table), m_entries(entries),
+          m_transparent(transparent) {}
 
     void Put(uint32_t index) {
         if (m_row >= m_h || m_w == 0) return;  // codes beyond the last pixel are ignored
-        // Transparent pixels and indices outside the table leave what was there.
-        if (int32_t(index) != m_transparent && index < m_entries) {
+        // Transparent pixels, indices outside the table and pixels outside the screen leave
+        // what was there.
+        if (int32_t(index) != m_transparent && index < m_entries &&
+            m_x + m_column < m_screenWidth && m_y + m_row < m_screenHeight) {
             uint8_t* o = m_screen + 4 * ((uint64_t(m_y) + m_row) * m_screenWidth + m_x + m_column);
             o[0] = m_table[3 * index];
             o[1] = m_table[3 * index + 1];
@@ -75,7 +82,7 @@ public:
 
 private:
     uint8_t* m_screen;
-    uint32_t m_screenWidth, m_x, m_y, m_w, m_h;
+    uint32_t m_screenWidth, m_screenHeight, m_x, m_y, m_w, m_h;
     bool m_interlaced;
     const uint8_t* m_table;
     uint32_t m_entries;
@@ -140,6 +147,21 @@ bool DecodeLzw(const std::vector<uint8_t>& data, int minCodeSize, FrameWriter& w
 
 }  // namespace
 
+const uint8_t* GifDefaultColourTable() {
+    // The format leaves a file without colour tables to the reader's own table and asks that it
+    // begin with black and white, so that two-colour pictures show; the other entries are greys
+    // of their index.
+    struct Table {
+        uint8_t rgb[3 * kGifDefaultColourEntries];
+        Table() {
+            for (uint32_t e = 0; e < kGifDefaultColourEntries; ++e)
+                rgb[3 * e] = rgb[3 * e + 1] = rgb[3 * e + 2] = e == 1 ? 255 : uint8_t(e);
+        }
+    };
+    static const Table table;
+    return table.rgb;
+}
+
 bool DecodeGif(const uint8_t* p, uint32_t n, uint64_t maxBytes, DecodedPicture* out) {
     if (!p || !out || n < 13 || std::memcmp(p, "GIF8", 4) != 0 || (p[4] != '7' && p[4] != '9') || p[5] != 'a')
         return false;
@@ -191,7 +213,11 @@ bool DecodeGif(const uint8_t* p, uint32_t n, uint64_t maxBytes, DecodedPicture* 
             table = p + i;
             i += 3u * entries;
         }
-        if (i >= n || !table || fx + fw > width || fy + fh > height) break;
+        if (!table) {
+            table = GifDefaultColourTable();
+            entries = kGifDefaultColourEntries;
+        }
+        if (i >= n) break;
         const int minCodeSize = p[i++];
         data.clear();
         while (i < n && p[i] != 0) {
@@ -203,13 +229,16 @@ bool DecodeGif(const uint8_t* p, uint32_t n, uint64_t maxBytes, DecodedPicture* 
         ++i;
         if (minCodeSize < 1 || minCodeSize > 11) break;
         if (disposal == 3) saved = screen;
-        FrameWriter writer(screen.data(), width, fx, fy, fw, fh, (flags & 0x40) != 0, table, entries, transparent);
+        FrameWriter writer(screen.data(), width, height, fx, fy, fw, fh, (flags & 0x40) != 0, table,
+                           entries, transparent);
         if (!DecodeLzw(data, minCodeSize, writer)) break;
         pixels.insert(pixels.end(), screen.begin(), screen.end());
         delays.push_back(delay);
         // What the picture leaves for the next one.
-        if (disposal == 2) {
-            for (uint32_t y = fy; y < fy + fh; ++y) std::memset(&screen[(size_t(y) * width + fx) * 4], 0, size_t(fw) * 4);
+        if (disposal == 2 && fx < width) {
+            const uint32_t clippedWidth = std::min(fw, width - fx);
+            for (uint32_t y = fy; y < fy + fh && y < height; ++y)
+                std::memset(&screen[(size_t(y) * width + fx) * 4], 0, size_t(clippedWidth) * 4);
         } else if (disposal == 3) {
             screen.swap(saved);
         }

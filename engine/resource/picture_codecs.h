@@ -20,6 +20,14 @@ bool DecodeGif(const uint8_t* bytes, uint32_t length, uint64_t maxBytes, Decoded
 bool DecodeJpeg(const uint8_t* bytes, uint32_t length, uint64_t maxBytes, DecodedPicture* out);
 bool DecodeTga(const uint8_t* bytes, uint32_t length, uint64_t maxBytes, DecodedPicture* out);
 
+// Whether a PNG tRNS chunk of this length belongs to a picture of the colour type with that many
+// palette entries read so far (a paletted picture's tRNS follows its PLTE).
+bool PngTransparencyFits(uint8_t colourType, uint32_t paletteEntries, uint32_t length);
+
+// The colour table of a GIF picture when the file has neither a global nor a local one.
+constexpr uint32_t kGifDefaultColourEntries = 256;
+const uint8_t* GifDefaultColourTable();  // red, green, blue of each entry
+
 // Little-endian and big-endian words of the formats (the caller has checked the bytes exist).
 inline uint32_t PictureLe16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 inline uint32_t PictureLe32(const uint8_t* p) { return PictureLe16(p) | (PictureLe16(p + 2) << 16); }

@@ -26,7 +26,7 @@ struct FilePalette {
 bool PngPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
     if (n < 8 || std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
     uint64_t i = 8;
-    bool paletted = false;
+    bool paletted = false, seenTransparency = false;
     std::vector<uint8_t> alphas;
     while (i + 12 <= n) {
         uint32_t len = PictureBe32(p + i);
@@ -43,7 +43,11 @@ bool PngPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
             for (uint32_t e = 0; e < len / 3; ++e)
                 out->rgba.insert(out->rgba.end(), {data[3 * e], data[3 * e + 1], data[3 * e + 2], 255});
         } else if (std::memcmp(type, "tRNS", 4) == 0) {
-            alphas.assign(data, data + len);
+            // The decoder's rule: the first tRNS that fits the palette read before it.
+            if (!seenTransparency && PngTransparencyFits(3, uint32_t(out->rgba.size() / 4), len)) {
+                alphas.assign(data, data + len);
+                seenTransparency = true;
+            }
         } else if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) {
             break;
         }
@@ -54,8 +58,9 @@ bool PngPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
     return true;
 }
 
-// GIF: the first picture's colour table (its local one, else the global one) and the
-// transparent index of its graphic control block. Pixels left open decode as 0, 0, 0, 0.
+// GIF: the first picture's colour table (its local one, else the global one, else the default
+// one) and the transparent index of its graphic control block. Pixels left open decode as
+// 0, 0, 0, 0.
 bool GifPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
     if (n < 13) return false;
     const uint8_t* table = nullptr;
@@ -88,7 +93,12 @@ bool GifPalette(const uint8_t* p, uint32_t n, FilePalette* out) {
             return false;
         }
     }
-    if (!table || uint64_t(table - p) + 3u * entries > n) return false;
+    if (!table) {
+        table = GifDefaultColourTable();
+        entries = kGifDefaultColourEntries;
+    } else if (uint64_t(table - p) + 3u * entries > n) {
+        return false;
+    }
     out->rgba.clear();
     for (uint32_t e = 0; e < entries; ++e)
         out->rgba.insert(out->rgba.end(), {table[3 * e], table[3 * e + 1], table[3 * e + 2], 255});

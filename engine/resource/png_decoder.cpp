@@ -179,6 +179,15 @@ bool Inflate(const std::vector<uint8_t>& stream, uint8_t* out, uint64_t want) {
 
 }  // namespace
 
+bool PngTransparencyFits(uint8_t colourType, uint32_t paletteEntries, uint32_t length) {
+    switch (colourType) {
+    case 0: return length == 2;  // a grey sample
+    case 2: return length == 6;  // red, green and blue samples
+    case 3: return paletteEntries > 0 && length > 0 && length <= paletteEntries;  // after PLTE
+    default: return false;  // a picture with an alpha channel has no key colour
+    }
+}
+
 bool DecodePng(const uint8_t* p, uint32_t n, uint64_t maxBytes, DecodedPicture* out) {
     if (!p || !out || n < 8 || std::memcmp(p, kSignature, 8) != 0) return false;
     Png png;
@@ -212,18 +221,18 @@ bool DecodePng(const uint8_t* p, uint32_t n, uint64_t maxBytes, DecodedPicture* 
             png.paletteEntries = len / 3;
             for (uint32_t e = 0; e < png.paletteEntries; ++e) std::memcpy(png.palette[e], data + 3 * e, 3);
         } else if (std::memcmp(type, "tRNS", 4) == 0) {
-            if (seenData) return false;
-            if (png.colourType == 3) {
-                if (png.paletteEntries == 0 || len > png.paletteEntries) return false;
-                for (uint32_t e = 0; e < len; ++e) png.palette[e][3] = data[e];
-            } else if (png.colourType == 0 && len == 2) {
-                png.keyColour[0] = uint16_t(PictureBe16(data));
-            } else if (png.colourType == 2 && len == 6) {
-                for (int c = 0; c < 3; ++c) png.keyColour[c] = uint16_t(PictureBe16(data + 2 * c));
-            } else {
-                return false;  // a picture with an alpha channel has no key colour
+            // An ancillary chunk's fault costs that chunk: a tRNS after the pixels, repeated, or
+            // not fitting the colour type or palette is passed over and the picture kept.
+            if (!seenData && !png.hasTransparency &&
+                PngTransparencyFits(png.colourType, png.paletteEntries, len)) {
+                if (png.colourType == 3) {
+                    for (uint32_t e = 0; e < len; ++e) png.palette[e][3] = data[e];
+                } else {
+                    for (int c = 0; c < png.channels; ++c)
+                        png.keyColour[c] = uint16_t(PictureBe16(data + 2 * c));
+                }
+                png.hasTransparency = true;
             }
-            png.hasTransparency = true;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (png.colourType == 3 && png.paletteEntries == 0) return false;
             seenData = true;

@@ -15,9 +15,11 @@ if(DOVI_WINDOWS AND TARGET engine_sound_sound_gui)
                "DOVI_SOUND_CAPTURE=${CMAKE_BINARY_DIR}/sound-capture/engine_sound_sound_gui/cap.wav")
 endif()
 
-# The picture decoders' tests read the picture fuzz target's corpus: its seeds must decode and the
-# inputs kept there as refusals must be refused.
+# The picture decoders' tests read the picture fuzz target's corpus (its seeds must decode and the
+# inputs kept there as refusals must be refused) and the pictures beside them (files as other
+# readers show them).
 if(TARGET engine_resource_picture_decoders)
   target_compile_definitions(engine_resource_picture_decoders PRIVATE
-                             DOVI_PICTURE_CORPUS="${DOVI_ROOT}/fuzz/corpus/picture")
+                             DOVI_PICTURE_CORPUS="${DOVI_ROOT}/fuzz/corpus/picture"
+                             DOVI_PICTURE_FIXTURES="${DOVI_ROOT}/tests/engine/resource/pictures")
 endif()

@@ -1,6 +1,7 @@
 // The picture decoders: the fuzz target's corpus (every seed decodes, every input kept as a refusal
-// is refused), what the seeds show, hostile JPEG marker segments, files that cannot hold the
-// size they declare, cut files, the size limit and the format told by content.
+// is refused), what the seeds show, files that break a rule other readers forgive (pictures/),
+// hostile JPEG marker segments, files that cannot hold the size they declare, cut files, the size
+// limit and the format told by content.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,155 @@ TEST(PictureDecoders, SeedsShowTheirPictures) {
             EXPECT_NEAR(p[0], e.r, c.tolerance) << c.file << " at " << e.x << "," << e.y << " frame " << e.frame;
             EXPECT_NEAR(p[1], e.g, c.tolerance) << c.file << " at " << e.x << "," << e.y << " frame " << e.frame;
             EXPECT_NEAR(p[2], e.b, c.tolerance) << c.file << " at " << e.x << "," << e.y << " frame " << e.frame;
+        }
+    }
+}
+
+Bytes Fixture(const std::string& name) {
+    return ReadFile(std::string(DOVI_PICTURE_FIXTURES) + "/" + name);
+}
+
+// The PNG without its chunks of that type.
+Bytes WithoutPngChunks(const Bytes& png, const char* type) {
+    Bytes out(png.begin(), png.begin() + 8);
+    for (size_t i = 8; i + 12 <= png.size();) {
+        const size_t len = (size_t(png[i]) << 24) | (size_t(png[i + 1]) << 16) |
+                           (size_t(png[i + 2]) << 8) | png[i + 3];
+        if (std::memcmp(&png[i + 4], type, 4) != 0)
+            out.insert(out.end(), png.begin() + long(i), png.begin() + long(i + 12 + len));
+        i += 12 + len;
+    }
+    return out;
+}
+
+TEST(PictureDecoders, FilesOtherReadersForgiveShowAsTheyShowThem) {
+    struct Pixel {
+        uint32_t x, y, frame;
+        uint8_t r, g, b, a;
+    };
+    struct Case {
+        const char* file;
+        uint32_t width, height, frames;
+        std::vector<Pixel> pixels;
+        int paletteCount;  // of the record, -1 when it is true colour
+        uint32_t flags;    // of the record
+    } cases[] = {
+        // A GIF picture reaching past the logical screen is clipped to it, as the first frame and
+        // as a later one (the frames after it follow).
+        {"gif_first_frame_past_screen.gif",
+         4,
+         2,
+         0,
+         {{0, 0, 0, 0, 0, 0, 0},
+          {2, 0, 0, 255, 0, 0, 255},
+          {3, 0, 0, 0, 255, 0, 255},
+          {3, 1, 0, 0, 0, 255, 255}},
+         -1,
+         kImageTransparent},
+        {"gif_frame_past_screen.gif",
+         2,
+         2,
+         3,
+         {{0, 1, 1, 255, 0, 0, 255},
+          {1, 1, 1, 0, 255, 0, 255},
+          {0, 0, 2, 0, 0, 255, 255},
+          {1, 1, 2, 0, 255, 0, 255}},
+         4,
+         kImageOwnPalette | kImageDurations},
+        // Without any colour table: black and white first.
+        {"gif_no_colour_table.gif",
+         2,
+         2,
+         0,
+         {{0, 0, 0, 0, 0, 0, 255}, {1, 0, 0, 255, 255, 255, 255}, {0, 1, 0, 255, 255, 255, 255}},
+         256,
+         kImageOwnPalette},
+        // A tRNS that is misplaced or does not fit is dropped and the picture kept.
+        {"png_trns_after_idat.png",
+         3,
+         1,
+         0,
+         {{0, 0, 0, 255, 0, 0, 255}, {2, 0, 0, 0, 0, 255, 255}},
+         3,
+         kImageOwnPalette},
+        {"png_trns_before_plte.png", 3, 1, 0, {{0, 0, 0, 255, 0, 0, 255}}, 3, kImageOwnPalette},
+        {"png_trns_longer_than_palette.png",
+         3,
+         1,
+         0,
+         {{0, 0, 0, 255, 0, 0, 255}},
+         3,
+         kImageOwnPalette},
+        {"png_trns_grey_wrong_length.png",
+         2,
+         1,
+         0,
+         {{0, 0, 0, 16, 16, 16, 255}, {1, 0, 0, 128, 128, 128, 255}},
+         -1,
+         0},
+        {"png_trns_in_rgba.png",
+         2,
+         1,
+         0,
+         {{0, 0, 0, 10, 20, 30, 128}, {1, 0, 0, 40, 50, 60, 255}},
+         -1,
+         kImageTransparent | kImageAlpha},
+        // Of two tRNS chunks the first counts: index 0 is the clear one.
+        {"png_trns_twice.png",
+         3,
+         1,
+         0,
+         {{0, 0, 0, 255, 0, 0, 0}, {1, 0, 0, 0, 255, 0, 255}},
+         3,
+         kImageOwnPalette | kImageTransparent},
+        // A BMP whose pixel offset is 0: the pixels follow the header and the colour table.
+        {"bmp_offset_zero_24bit.bmp",
+         2,
+         2,
+         0,
+         {{0, 0, 0, 255, 0, 0, 255},
+          {1, 0, 0, 0, 0, 255, 255},
+          {0, 1, 0, 0, 255, 0, 255},
+          {1, 1, 0, 255, 255, 255, 255}},
+         -1,
+         0},
+        {"bmp_offset_zero_8bit.bmp",
+         2,
+         1,
+         0,
+         {{0, 0, 0, 255, 255, 0, 255}, {1, 0, 0, 0, 0, 128, 255}},
+         2,
+         kImageOwnPalette},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = Fixture(c.file);
+        DecodedPicture pic;
+        if (!Decode(file, &pic)) {
+            ADD_FAILURE() << c.file << " is refused";
+            continue;
+        }
+        EXPECT_EQ(pic.width, c.width) << c.file;
+        EXPECT_EQ(pic.height, c.height) << c.file;
+        EXPECT_EQ(pic.frameCount, c.frames) << c.file;
+        for (const Pixel& e : c.pixels) {
+            const uint8_t* p =
+                &pic.pixels[((size_t(e.frame) * c.height + e.y) * c.width + e.x) * 4];
+            EXPECT_EQ(Bytes(p, p + 4), Bytes({e.r, e.g, e.b, e.a}))
+                << c.file << " at " << e.x << "," << e.y << " frame " << e.frame;
+        }
+        ImageRecord rec{};
+        ASSERT_EQ(DecodeImage(file.data(), uint32_t(file.size()), ".png", &rec), 1) << c.file;
+        EXPECT_EQ(rec.flags, c.flags) << c.file;
+        EXPECT_EQ(int(rec.paletteCount), c.paletteCount < 0 ? 0 : c.paletteCount) << c.file;
+        FreeImageRecord(&rec);
+        // A dropped tRNS leaves what the file shows without it.
+        if (std::strncmp(c.file, "png_trns_", 9) == 0 &&
+            std::strcmp(c.file, "png_trns_twice.png") != 0) {
+            DecodedPicture plain;
+            ASSERT_TRUE(Decode(WithoutPngChunks(file, "tRNS"), &plain)) << c.file;
+            EXPECT_EQ(pic.pixels, plain.pixels) << c.file;
+            EXPECT_EQ(pic.palette, plain.palette) << c.file;
+            EXPECT_EQ(pic.transparentIndex, plain.transparentIndex) << c.file;
         }
     }
 }
