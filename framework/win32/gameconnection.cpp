@@ -179,8 +179,8 @@ bool CGameConnection::CheckVersion(std::string& text, int* requiredMajor, int* r
 {
     int32_t length = 0, result = 0;
     void* data = nullptr;
+    // A failed request, a closed connection included, is reported as a busy server.
     bool ok = Request(text, kReqCheckVersion, &length, nullptr, &result, &data, kWaitReply);
-    if (!ok && result == kResultNotConnected) return false;  // the server is gone, not busy: Request's text says so
     CGameApp* app = GetApp();
     bool match = InterpretVersionReply(ok, data, ok ? length : 0, app->GetVersionMajor(), app->GetVersionMinor(), text,
                                        requiredMajor, requiredMinor);

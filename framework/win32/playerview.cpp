@@ -79,8 +79,8 @@ void CGamePlayerView::CreateFonts()
 void CGamePlayerView::SetColumns()
 {
     CGameApp* app = GetApp();
-    m_List.SetColumnLayout(PlayerColumnLayout(app && app->IsSilverColumnFirst()));
-    m_List.ApplyColumnLayout();
+    m_List.SetColumnSpec(PlayerColumnLayout(app && app->IsSilverColumnFirst()));
+    m_List.ApplyColumnSpec();
     m_UseRelationColors = 0;
 }
 

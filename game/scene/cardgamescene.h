@@ -203,6 +203,8 @@ public:
     bool IsAutoPlayOn() const;
     // A player's name for the chat and the settlement (empty for a chair without one).
     std::string ChairName(int32_t chair);
+    // The name with the second name in brackets, as the lists show a player.
+    std::string ChairDisplayName(int32_t chair);
     // A chat line of the scene's own (the format's arguments are numbers and names).
     void Chat(const char* format, ...)
 #if defined(__GNUC__)

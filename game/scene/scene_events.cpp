@@ -236,6 +236,12 @@ std::string CCardGameScene::ChairName(int32_t chair)
     return std::string(user->name, strnlen(user->name, sizeof user->name));
 }
 
+std::string CCardGameScene::ChairDisplayName(int32_t chair)
+{
+    const GameUserInfo* user = m_App && IsChair(chair) ? m_App->GetChairUser(chair) : nullptr;
+    return user ? GameUserTables::DisplayNameOf(*user) : std::string();
+}
+
 bool CCardGameScene::IsAutoPlayOn() const
 {
     return m_AutoPlayBanner && m_AutoPlayBanner->visible;
@@ -366,7 +372,7 @@ void CCardGameScene::RequestViewCards()
         if (PictureItem* picture = m_ViewCardsButton->GetPicture()) ApplyShow(picture, 1, 0, 15000, 0, nullptr, 0);
     }
     m_App->PostViewCardsRequest();
-    Chat("<c=255>[系统]：<c=%d>请求%s给我看牌\r\n", kSystemBlue, ChairName(OwnChair(this)).c_str());
+    Chat("<c=255>[系统]：<c=%d>请求%s给我看牌\r\n", kSystemBlue, ChairDisplayName(OwnChair(this)).c_str());
 }
 
 // ---- claims ---------------------------------------------------------------------------------------

@@ -265,8 +265,8 @@ void CAdvertBetView::OnTableEntered(WPARAM wParam)
     free(address);
     CCardGameApp* app = GetCardGameApp();
     if (HWND list = m_ScoreList.m_hWnd) {
-        m_ScoreList.SetColumnLayout(kScoreNameColumnLayout);
-        m_ScoreList.ApplyColumnLayout();
+        m_ScoreList.SetColumnSpec(kScoreNameColumnLayout);
+        m_ScoreList.ApplyColumnSpec();
         m_RowHeight.DeleteImageList();
         m_RowHeight.Create(1, app && app->IsSmallScreen() ? 16 : 24, ILC_COLOR, 1, 1);
         ListView_SetImageList(list, m_RowHeight.m_hImageList, LVSIL_SMALL);

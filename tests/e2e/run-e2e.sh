@@ -321,14 +321,14 @@ server_closes)
   ;;
 server_closes_waiting)
   # The server closes instead of answering the version check: the client's wait ends at once
-  # (not after the check's 15 s) and says the connection is gone.
+  # (not after the check's 15 s) and the check fails as against a busy server.
   start_server --close-at-version
   started=$(date +%s)
   run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\""
   took=$(( $(date +%s) - started ))
   expect "$work/server.log" "instead of the version answer"
-  expect "$(client_log)" "version check failed: 与服务器连接断开。"
-  expect "$work/record.txt" "wait-text 与服务器连接断开。"
+  expect "$(client_log)" "version check failed: 服务器繁忙，请稍候再试。"
+  expect "$work/record.txt" "wait-text 服务器繁忙，请稍候再试。"
   expect "$work/record.txt" "exited code 0"
   if [ "$took" -lt 12 ]; then echo "ok: the client ended after $took s"
   else echo "FAILED: the client took $took s to end"; failures=$((failures + 1)); fi
@@ -455,7 +455,12 @@ hostile_server_sweep)
       expect "$work/record.txt" "exit-report type 2 frame"
       expect_clean_end
       case $kind in
-      random|huge-length|bad-crc) expect "$(client_log)" "与服务器连接断开。" ;;
+      random|huge-length|bad-crc)
+        # Broken before the version reply, the check fails as against a busy server; broken
+        # later, the disconnect path says the connection is gone.
+        if text_of "$(client_log)" | grep -qF "version check failed: 服务器繁忙，请稍候再试。"; then
+          echo "ok: the version check failed as against a busy server"
+        else expect "$(client_log)" "与服务器连接断开。"; fi ;;
       short-record) expect "$(client_log)" "undecodable message from the peer dropped" ;;
       trickle) expect "$(client_log)" "notification 211004 of 24 bytes" ;;
       burst)

@@ -17,12 +17,12 @@ CGameListCtrl::~CGameListCtrl()
     if (m_wndHeader.m_hWnd) m_wndHeader.UnsubclassWindow();
 }
 
-void CGameListCtrl::SetColumnLayout(const char* text)
+void CGameListCtrl::SetColumnSpec(const char* text)
 {
     m_strColumnSpec = text ? text : "";
 }
 
-void CGameListCtrl::ApplyColumnLayout()
+void CGameListCtrl::ApplyColumnSpec()
 {
     DeleteAllColumns();
     std::vector<char> copy(m_strColumnSpec.begin(), m_strColumnSpec.end());

@@ -17,9 +17,9 @@ public:
     CGameListCtrl();
     ~CGameListCtrl() override;
 
-    void SetColumnLayout(const char* text);
+    void SetColumnSpec(const char* text);
     // Replaces every column by the columns of the layout text.
-    void ApplyColumnLayout();
+    void ApplyColumnSpec();
     // Inserts `count` report columns from three fields each: title, width, format.
     void InsertColumns(int count, char** fields);
     void DeleteAllColumns();

@@ -107,6 +107,9 @@ TEST_F(Fixture, VersionCheckAndNoReplyRequest)
     ASSERT_EQ(got[3].data.size(), 128u);
     EXPECT_EQ(strlen(got[3].data.c_str() + 48), 61u);
     c.Disconnect();
+    // With the connection gone the check fails as against a busy server.
+    EXPECT_FALSE(c.CheckVersion(text, &major, &minor));
+    EXPECT_EQ(text, "服务器繁忙，请稍候再试。");
 }
 
 TEST_F(Fixture, EnterRecordsAndGameData)

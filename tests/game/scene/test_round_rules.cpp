@@ -303,6 +303,18 @@ TEST_F(RoundRules, TheScreenshotNamesItsFileAndSaysWhereItIs)
     EXPECT_TRUE(app.chat.empty());
 }
 
+TEST_F(RoundRules, ALookersRequestToViewCardsNamesThePlayerWithHisSecondName)
+{
+    app.looker = 1;
+    app.roundRunning = 1;
+    std::snprintf(app.users[2].secondName, sizeof app.users[2].secondName, "%s", "老王");
+    Table(2);
+    scene->RequestViewCards();
+    ASSERT_FALSE(app.requests.empty());
+    EXPECT_EQ(app.requests.back().what, "view-cards");
+    EXPECT_TRUE(ChatHas("请求西河老王[老王]给我看牌"));
+}
+
 TEST_F(RoundRules, TheLanguageButtonNamesTheLanguageSpoken)
 {
     Table();

@@ -55,9 +55,9 @@ protected:
 
 TEST_F(ListTest, ColumnsComeFromTheLayoutText)
 {
-    m_list.SetColumnLayout(kPlayers);
+    m_list.SetColumnSpec(kPlayers);
     EXPECT_EQ(Columns(), 0);  // storing the text changes no column
-    m_list.ApplyColumnLayout();
+    m_list.ApplyColumnSpec();
     ASSERT_EQ(Columns(), 5);
     char text[64];
     LVCOLUMNA c = Column(1, text, sizeof text);
@@ -67,18 +67,18 @@ TEST_F(ListTest, ColumnsComeFromTheLayoutText)
     AddRow("甲", 1);
 
     // Two calls switch the column set; the rows stay.
-    m_list.SetColumnLayout("名次|x|2|Score|70");
-    m_list.ApplyColumnLayout();
+    m_list.SetColumnSpec("名次|x|2|Score|70");
+    m_list.ApplyColumnSpec();
     ASSERT_EQ(Columns(), 1);  // the last triple lacks its format
     c = Column(0, text, sizeof text);
     EXPECT_EQ(c.cx, 0);  // not a number
     EXPECT_EQ(c.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_CENTER);
     EXPECT_EQ(m_list.SendMessage(LVM_GETITEMCOUNT), 1);
-    m_list.SetColumnLayout("");
-    m_list.ApplyColumnLayout();
+    m_list.SetColumnSpec("");
+    m_list.ApplyColumnSpec();
     EXPECT_EQ(Columns(), 0);
 
-    m_list.SetColumnLayout("Name|140|0|Silver|80|1|");
+    m_list.SetColumnSpec("Name|140|0|Silver|80|1|");
     EXPECT_EQ(m_list.FindColumnByName("SILVER"), 1);
     EXPECT_EQ(m_list.FindColumnByName("80"), -1);
     EXPECT_EQ(m_list.FindColumnByName("none"), -1);
@@ -87,8 +87,8 @@ TEST_F(ListTest, ColumnsComeFromTheLayoutText)
 
 TEST_F(ListTest, RowsSelectionAndExtendedStyle)
 {
-    m_list.SetColumnLayout(kPlayers);
-    m_list.ApplyColumnLayout();
+    m_list.SetColumnSpec(kPlayers);
+    m_list.ApplyColumnSpec();
     EXPECT_EQ(m_list.DeselectAll(), 0);
     AddRow("a", 10);
     AddRow("b", 20);
@@ -110,8 +110,8 @@ TEST_F(ListTest, RowsSelectionAndExtendedStyle)
 
 TEST_F(ListTest, ALockedColumnKeepsItsWidthUnderADrag)
 {
-    m_list.SetColumnLayout(kPlayers);
-    m_list.ApplyColumnLayout();
+    m_list.SetColumnSpec(kPlayers);
+    m_list.ApplyColumnSpec();
     m_list.m_nColumnLock[1] = 1;
     m_list.m_nColumnLock[2] = 2;  // only 1 locks
     EXPECT_EQ(m_list.IsColumnLocked(1), 1);
@@ -146,8 +146,8 @@ TEST_F(ListTest, ALockedColumnKeepsItsWidthUnderADrag)
 
 TEST_F(ListTest, TheHeaderDrawsItsItemsInTheFaceColour)
 {
-    m_list.SetColumnLayout("Name|140|0|Silver|80|1|");
-    m_list.ApplyColumnLayout();
+    m_list.SetColumnSpec("Name|140|0|Silver|80|1|");
+    m_list.ApplyColumnSpec();
     Pump(150);
     Shot shot = Capture(m_list.m_wndHeader.m_hWnd);
     ASSERT_GT(shot.h, 4);
@@ -159,8 +159,8 @@ TEST_F(ListTest, TheHeaderDrawsItsItemsInTheFaceColour)
 
 TEST_F(ListTest, NotificationsFromAnotherThreadAreIgnored)
 {
-    m_list.SetColumnLayout(kPlayers);
-    m_list.ApplyColumnLayout();
+    m_list.SetColumnSpec(kPlayers);
+    m_list.ApplyColumnSpec();
     HWND list = m_list.m_hWnd;
     LRESULT got = -1;
     std::thread other([&] { got = ::SendMessageA(list, WM_NOTIFY, 0, static_cast<LPARAM>(0x12345678)); });
