@@ -103,18 +103,23 @@ def masked(w, h, inner, r=5):
 
 # ---- the cards ---------------------------------------------------------------------------------
 
+INDEX_SIZE = 23  # the index glyph: within rows 3 to 26 of the face, clear of the next card's edge at 30
+INDEX_TOP = -1
+
+
 def card_cell(cls, value, veil=False):
-    """One card, 32 x 126: the character at the top (the part a column shows) and again large.
-    Small characters on ivory, capitals on warm yellow with a double line; 2, 7 and 10 in red
-    (the cards of the 2-7-10 combination), the others in black ink."""
+    """One card, 32 x 126: its index at the top (the part a column shows: 30 rows of it when the
+    next card lies over it, the top 34 in the settlement box), again large in the middle and small
+    at the foot. Small characters on ivory, capitals on warm yellow with a double line; 2, 7 and 10
+    in red (the cards of the 2-7-10 combination), the others in black ink. Nothing is drawn near
+    the index but the paper: a line under it would add a stroke (一 would read 二, 十 土)."""
     glyph = (SMALL if cls == 0 else CAPITAL)[value - 1]
     ink = RED if value in (2, 7, 10) else INK
     paper = "#f8f0da" if cls == 0 else "#f4dc9e"
     args = canvas(32, 126, "none") + rounded(32, 126, paper, "#5d4423", r=4)
     if cls == 1:
         args += draw("none", "#b08a3c", 1, "roundrectangle 2.5,2.5 29.5,123.5 3,3")
-    args += text(glyph, 25, ink, 0, 2, "north")
-    args += draw(ink, "none", 0, "rectangle 8,31 23,32")
+    args += text(glyph, INDEX_SIZE, ink, 0, INDEX_TOP, "north", ink, 0.7)
     args += text(glyph, 29, ink, 0, 12, "center")
     args += text(glyph, 18, ink, 0, 4, "south")
     if veil:
@@ -131,11 +136,18 @@ def face_strip(veil=False):
 
 
 def card_back():
+    """The back, 32 x 126. Its edge is a dark outline inside a gold line, so that the pile (cards
+    two pixels apart) and the other players' hands (three apart) show one edge for every card
+    instead of one flat block of border."""
     args = canvas(32, 126, "none") + masked(32, 126, gradient(32, 126, "#2f5d7c", "#1b3a52"), r=4)
     for k in range(-126, 160, 10):  # a lattice of thin diagonal lines
         args += draw("none", "#5f8fae", 1, "line 0,%d 32,%d" % (k, k + 32))
         args += draw("none", "#5f8fae", 1, "line 0,%d 32,%d" % (k + 32, k))
-    args += rounded(32, 126, "none", "#d9c27a", r=4, width=2)
+    args += rounded(32, 126, "none", "#0b1620", r=4, width=1)
+    args += rounded(32, 126, "none", "#e6d08a", r=3, inset=1.5, width=1)
+    for dark, gold in ((0, 1), (31, 30)):  # the long edges pixel-sharp: what a fanned pile shows
+        args += draw("#0b1620", "none", 0, "rectangle %d,4 %d,121" % (dark, dark))
+        args += draw("#e6d08a", "none", 0, "rectangle %d,4 %d,121" % (gold, gold))
     args += draw("#1b3a52", "#d9c27a", 1, "circle 16,63 16,53")
     args += text("字", 14, GOLD, 0, 0, "center")
     return args
@@ -213,6 +225,53 @@ def vertical(w, h, s, size, colour):
     return args
 
 
+def base_digits():
+    """The digits of the base score and silver, 16 x 14 each: the display sets them 5 pixels
+    closer than their cells, so each digit has room for itself and a gap at a pitch of 11."""
+    return digit_strip(16, 14, GOLD, "#2a1800", 14)
+
+
+def name_plate():
+    """A seat's name plate, 200 x 32: dark, so that the names on it (green, grey or red) stand out."""
+    plate = canvas(200, 32, "none") + masked(200, 32, gradient(200, 32, "#3c2410", "#160b03") +
+                                             ["-alpha", "set"], 8)
+    return plate + rounded(200, 32, "none", GOLD, r=8, width=2)
+
+
+def square_banner(s):
+    """A four-character pattern name, 63 x 88 like the two-character banners: two rows of two,
+    so that it stays inside its row of the settlement box and clear of the melds beside it."""
+    w, h = 63, 88
+    args = canvas(w, h, "none") + rounded(w, h, "#b0101a", GOLD, r=6, width=2)
+    for i, ch in enumerate(s):
+        args += text(ch, 25, "white", (i % 2) * 27 - 13, (i // 2) * 34 - 17, "center", "#00000080", 2)
+    return args
+
+
+def drawn_mark():
+    """The drawn round's mark, 88 x 59, its plate 63 wide on the right of the picture: the box
+    draws it centred 5 pixels left of the pattern banners, and so it lies where they do, clear of
+    the fifth meld's card."""
+    return canvas(88, 59, "none") + over(canvas(63, 59, "none") + rounded(63, 59, "#505050c0", "#c8c8c8", r=8, width=2) +
+                                         text("臭牌", 24, "#f0f0f0", 0, 0, "center", "#000000", 2), 17, 0)
+
+
+def settlement_box():
+    """The settlement box, 520 x 550: a row frame for each chair (rows 115 apart from y 21), a
+    line before the names and figures (the melds and the pattern on its left share their space)
+    and the title on a gold plate above the first row, dark on light."""
+    box = canvas(520, 550, "none") + masked(520, 550, gradient(520, 550, "#4a2c12", "#24140a") + ["-alpha", "set"], 16)
+    box += rounded(520, 550, "none", GOLD, r=16, width=3)
+    for c in range(4):
+        g = 73 + 115 * c
+        box += draw("#00000040", "#c8a04a80", 1, "roundrectangle 14,%d 506,%d 8,8" % (g - 52, g + 55))
+    box += draw("none", "#c8a04a80", 1, "line 362,22 362,484")  # the names and figures to its right
+    box += over(canvas(112, 26, "none") + masked(112, 26, gradient(112, 26, "#fff0b8", "#e0b04a") + ["-alpha", "set"], 8) +
+                rounded(112, 26, "none", "#6a4a14", r=8) + text("结  算", 19, "#3a1e04", 0, 0, "center", "#3a1e04", 0.6),
+                204, 3)
+    return box
+
+
 def glow(w, h, colour):
     return canvas(w, h, "none") + draw(colour, "none", 0,
                                        "roundrectangle 4,4 %d,%d 6,6" % (w - 5, h - 5)) + \
@@ -245,15 +304,17 @@ def clock_pointer(seat):
 
 
 def corner(mirror):
-    # A gold corner ornament for the top right of the table (mirrored: the top left).
+    """A gold corner ornament for the top right of the table (mirrored: the top left), 88 x 117.
+    Its lines hug the two outer edges and its curls hang on the long arm, below row 60: the base
+    score and silver panels lie in the top left corner inside it and stay clear."""
     args = canvas(88, 117, "none")
-    args += draw("none", GOLD, 3, "line 0,6 80,6")
-    args += draw("none", GOLD, 3, "line 81,6 81,117")
-    args += draw("none", DARK_GOLD, 2, "line 0,14 73,14")
-    args += draw("none", DARK_GOLD, 2, "line 73,14 73,117")
-    args += draw("none", GOLD, 2, "arc 40,18 70,48 180,90")
-    args += draw("none", GOLD, 2, "arc 52,30 68,46 90,360")
-    args += draw(RED, GOLD, 1, "circle 76,10 76,4")
+    args += draw(GOLD, "none", 0, "rectangle 0,1 86,2") + draw(GOLD, "none", 0, "rectangle 85,1 86,116")
+    args += draw(DARK_GOLD, "none", 0, "rectangle 0,5 83,5") + draw(DARK_GOLD, "none", 0, "rectangle 83,5 83,116")
+    args += draw("none", GOLD, 2, "arc 63,65 79,81 90,360")  # an S scroll hung on the inner line
+    args += draw("none", GOLD, 2, "arc 63,81 79,97 270,540")
+    args += draw(GOLD, "none", 0, "circle 71,89 71,86.5")
+    args += draw("none", GOLD, 2, "line 79,73 82,73")
+    args += draw(RED, GOLD, 1, "circle 84,3.5 84,0.5")
     if mirror:
         args += ["-flop"]
     return args
@@ -366,15 +427,7 @@ def define_pictures():
     picture("放炮效果.pps", burst)
     picture("基础分.pps", label(57, 16, "基础分", 14, GOLD, "#2a1800"))
     picture("基础银.pps", label(57, 16, "基础银", 14, "#e0e6ee", "#202830"))
-    box = canvas(520, 550, "none") + masked(520, 550, gradient(520, 550, "#4a2c12", "#24140a"), 16)
-    box += rounded(520, 550, "none", GOLD, r=16, width=3)
-    box += text("结  算", 24, GOLD, 0, 8, "north", "#000000", 2)
-    for c in range(4):
-        g = 73 + 115 * c
-        box += draw("#00000040", "#c8a04a80", 1, "roundrectangle 14,%d 506,%d 8,8" % (g - 52, g + 55))
-    box += draw("none", "#c8a04a80", 1, "line 250,22 250,484")
-    box += draw("none", "#c8a04a80", 1, "line 362,22 362,484")
-    picture("结算框.pps", box)
+    picture("结算框.pps", settlement_box())
     picture("减号2.pps", label(14, 20, "-", 24, "#ffe14a", "#5a3a00"))
     picture("加号2.pps", label(14, 20, "+", 22, "#ffe14a", "#5a3a00"))
     drawn = canvas(200, 80, "none") + rounded(200, 80, "#20202090", "#c8c8c8", r=10, width=3)
@@ -409,7 +462,7 @@ def define_pictures():
     picture("攸县话.pps", button_frames(60, 26, "攸县话", 14, ("#ffe0e0", "#d06a6a")))
     picture("关闭.pps", button_frames(80, 30, "关 闭", 16, ("#ffe08a", "#d09a2a")))
     picture("继续.pps", button_frames(80, 30, "继 续", 16, ("#d8ffd0", "#5ab04a")))
-    picture("基础分基础银数字.pps", digit_strip(10, 14, GOLD, "#2a1800", 14))
+    picture("基础分基础银数字.pps", base_digits())
     picture("结算框胡数字.pps", digit_strip(12, 16, "#fff0c0", "#3a2400", 16))
     picture("胡点数字.pps", digit_strip(14, 20, "#ffe14a", "#5a3a00", 20))
     picture("盖牌提示.pps", canvas(260, 40, "none") + rounded(260, 40, "#000000a0", GOLD, r=10) +
@@ -430,9 +483,7 @@ def define_pictures():
             draw("none", "#ffffff50", 1, "circle 36,36 36,11"))
     for seat in range(4):
         picture("时钟%d.pps" % seat, clock_pointer(seat))
-    plate = canvas(200, 32, "none") + masked(200, 32, gradient(200, 32, "#6a3a14", "#301806"), 8)
-    plate += rounded(200, 32, "none", GOLD, r=8, width=2)
-    picture("用户栏.pps", plate)
+    picture("用户栏.pps", name_plate())
     cups = []
     for k in range(4):
         f = canvas(32, 32, "none") + draw("#f4f0e6", "#6a4a2a", 1, "roundrectangle 6,14 22,28 3,3")
@@ -453,12 +504,11 @@ def define_pictures():
     for name, ch, colour in [("碰小", "碰", "#2a6fd0"), ("坎小", "坎", "#a0522d"), ("扫小", "扫", "#8e44ad"),
                              ("龙小", "龙", "#c89410"), ("跑小", "跑", "#e07a1f"), ("提小", "提", "#16a0a0")]:
         picture(name + ".pps", seal(32, ch, colour, text_size=18))
-    picture("臭牌.pps", canvas(88, 59, "none") + rounded(88, 59, "#505050c0", "#c8c8c8", r=8, width=2) +
-            text("臭牌", 30, "#f0f0f0", 0, 0, "center", "#000000", 2))
+    picture("臭牌.pps", drawn_mark())
     for name in ["七对", "双龙", "天胡", "地胡", "顺胡", "碰胡", "扫胡", "对胡"]:
         picture(name + ".pps", vertical(63, 88, name, 30, "#b0101a"))
     for name in ["双龙七对", "三龙七对", "三大连胡", "四清连胡", "五福连胡", "跑起连胡", "提龙连胡"]:
-        picture(name + ".pps", vertical(77, 141, name, 28, "#b0101a"))
+        picture(name + ".pps", square_banner(name))
     for tail in ("left", "up", "right", "bottom"):
         PNG_FILES.append(("chat%s.png" % tail, bubble(tail)))
     for name, jiffies, hx, hy in CURSORS:

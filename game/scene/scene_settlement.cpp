@@ -1,6 +1,7 @@
 // The settlement: the 胡 or drawn-round effect, every hand and the rest of the pile shown face
 // up, and the settlement box with a row per chair (its melds, the winning pattern, the banker,
 // the round's points and silver).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +24,18 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kWinnerOrange = 0x00A8FF;  // a COLORREF: blue 0, green 0xA8, red 0xFF
 
+// A row of the box: its meld slots show the top 34 rows of a card (its index). A pattern picture,
+// of two or of four characters, is 63 x 88: higher, it would reach into the rows above and below
+// (a row's frame is 107 high, the next starts 8 below it); wider, over the fifth meld's card.
+constexpr int32_t kMeldSlotHeight = 34;
+constexpr int32_t kPatternWidth = 63;
+constexpr int32_t kPatternHeight = 88;
+// The figures start at x 396 and their units stand at 436, or further right, all in one column,
+// when the widest figure of the box would reach them ("-51200两").
+constexpr int32_t kFigureX = 396;
+constexpr int32_t kUnitX = 436;
+constexpr int32_t kUnitGap = 5;
+
 // The hu pattern flags of a chair's result, as the settlement reads them: pattern p's word, or
 // the plain 对胡 (the win that completes no group).
 bool Pattern(const GamePlayerRecord& p, int32_t pattern)
@@ -35,41 +48,33 @@ bool PlainHu(const GamePlayerRecord& p)
 }
 
 // The picture of the first pattern a winner's result names, in the order the box gives them;
-// null when it names none. `wide` says the name has four characters.
-const char* PatternPicture(const GamePlayerRecord& p, bool* wide)
+// null when it names none.
+const char* PatternPicture(const GamePlayerRecord& p)
 {
     static const struct {
         int32_t pattern;
         const char* name;
-        bool wide;
     } kOrder[] = {
-        {kPatternSevenPairs, "七对", false},
-        {kPatternSevenPairsTwoFours, "双龙七对", true},
-        {kPatternSevenPairsThreeFours, "三龙七对", true},
-        {kPatternShuangLong, "双龙", false},
-        {kPatternTianhu, "天胡", false},
-        {kPatternDihu, "地胡", false},
-        {kPatternSanDa, "三大连胡", true},
-        {kPatternSiQing, "四清连胡", true},
-        {kPatternWuFuMelds, "五福连胡", true},
-        {kPatternWuFu, "五福连胡", true},
-        {kPatternShun, "顺胡", false},
-        {kPatternPeng, "碰胡", false},
-        {kPatternSao, "扫胡", false},
-        {kPatternPaoQi, "跑起连胡", true},
-        {kPatternTiLong, "提龙连胡", true},
+        {kPatternSevenPairs, "七对"},
+        {kPatternSevenPairsTwoFours, "双龙七对"},
+        {kPatternSevenPairsThreeFours, "三龙七对"},
+        {kPatternShuangLong, "双龙"},
+        {kPatternTianhu, "天胡"},
+        {kPatternDihu, "地胡"},
+        {kPatternSanDa, "三大连胡"},
+        {kPatternSiQing, "四清连胡"},
+        {kPatternWuFuMelds, "五福连胡"},
+        {kPatternWuFu, "五福连胡"},
+        {kPatternShun, "顺胡"},
+        {kPatternPeng, "碰胡"},
+        {kPatternSao, "扫胡"},
+        {kPatternPaoQi, "跑起连胡"},
+        {kPatternTiLong, "提龙连胡"},
     };
     for (const auto& o : kOrder) {
-        if (Pattern(p, o.pattern)) {
-            *wide = o.wide;
-            return o.name;
-        }
+        if (Pattern(p, o.pattern)) return o.name;
     }
-    if (PlainHu(p)) {
-        *wide = false;
-        return "对胡";
-    }
-    return nullptr;
+    return PlainHu(p) ? "对胡" : nullptr;
 }
 
 const char* MeldSmallPicture(int32_t kind)
@@ -84,6 +89,23 @@ const char* MeldSmallPicture(int32_t kind)
     case kMeldTypeTi: return "提小";
     default: return nullptr;
     }
+}
+
+// Where the units of the box's figures stand: at 436, or a gap after the widest figure of the box
+// when that is wider than the 40 pixels before it. The box's texts advance by half their size for
+// each digit or sign.
+int32_t UnitColumn(CanvasItem* box, const TableResultRecord& result)
+{
+    const int32_t advance = box->Record() ? box->Record()->style.charWidth / 2 : 7;
+    int32_t widest = 0;
+    for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t value : {result.m_ScoreChanges[c], result.m_SilverChanges[c], result.m_Amounts[c]}) {
+            char text[16];
+            const int32_t n = std::snprintf(text, sizeof text, "%d", value);
+            widest = std::max(widest, n * advance);
+        }
+    }
+    return std::max(kUnitX, kFigureX + widest + kUnitGap);
 }
 
 // The accelerated glide's speeds: the first speed, no limits or addend, and the chain of factors.
@@ -257,6 +279,7 @@ void CCardGameScene::ShowSettlementBox()
         GetImageFrameByName(&f, name, 0);
         if (f.imageId) box->DrawImage(x, y, f, w, h, 0.0, 1.0, kNoColour);
     };
+    const int32_t unitX = UnitColumn(box, result);
     for (int32_t c = 0; c < 4; ++c) {
         const int32_t g = 73 + 115 * c;
         const GamePlayerRecord& player = store.m_Players[c];
@@ -269,8 +292,11 @@ void CCardGameScene::ShowSettlementBox()
                 if (value <= 0 || value > 20 || kind == 0 || kind == kMeldTypeChi) continue;
                 ImageFrame face = faces ? faces->GetValueFrame(value) : ImageFrame{};
                 if (kind == kMeldTypePao && mask.imageId)
-                    face = ImageFrame{mask.imageId, (value - 1) * 32, 0, 32, 126, nullptr};
-                if (face.imageId) box->DrawImage(x, g - 13, face, 32, 34, 0.0, 1.0, kNoColour);
+                    face = ImageFrame{mask.imageId, (value - 1) * kCardWidth, 0, kCardWidth, kCardHeight, nullptr};
+                // The card's index, the top of its face as a column shows it, at its own size: the
+                // whole face squeezed into the slot would leave nothing of its character readable.
+                face.height = kMeldSlotHeight;
+                if (face.imageId) box->DrawImage(x, g - 13, face, kCardWidth, kMeldSlotHeight, 0.0, 1.0, kNoColour);
                 if (const char* small = MeldSmallPicture(kind)) draw(small, x, g + 32, 32, 32);
                 x += 40;
             }
@@ -279,8 +305,7 @@ void CCardGameScene::ShowSettlementBox()
         if (drawn) {
             if (c == banker) draw("臭牌", 260, g, 88, 59);
         } else if (c == winner) {
-            bool wide = false;
-            if (const char* name = PatternPicture(player, &wide)) draw(name, 265, g, wide ? 77 : 63, wide ? 141 : 88);
+            if (const char* name = PatternPicture(player)) draw(name, 265, g, kPatternWidth, kPatternHeight);
         }
         if (onPlayed && c == loser) draw("放炮效果", 265, g, 49, 61);
         box->SetTextColour(!drawn && c == winner ? kWinnerOrange : kWhite);
@@ -288,14 +313,15 @@ void CCardGameScene::ShowSettlementBox()
         std::snprintf(text, sizeof text, c == banker ? "%s(庄)" : "%s", ChairName(c).c_str());
         box->DrawText(375, g - 44, text);
         std::snprintf(text, sizeof text, "%d", result.m_ScoreChanges[c]);
-        box->DrawText(396, g - 20, text);
+        box->DrawText(kFigureX, g - 20, text);
         std::snprintf(text, sizeof text, "%d", result.m_SilverChanges[c]);
-        box->DrawText(396, g + 5, text);
+        box->DrawText(kFigureX, g + 5, text);
         std::snprintf(text, sizeof text, "%d", result.m_Amounts[c]);
-        box->DrawText(396, g + 31, text);
+        box->DrawText(kFigureX, g + 31, text);
         box->SetTextColour(kWhite);
-        box->DrawText(436, g - 19, "分");
-        box->DrawText(436, g + 6, "两");
+        box->DrawText(unitX, g - 19, "分");
+        box->DrawText(unitX, g + 6, "两");
+        box->DrawText(unitX, g + 32, "胡点");
         WriteGameLog("结算:%d %s %d分 %d两 %d", c, ChairName(c).c_str(), result.m_ScoreChanges[c],
                      result.m_SilverChanges[c], result.m_Amounts[c]);
     }

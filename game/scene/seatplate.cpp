@@ -1,5 +1,6 @@
 // The seat panel's plate: the name, the marks around it (ready, banker, offline, auto-play), the
 // points display with its fireworks, and the seat's voice folder.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,8 @@ constexpr int32_t kPlusSymbol = 12;
 constexpr int32_t kUnitSymbol = 16;
 constexpr int32_t kPlateWidth = 200;
 constexpr int32_t kPlateHeight = 32;
+constexpr int32_t kPlateTextInset = 4;     // a name too long to centre starts this far in
+constexpr uint32_t kNameShadow = 0x000000;
 
 }  // namespace
 
@@ -76,9 +79,15 @@ void CSeatPanel::Setup(int32_t chair, int32_t viewSeat, const char* name, int32_
     std::snprintf(caption, sizeof caption, "%s", m_Name.c_str());
     TextStyle style = plate->Record() ? plate->Record()->style : TextStyle{};
     const CaptionOffset at = FitCaption(kPlateWidth, kPlateHeight, caption, &style, margin, 0, 16);
-    if (plate->Record()) plate->Record()->style = style;
-    m_TextX = at.x;
+    // The fitted size, but set solid, bold and centred: spread over the plate with the fitted
+    // pitch, a short name fell apart into single letters that a player could hardly read.
+    const int32_t textWidth = style.charWidth * length / 2;
+    m_TextX = std::max(kPlateTextInset, (kPlateWidth - textWidth) / 2);
     m_TextY = at.y;
+    style.pitch = 0;
+    style.weight = 700;
+    style.leftMargin = m_TextX;
+    if (plate->Record()) plate->Record()->style = style;
     RedrawNamePlate();
 }
 
@@ -135,6 +144,10 @@ void CSeatPanel::RedrawNamePlate()
         plate->SetBaseColour(0xFF00FF);
     }
     if (m_BorderColour != 0xFF00FF) plate->DrawBorder(m_BorderColour);
+    // A dark shadow a pixel down and right keeps the name clear of the plate's own colours.
+    plate->SetTextColour(kNameShadow);
+    plate->DrawText(m_TextX + 1, m_TextY + 1, m_Name.c_str());
+    plate->SetTextColour(m_NameColour);
     plate->DrawText(m_TextX, m_TextY, m_Name.c_str());
     plate->Refresh();
     HideBankerMark();
