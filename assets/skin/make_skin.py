@@ -95,8 +95,9 @@ def over(inner, x=0, y=0):
 
 
 def masked(w, h, inner, r=5):
-    """A sub-picture cut to a rounded rectangle, composed over the current one."""
-    return over(inner + ["(", "-size", "%dx%d" % (w, h), "xc:none", "-fill", "white", "-draw",
+    """A sub-picture cut to a rounded rectangle, composed over the current one. The sub-picture
+    gets an alpha channel first: a gradient has none, and its corners would stay black."""
+    return over(inner + ["-alpha", "set", "(", "-size", "%dx%d" % (w, h), "xc:none", "-fill", "white", "-draw",
                          "roundrectangle 0,0 %d,%d %d,%d" % (w - 1, h - 1, r, r), ")",
                          "-compose", "DstIn", "-composite", "-compose", "Over"])
 
@@ -139,10 +140,11 @@ def card_back():
     """The back, 32 x 126. Its edge is a dark outline inside a gold line, so that the pile (cards
     two pixels apart) and the other players' hands (three apart) show one edge for every card
     instead of one flat block of border."""
-    args = canvas(32, 126, "none") + masked(32, 126, gradient(32, 126, "#2f5d7c", "#1b3a52"), r=4)
+    lattice = gradient(32, 126, "#2f5d7c", "#1b3a52")
     for k in range(-126, 160, 10):  # a lattice of thin diagonal lines
-        args += draw("none", "#5f8fae", 1, "line 0,%d 32,%d" % (k, k + 32))
-        args += draw("none", "#5f8fae", 1, "line 0,%d 32,%d" % (k + 32, k))
+        lattice += draw("none", "#5f8fae", 1, "line 0,%d 32,%d" % (k, k + 32))
+        lattice += draw("none", "#5f8fae", 1, "line 0,%d 32,%d" % (k + 32, k))
+    args = canvas(32, 126, "none") + masked(32, 126, lattice, r=4)
     args += rounded(32, 126, "none", "#0b1620", r=4, width=1)
     args += rounded(32, 126, "none", "#e6d08a", r=3, inset=1.5, width=1)
     for dark, gold in ((0, 1), (31, 30)):  # the long edges pixel-sharp: what a fanned pile shows
@@ -233,8 +235,7 @@ def base_digits():
 
 def name_plate():
     """A seat's name plate, 200 x 32: dark, so that the names on it (green, grey or red) stand out."""
-    plate = canvas(200, 32, "none") + masked(200, 32, gradient(200, 32, "#3c2410", "#160b03") +
-                                             ["-alpha", "set"], 8)
+    plate = canvas(200, 32, "none") + masked(200, 32, gradient(200, 32, "#3c2410", "#160b03"), 8)
     return plate + rounded(200, 32, "none", GOLD, r=8, width=2)
 
 
@@ -260,13 +261,13 @@ def settlement_box():
     """The settlement box, 520 x 550: a row frame for each chair (rows 115 apart from y 21), a
     line before the names and figures (the melds and the pattern on its left share their space)
     and the title on a gold plate above the first row, dark on light."""
-    box = canvas(520, 550, "none") + masked(520, 550, gradient(520, 550, "#4a2c12", "#24140a") + ["-alpha", "set"], 16)
+    box = canvas(520, 550, "none") + masked(520, 550, gradient(520, 550, "#4a2c12", "#24140a"), 16)
     box += rounded(520, 550, "none", GOLD, r=16, width=3)
     for c in range(4):
         g = 73 + 115 * c
         box += draw("#00000040", "#c8a04a80", 1, "roundrectangle 14,%d 506,%d 8,8" % (g - 52, g + 55))
     box += draw("none", "#c8a04a80", 1, "line 362,22 362,484")  # the names and figures to its right
-    box += over(canvas(112, 26, "none") + masked(112, 26, gradient(112, 26, "#fff0b8", "#e0b04a") + ["-alpha", "set"], 8) +
+    box += over(canvas(112, 26, "none") + masked(112, 26, gradient(112, 26, "#fff0b8", "#e0b04a"), 8) +
                 rounded(112, 26, "none", "#6a4a14", r=8) + text("结  算", 19, "#3a1e04", 0, 0, "center", "#3a1e04", 0.6),
                 204, 3)
     return box

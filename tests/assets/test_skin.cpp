@@ -316,6 +316,22 @@ TEST(Skin, EveryFileTheSceneAndTheClientLoadIsThereAndReadable)
     EXPECT_TRUE(problems.empty()) << Join(problems);
 }
 
+// Pictures with rounded corners: outside the rounding they let the table show through (a
+// gradient cut to a rounded shape once kept black corners there).
+TEST(Skin, RoundedPicturesHaveClearCorners)
+{
+    for (const char* file : {"开始.pps", "排序.pps", "关闭.pps", "继续.pps", "结算框.pps", "用户栏.pps", "大写字背面.pps"}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadFile(Folder() + "skins/Common/" + file, &bytes)) << file;
+        ImageRecord rec{};
+        ASSERT_NE(ReadPps(bytes.data(), uint32_t(bytes.size()), &rec), 0u) << file;
+        ASSERT_EQ(ImageBytesPerPixel(rec.flags), 4u) << file;
+        const size_t right = (size_t(rec.width) - 1) * 4, bottom = (size_t(rec.height) - 1) * rec.width * 4;
+        for (size_t corner : {size_t(0), right, bottom, bottom + right}) EXPECT_EQ(rec.pixels[corner + 3], 0) << file;
+        FreeImageRecord(&rec);
+    }
+}
+
 TEST(Skin, AMissingACutAndADamagedFileAreFound)
 {
     const std::string copy = Folder() + "SkinCopy-" + std::to_string(getpid()) + "/";
