@@ -140,9 +140,7 @@ TEST(PictureDecoders, SeedsShowTheirPictures) {
     }
 }
 
-Bytes Fixture(const std::string& name) {
-    return ReadFile(std::string(DOVI_PICTURE_FIXTURES) + "/" + name);
-}
+Bytes Fixture(const std::string& name) { return ReadFile(std::string(DOVI_PICTURE_FIXTURES) + "/" + name); }
 
 // The PNG without its chunks of that type.
 Bytes WithoutPngChunks(const Bytes& png, const char* type) {
@@ -166,95 +164,37 @@ TEST(PictureDecoders, FilesOtherReadersForgiveShowAsTheyShowThem) {
         const char* file;
         uint32_t width, height, frames;
         std::vector<Pixel> pixels;
-        int paletteCount;  // of the record, -1 when it is true colour
+        int paletteCount;  // of the record, 0 when it is true colour
         uint32_t flags;    // of the record
     } cases[] = {
         // A GIF picture reaching past the logical screen is clipped to it, as the first frame and
         // as a later one (the frames after it follow).
-        {"gif_first_frame_past_screen.gif",
-         4,
-         2,
-         0,
-         {{0, 0, 0, 0, 0, 0, 0},
-          {2, 0, 0, 255, 0, 0, 255},
-          {3, 0, 0, 0, 255, 0, 255},
-          {3, 1, 0, 0, 0, 255, 255}},
-         -1,
-         kImageTransparent},
-        {"gif_frame_past_screen.gif",
-         2,
-         2,
-         3,
-         {{0, 1, 1, 255, 0, 0, 255},
-          {1, 1, 1, 0, 255, 0, 255},
-          {0, 0, 2, 0, 0, 255, 255},
-          {1, 1, 2, 0, 255, 0, 255}},
-         4,
-         kImageOwnPalette | kImageDurations},
+        {"gif_first_frame_past_screen.gif", 4, 2, 0,
+         {{0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 255, 0, 0, 255}, {3, 0, 0, 0, 255, 0, 255}, {3, 1, 0, 0, 0, 255, 255}},
+         0, kImageTransparent},
+        {"gif_frame_past_screen.gif", 2, 2, 3,
+         {{0, 1, 1, 255, 0, 0, 255}, {1, 1, 1, 0, 255, 0, 255}, {0, 0, 2, 0, 0, 255, 255}, {1, 1, 2, 0, 255, 0, 255}},
+         4, kImageOwnPalette | kImageDurations},
         // Without any colour table: black and white first.
-        {"gif_no_colour_table.gif",
-         2,
-         2,
-         0,
+        {"gif_no_colour_table.gif", 2, 2, 0,
          {{0, 0, 0, 0, 0, 0, 255}, {1, 0, 0, 255, 255, 255, 255}, {0, 1, 0, 255, 255, 255, 255}},
-         256,
-         kImageOwnPalette},
+         256, kImageOwnPalette},
         // A tRNS that is misplaced or does not fit is dropped and the picture kept.
-        {"png_trns_after_idat.png",
-         3,
-         1,
-         0,
-         {{0, 0, 0, 255, 0, 0, 255}, {2, 0, 0, 0, 0, 255, 255}},
-         3,
-         kImageOwnPalette},
+        {"png_trns_after_idat.png", 3, 1, 0, {{0, 0, 0, 255, 0, 0, 255}, {2, 0, 0, 0, 0, 255, 255}}, 3, kImageOwnPalette},
         {"png_trns_before_plte.png", 3, 1, 0, {{0, 0, 0, 255, 0, 0, 255}}, 3, kImageOwnPalette},
-        {"png_trns_longer_than_palette.png",
-         3,
-         1,
-         0,
-         {{0, 0, 0, 255, 0, 0, 255}},
-         3,
-         kImageOwnPalette},
-        {"png_trns_grey_wrong_length.png",
-         2,
-         1,
-         0,
-         {{0, 0, 0, 16, 16, 16, 255}, {1, 0, 0, 128, 128, 128, 255}},
-         -1,
-         0},
-        {"png_trns_in_rgba.png",
-         2,
-         1,
-         0,
-         {{0, 0, 0, 10, 20, 30, 128}, {1, 0, 0, 40, 50, 60, 255}},
-         -1,
-         kImageTransparent | kImageAlpha},
+        {"png_trns_longer_than_palette.png", 3, 1, 0, {{0, 0, 0, 255, 0, 0, 255}}, 3, kImageOwnPalette},
+        {"png_trns_grey_wrong_length.png", 2, 1, 0, {{0, 0, 0, 16, 16, 16, 255}, {1, 0, 0, 128, 128, 128, 255}}, 0, 0},
+        {"png_trns_in_rgba.png", 2, 1, 0, {{0, 0, 0, 10, 20, 30, 128}, {1, 0, 0, 40, 50, 60, 255}},
+         0, kImageTransparent | kImageAlpha},
         // Of two tRNS chunks the first counts: index 0 is the clear one.
-        {"png_trns_twice.png",
-         3,
-         1,
-         0,
-         {{0, 0, 0, 255, 0, 0, 0}, {1, 0, 0, 0, 255, 0, 255}},
-         3,
-         kImageOwnPalette | kImageTransparent},
+        {"png_trns_twice.png", 3, 1, 0, {{0, 0, 0, 255, 0, 0, 0}, {1, 0, 0, 0, 255, 0, 255}},
+         3, kImageOwnPalette | kImageTransparent},
         // A BMP whose pixel offset is 0: the pixels follow the header and the colour table.
-        {"bmp_offset_zero_24bit.bmp",
-         2,
-         2,
-         0,
-         {{0, 0, 0, 255, 0, 0, 255},
-          {1, 0, 0, 0, 0, 255, 255},
-          {0, 1, 0, 0, 255, 0, 255},
-          {1, 1, 0, 255, 255, 255, 255}},
-         -1,
-         0},
-        {"bmp_offset_zero_8bit.bmp",
-         2,
-         1,
-         0,
-         {{0, 0, 0, 255, 255, 0, 255}, {1, 0, 0, 0, 0, 128, 255}},
-         2,
-         kImageOwnPalette},
+        {"bmp_offset_zero_24bit.bmp", 2, 2, 0,
+         {{0, 0, 0, 255, 0, 0, 255}, {1, 0, 0, 0, 0, 255, 255}, {0, 1, 0, 0, 255, 0, 255}, {1, 1, 0, 255, 255, 255, 255}},
+         0, 0},
+        {"bmp_offset_zero_8bit.bmp", 2, 1, 0, {{0, 0, 0, 255, 255, 0, 255}, {1, 0, 0, 0, 0, 128, 255}},
+         2, kImageOwnPalette},
     };
     for (const Case& c : cases) {
         const Bytes file = Fixture(c.file);
@@ -275,7 +215,7 @@ TEST(PictureDecoders, FilesOtherReadersForgiveShowAsTheyShowThem) {
         ImageRecord rec{};
         ASSERT_EQ(DecodeImage(file.data(), uint32_t(file.size()), ".png", &rec), 1) << c.file;
         EXPECT_EQ(rec.flags, c.flags) << c.file;
-        EXPECT_EQ(int(rec.paletteCount), c.paletteCount < 0 ? 0 : c.paletteCount) << c.file;
+        EXPECT_EQ(int(rec.paletteCount), c.paletteCount) << c.file;
         FreeImageRecord(&rec);
         // A dropped tRNS leaves what the file shows without it.
         if (std::strncmp(c.file, "png_trns_", 9) == 0 &&
