@@ -77,6 +77,7 @@ const char* NoticeCheckText(NoticeCheck check)
     case NoticeCheck::BadChair: return "chair out of range";
     case NoticeCheck::BadCard: return "card out of range";
     case NoticeCheck::BadCount: return "count out of range";
+    case NoticeCheck::CardTwice: return "a card given twice";
     }
     return "?";
 }
@@ -107,6 +108,8 @@ NoticeCheck CheckGameNotice(const GameNotifyRow& row, const RecordReader& r)
         BigCardRequest n;
         return ReadClaimNotice(row.code, r, &n);
     }
+    case GameNotifyHandler::RoundStart: return CheckRoundStart(r);
+    case GameNotifyHandler::RoundEnd: return CheckRoundEnd(r);
     default: return NoticeCheck::Ok;
     }
 }
@@ -221,6 +224,43 @@ NoticeCheck ReadLeaveAnswer(const RecordReader& r, LeaveAnswerNotice* out)
     int32_t agreed = 0;
     if (!r.Int(0, &out->userId) || !r.Int(16, &out->askerUserId) || !r.Int(20, &agreed)) return NoticeCheck::Short;
     out->agreed = Flag(agreed);
+    return NoticeCheck::Ok;
+}
+
+NoticeCheck CheckRoundStart(const RecordReader& r)
+{
+    if (!r.Has(0, kRoundStartReadBytes)) return NoticeCheck::Short;
+    RoundStartRecord deal;
+    CopyInto(r, &deal);
+    const TileStatusRecord& tile = deal.m_Status.m_Tile;
+    if (!IsChair(tile.m_CurrentChair) || !IsChair(tile.m_ActiveChair)) return NoticeCheck::BadChair;
+    bool held[80] = {};
+    for (CardId id : deal.m_Hand) {
+        if (!IsCardOrNone(id)) return NoticeCheck::BadCard;
+        if (id == -1) continue;
+        if (held[id]) return NoticeCheck::CardTwice;
+        held[id] = true;
+    }
+    return IsCardOrNone(deal.m_DealCard) ? NoticeCheck::Ok : NoticeCheck::BadCard;
+}
+
+NoticeCheck CheckRoundEnd(const RecordReader& r)
+{
+    if (!r.Has(0, sizeof(GameStateBlock))) return NoticeCheck::Short;
+    GameStateBlock state;
+    CopyInto(r, &state);
+    const TileSettlementRecord& s = state.m_Settlement;
+    if (!IsChair(s.m_Cards.m_Table.m_CurrentChair)) return NoticeCheck::BadChair;
+    if ((s.m_Loser != -1 && !IsChair(s.m_Loser)) || (s.m_FirstWinner != -1 && !IsChair(s.m_FirstWinner)))
+        return NoticeCheck::BadChair;
+    for (int32_t c = 0; c < kGameChairs; ++c) {
+        if (state.m_HandCounts[c] < 0 || state.m_HandCounts[c] > kBigHandIds) return NoticeCheck::BadCount;
+        for (CardId id : state.m_Hands[c])
+            if (!IsCardOrNone(id)) return NoticeCheck::BadCard;
+    }
+    if (state.m_RestCount < 0 || state.m_RestCount > kBigRestIds) return NoticeCheck::BadCount;
+    for (CardId id : state.m_RestCards)
+        if (!IsCardOrNone(id)) return NoticeCheck::BadCard;
     return NoticeCheck::Ok;
 }
 

@@ -47,7 +47,7 @@ const GameNotifyRow* FindGameNotifyRow(int32_t code);
 const GameNotifyRow* GameNotifyRows(size_t* count);
 
 // Why a reader refused a record (for the log line).
-enum class NoticeCheck { Ok, Short, BadChair, BadCard, BadCount };
+enum class NoticeCheck { Ok, Short, BadChair, BadCard, BadCount, CardTwice };
 const char* NoticeCheckText(NoticeCheck check);
 
 // The whole check of a record by its row: the bytes the handler needs, then the row's reader (the
@@ -139,6 +139,16 @@ struct LeaveAnswerNotice {
     int32_t agreed;  // 0 or 1
 };
 NoticeCheck ReadLeaveAnswer(const RecordReader& r, LeaveAnswerNotice* out);
+
+// 211040: the round-start record, checked whole before the store takes it: the banker and the
+// current chair 0-3, every id of this client's hand -1 or 0-79 and no card in it twice, the card
+// turned up at the deal -1 or 0-79.
+NoticeCheck CheckRoundStart(const RecordReader& r);
+// 211080: the round-end record, checked whole before the store takes it: the banker of the
+// table's result 0-3, the chair that let the win and the winning chair -1 or 0-3, each chair's
+// hand count 0-32 and every id of the hands -1 or 0-79, the count of the cards left 0-23 and their
+// ids -1 or 0-79. (The player records that follow are read where their fields are bounded.)
+NoticeCheck CheckRoundEnd(const RecordReader& r);
 
 // 211000, as the game reads it for its notice: the chair that left, whether it was forced out,
 // and what it lost (score, silver).

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -104,6 +105,9 @@ class EngineCore {
   int32_t PostMessageRecord(const EngineMessage* message, int32_t mode);
   int32_t PostSystemMessage(int32_t type, void* data);
   EngineMessage PopMessage();
+  // Takes the queued messages that `which` picks out of the queue (the others keep their order)
+  // and returns how many; their data is the caller's to free or keep.
+  int32_t DropMessages(const std::function<bool(const EngineMessage&)>& which);
 
   // ---- deferred commands and timed actions ----
   void AddCommand(const TimedAction& command);

@@ -61,6 +61,12 @@ EngineMessage EngineCore::PopMessage() {
   return message;
 }
 
+int32_t EngineCore::DropMessages(const std::function<bool(const EngineMessage&)>& which) {
+  const size_t before = m_messages.size();
+  m_messages.erase(std::remove_if(m_messages.begin(), m_messages.end(), which), m_messages.end());
+  return static_cast<int32_t>(before - m_messages.size());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Ids
 

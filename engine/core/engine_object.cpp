@@ -117,6 +117,16 @@ int32_t EngineObject::StopItemApplies(int32_t itemId, int32_t level, int32_t dro
   return kEngineOk;
 }
 
+int32_t EngineObject::CancelApply(int32_t applyId, int32_t level, int32_t drop) {
+  if (!m_core || applyId == 0) return 0;
+  TimedAction command = Command(kCmdCancel);
+  command.next = applyId;
+  command.level = level;
+  command.suspended = drop & 0xFF;
+  m_core->AddCommand(command);
+  return kEngineOk;
+}
+
 int32_t EngineObject::SuspendApply(int32_t applyId, int32_t waitId) {
   if (!m_core) return 0;
   TimedAction command = Command(kCmdSuspendApply);

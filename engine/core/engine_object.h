@@ -96,6 +96,9 @@ class EngineObject : public EngineRoot {
   int32_t EndEvent();
   int32_t RunEvent(int32_t eventId);
   int32_t StopItemApplies(int32_t itemId, int32_t level, int32_t drop);
+  // Cancels one timed action at the next tick, in order with the requests queued before it (so
+  // also one requested a moment ago); drop as for StopItemApplies.
+  int32_t CancelApply(int32_t applyId, int32_t level, int32_t drop);
   int32_t SuspendApply(int32_t applyId, int32_t waitId);
   int32_t NewEventId();
   int32_t NewEvent();

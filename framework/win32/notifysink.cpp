@@ -57,18 +57,50 @@ int32_t UserAt(const uint8_t* data, int32_t length, size_t offset)
 
 }  // namespace
 
+namespace {
+// By NoticeLogKind.
+const char* const kLogKindNames[] = {
+    "notifications of codes no handler takes",
+    "notifications too short to read",
+    "notifications handed on",
+    "notifications refused",
+    "scene signals taken",
+    "scene signals refused",
+    "notifications kept for the table",
+};
+}  // namespace
+
+CGameNotifySink::CGameNotifySink()
+    : m_LogBudget([](const std::string& line) { ZelLog::Printf("%s", line.c_str()); })
+{
+}
+
+CGameNotifySink::~CGameNotifySink()
+{
+    m_LogBudget.Flush();
+}
+
+bool CGameNotifySink::LogAllows(NoticeLogKind kind)
+{
+    return m_LogBudget.Admit(kind, kLogKindNames[kind], GetTickCount());
+}
+
 int CGameNotifySink::OnNotify(int32_t code, const uint8_t* data, int32_t length)
 {
     const NotifyRow* row = FindNotifyRow(code);
     if (!row) {
-        ZelLog::Printf("notification %d of %d bytes", code, length);
+        if (LogAllows(kLogUnknownNotice)) ZelLog::Printf("notification %d of %d bytes", code, length);
         return 0;
     }
     if (!data || length < row->minimum) {
-        ZelLog::Printf("notification %d of %d bytes dropped: %s reads %d", code, length, row->name, row->minimum);
+        if (!LogAllows(kLogDroppedNotice)) return 0;
+        if (!data)
+            ZelLog::Printf("notification %d dropped: it came without a record, and %s needs one", code, row->name);
+        else
+            ZelLog::Printf("notification %d of %d bytes dropped: %s needs %d", code, length, row->name, row->minimum);
         return 0;
     }
-    ZelLog::Printf("notification %d of %d bytes to %s", code, length, row->name);
+    if (LogAllows(kLogHandledNotice)) ZelLog::Printf("notification %d of %d bytes to %s", code, length, row->name);
     switch (row->handler) {
     case NotifyHandler::ScoreUpdate: return OnScoreUpdate(data, length);
     case NotifyHandler::PlayerQuit: return OnPlayerQuit(data, length);

@@ -8,10 +8,25 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/logbudget.h"
+
+// The kinds of the sinks' lines that come once per notification: a server that floods the
+// client writes a bounded log (framework/logbudget.h).
+enum NoticeLogKind : int32_t {
+    kLogUnknownNotice,   // a code no handler takes
+    kLogDroppedNotice,   // a record shorter than its handler reads
+    kLogHandledNotice,   // a record handed to its handler
+    kLogRefusedNotice,   // a record a reader refused (the game's)
+    kLogSignalAccepted,  // a scene signal taken
+    kLogSignalRefused,   // a scene signal refused
+    kLogKeptNotice,      // a record kept for the table's start
+};
+
 class CGameNotifySink {
 public:
-    CGameNotifySink() {}
-    virtual ~CGameNotifySink() {}
+    CGameNotifySink();
+    // What the budget left out is said at the end.
+    virtual ~CGameNotifySink();
     CGameNotifySink(const CGameNotifySink&) = delete;
     CGameNotifySink& operator=(const CGameNotifySink&) = delete;
 
@@ -38,4 +53,11 @@ public:
     virtual int OnRandomTable(const uint8_t* data, int32_t length);
     // The game's data after a random-table assignment's player records; nothing here.
     virtual int OnRandomTableData(const uint8_t* data, int32_t length);
+
+protected:
+    // Whether a line of the kind is to be written now (the first few of a window are).
+    bool LogAllows(NoticeLogKind kind);
+
+private:
+    LogBudget m_LogBudget;
 };

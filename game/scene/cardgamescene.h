@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/system/kestrix_system.h"
 #include "game/gamewire_layout.h"
@@ -158,6 +159,10 @@ public:
     void PlayDealAnimation();
     void TurnUpBankerCard();
     void StartDecision();
+    // The steps of a round's start still to come (the deal, the banker's card, the first
+    // decision) are dropped with the events they would post; with `deal` also the dealt cards'
+    // glides and arrivals: a new start or a rebuild of the table replaces the round whole.
+    void CancelRoundSteps(int32_t deal);
     void StopCountdown();
     void OnDecisionTimeout();
     void SendTurnPass();
@@ -317,6 +322,10 @@ public:
     int32_t m_ActionsUnderWay = 0;
     int32_t m_DiscardSent = 0;
     int32_t m_ChiCancelFace = 0;  // the 吃 button shows its cancel face (the chooser is open)
+    // The round's start: the Apply ids of the waits that post its steps, and the round whose hu on
+    // the deal was declared (the same round started again does not declare it twice).
+    std::vector<int32_t> m_RoundSteps;
+    int32_t m_HuDeclaredRound = -1;
     SceneImageTable m_Images;
     MemArray* m_ClaimPieces = nullptr;   // {left end, right end, middle 38}
     MemArray* m_ChoicePieces = nullptr;  // {left end, right end, middle 71}

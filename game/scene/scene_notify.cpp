@@ -89,11 +89,15 @@ bool CCardGameScene::OnGameNotice(int32_t code, const uint8_t* data, int32_t len
         break;
     }
     case GameNotifyHandler::RoundStart:
-        // The store took the record; its leave-free flag is the scene's.
+        // The store took the record (the sink checked it first); its leave-free flag is the scene's.
+        if ((check = CheckRoundStart(r)) != NoticeCheck::Ok) break;
         m_HoldAfterSettlement = r.IntOr(offsetof(RoundStartRecord, m_LeaveFree), 1);
         OnRoundStarted();
         break;
-    case GameNotifyHandler::RoundEnd: OnRoundEnded(r.IntOr(offsetof(GameStateBlock, m_LeaveFree), 1)); break;
+    case GameNotifyHandler::RoundEnd:
+        if ((check = CheckRoundEnd(r)) == NoticeCheck::Ok)
+            OnRoundEnded(r.IntOr(offsetof(GameStateBlock, m_LeaveFree), 1));
+        break;
     case GameNotifyHandler::Rebuild: ShowWaitingAnimation(); break;
     case GameNotifyHandler::Discard: {
         DiscardNotice n;
@@ -156,6 +160,10 @@ void CCardGameScene::OnPlayerReady(int32_t chair)
 
 void CCardGameScene::OnRoundStarted()
 {
+    // The round under way gives way whole (a start again, or while the last deal still deals):
+    // its steps to come, and the clock that keeps a running game's table from being cleared.
+    CancelRoundSteps(1);
+    if (m_App) m_App->StopTableClock();
     for (int32_t& r : m_ReadyShown) r = 0;
     for (CSeatPanel* seat : m_Seats) {
         if (seat) seat->SetOfflineMark(0);
@@ -166,11 +174,16 @@ void CCardGameScene::OnRoundStarted()
     m_Banker = Tile(this).m_CurrentChair;
     if (m_StartButton) m_StartButton->Hide();
     ShowRoundHeading();
-    ApplyWait(10, kEvDeal, nullptr, 0, 0);
+    m_RoundSteps.push_back(ApplyWait(10, kEvDeal, nullptr, 0, 0));
+    if (m_App) m_App->StartTableClock();
 }
 
 void CCardGameScene::OnRoundEnded(int32_t leaveFree)
 {
+    // What the start still had to do has no round left (the dealt cards land all the same).
+    CancelRoundSteps(0);
+    m_HuDeclaredRound = -1;
+    if (m_App) m_App->StopTableClock();
     m_HoldAfterSettlement = leaveFree;
     if (IsAutoPlayOn()) {
         if (m_AutoPlayCycleId) GetCore()->SuspendApply(m_AutoPlayCycleId, 0);
@@ -613,7 +626,6 @@ void CCardGameScene::OnSceneSignal(const SceneSignal& signal)
     d.count = signal.IntCount() < most ? signal.IntCount() : most;
     for (int32_t i = 0; i < d.count; ++i) d.words[i] = signal.Int(i);
     const int32_t own = OwnChair(this);
-    const bool fromServer = sender == -1;
     auto chairAt = [&d](int32_t i) { return IsChair(d.At(i)) ? d.At(i) : -1; };
     switch (sub) {
     case kSignalBack: {
@@ -631,10 +643,7 @@ void CCardGameScene::OnSceneSignal(const SceneSignal& signal)
         if (m_Seats[chair]) m_Seats[chair]->SetOfflineMark(1);
         break;
     }
-    case kSignalMeldCard:
-        // Only the server lays a card on a chair's melds.
-        if (fromServer) ShowMeldCard(chairAt(0), d.At(1));
-        break;
+    case kSignalMeldCard: ShowMeldCard(chairAt(0), d.At(1)); break;
     case kSignalAutoPlay: {
         if (!IsChair(sender) || !m_Seats[sender] || d.count < 1) break;
         const int32_t on = d.At(0) != 0 ? 1 : 0;
@@ -644,8 +653,7 @@ void CCardGameScene::OnSceneSignal(const SceneSignal& signal)
         break;
     }
     case kSignalBroken:
-        // Only the server may say that the connection was broken (it ends the program).
-        if (fromServer && m_App) m_App->EndAfterBrokenConnection();
+        if (m_App) m_App->EndAfterBrokenConnection();
         break;
     case kSignalPing:
         if (m_App) m_App->SendSceneSignalToAll(kSignalPong, 0, nullptr, 0);
@@ -718,7 +726,7 @@ void CCardGameScene::OnNoDiscardChosen(int32_t chair, int32_t card)
 {
     if (!IsChair(chair)) return;
     const int32_t own = OwnChair(this);
-    if (chair == own && !m_IsLooker) ApplyWait(200, kEvDiscardChoiceShow, nullptr, 0, 0);
+    if (chair == own && !m_IsLooker) m_RoundSteps.push_back(ApplyWait(200, kEvDiscardChoiceShow, nullptr, 0, 0));
     GetCore()->GetSoundPlayer()->PlaySound("包子.wav");
     const int32_t before = GetChairBefore(chair);
     if (before == own && !m_IsLooker) Chat(" <c=%d>您已经选择不打。\r\n", kSystemBlue);

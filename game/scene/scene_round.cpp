@@ -69,6 +69,27 @@ void CCardGameScene::StopCountdown()
 
 // ---- clearing the table -------------------------------------------------------------------------
 
+void CCardGameScene::CancelRoundSteps(int32_t deal)
+{
+    // Cancelled in order with the requests before them, so that a step requested a moment ago,
+    // still waiting for the core's next tick, goes too.
+    for (int32_t id : m_RoundSteps) CancelApply(id, 7, 2);
+    m_RoundSteps.clear();
+    if (deal) {
+        for (CCardSprite* card : m_Cards) {
+            // A dealt card's arrival names the sprite: dropped, the data kept.
+            if (PictureItem* item = card ? card->GetPicture() : nullptr) StopItemApplies(item->GetId(), 7, 2);
+        }
+    }
+    // The steps that were due already and wait in the queue (their data is none, or a sprite).
+    const int32_t dropped = GetCore()->DropMessages([deal](const EngineMessage& m) {
+        const bool arrival = m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3;
+        return m.type == kEvDeal || m.type == kEvDealDone || m.type == kEvTurnUpDone ||
+               m.type == kEvDiscardChoiceShow || (deal && arrival);
+    });
+    if (dropped) WriteGameLog("回合开始的%d个步骤被取消", dropped);
+}
+
 void CCardGameScene::ResetTable()
 {
     m_ClaimPending = 0;
@@ -172,7 +193,7 @@ void CCardGameScene::PlayDealAnimation()
         }
     }
     NextEvent();
-    ApplyWait(200, kEvDealDone, nullptr, 0, 0);
+    m_RoundSteps.push_back(ApplyWait(200, kEvDealDone, nullptr, 0, 0));
     EndEvent();
     RunEvent(outer);
 }
@@ -209,7 +230,7 @@ void CCardGameScene::TurnUpBankerCard()
     NextEvent();
     seat->TakeCard(card, ownBanker ? kMoveGlideFaceUp : kMoveGlideFaceDown, 30, 0);
     NextEvent();
-    ApplyWait(200, kEvTurnUpDone, nullptr, 0, 0);
+    m_RoundSteps.push_back(ApplyWait(200, kEvTurnUpDone, nullptr, 0, 0));
     EndEvent();
     RunEvent(event);
 }
@@ -218,10 +239,17 @@ void CCardGameScene::StartDecision()
 {
     if (m_App) m_App->SetTableTimer(kCountdownTimer, 1000);
     const GameStartBlock& start = Store(this).m_Start;
-    // A dealt hand that wins as it stands: the hu is declared at once.
+    // A dealt hand that wins as it stands: the hu is declared at once, once a round (the same
+    // round started again waits for the answer to the declaration made).
     for (int32_t chair = 0; chair < 4; ++chair) {
         const int32_t flags = start.m_DealFlags[chair];
         if (!(flags & kNaturalHuMark)) continue;
+        const int32_t round = start.m_Status.m_Tile.m_GamesCounter;
+        if (m_HuDeclaredRound == round) {
+            WriteGameLog("第%d局的胡已经声明", round);
+            return;
+        }
+        m_HuDeclaredRound = round;
         std::string error;
         if (m_App) m_App->RequestHu(error, chair, -1, flags);
         return;
@@ -231,7 +259,7 @@ void CCardGameScene::StartDecision()
     m_WaitState = kWaitRestoredTurn;
     StartCountdown(DecisionSeconds(this));
     PointClockAt(banker);
-    if (banker == own && !m_IsLooker) ApplyWait(200, kEvDiscardChoiceShow, nullptr, 0, 0);
+    if (banker == own && !m_IsLooker) m_RoundSteps.push_back(ApplyWait(200, kEvDiscardChoiceShow, nullptr, 0, 0));
     if (m_IsLooker) return;
     CSeatPanel* mine = m_Seats[own];
     int32_t ids[kMaxHandIds];
@@ -261,7 +289,9 @@ void CCardGameScene::RestoreTable(int32_t reconnect)
     const TileStatusRecord& tile = start.m_Status.m_Tile;
     const int32_t own = OwnChair(this);
     const bool player = !m_IsLooker;
-    // The table as it is: whatever was shown, and a decision pending, gives way.
+    // The table as it is: whatever was shown, a round's start under way and a decision pending,
+    // give way.
+    CancelRoundSteps(1);
     m_WaitState = kWaitNothing;
     ResetRound();
     m_DiscardSent = 0;
@@ -363,7 +393,7 @@ void CCardGameScene::RestoreTable(int32_t reconnect)
     } else {
         PointClockAt(current);
         m_WaitState = kWaitRestoredTurn;
-        if (current == own && player) ApplyWait(200, kEvDiscardChoiceShow, nullptr, 0, 0);
+        if (current == own && player) m_RoundSteps.push_back(ApplyWait(200, kEvDiscardChoiceShow, nullptr, 0, 0));
     }
 
     if (player) {

@@ -71,6 +71,10 @@ public:
     virtual int32_t IsTableClosed() = 0;
     // The framework's table clock runs (the table is not to be cleared meanwhile).
     virtual int32_t IsTableClockRunning() = 0;
+    // The table clock marks a game under way at the table: a dealt round starts it, the round's
+    // end stops it (a connection lost meanwhile is reported to the hall as lost in a game).
+    virtual void StartTableClock() = 0;
+    virtual void StopTableClock() = 0;
     // The table is out of step with the server: the state is fetched again and the scene
     // rebuilds it (announce: the chat says the user rejoined).
     virtual void ResyncGame(int32_t announce) = 0;

@@ -48,6 +48,9 @@ public:
     void* GetGameDataBuffer(int32_t* size) override;
     void PlayGameSound(int soundId, int flags) override;
     int IsTableClockRunning() override { return CGameApp::IsTableClockRunning(); }
+    // The main frame's table view's clock.
+    void StartTableClock() override;
+    void StopTableClock() override;
     // The game's own.
     virtual CCardGameData* GetGameData() { return &m_data; }
     // The scene the table view hosts (a test program may host another engine system).

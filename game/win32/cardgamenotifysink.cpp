@@ -36,7 +36,8 @@ int CCardGameNotifySink::ToScene(int32_t code, const uint8_t* data, int32_t leng
 {
     CCardGameScene* scene = RunningScene();
     if (!scene) {
-        ZelLog::Printf("notification %d before the table runs: kept for the table's start", code);
+        if (LogAllows(kLogKeptNotice))
+            ZelLog::Printf("notification %d before the table runs: kept for the table's start", code);
         return 0;
     }
     CCardGameApp::ActionScope action(GetCardGameApp());
@@ -70,21 +71,37 @@ int CCardGameNotifySink::OnNotify(int32_t code, const uint8_t* data, int32_t len
 
 int CCardGameNotifySink::HandleSceneNotice(int32_t code, const uint8_t* data, int32_t length)
 {
+    // Checked here as the scene checks it, so that a flood of bad records logs within the budget.
+    if (const GameNotifyRow* row = FindGameNotifyRow(code)) {
+        const NoticeCheck check = CheckGameNotice(*row, RecordReader(data, static_cast<size_t>(length)));
+        if (check != NoticeCheck::Ok) return Refuse(code, length, check);
+    }
     return ToScene(code, data, length);
+}
+
+int CCardGameNotifySink::Refuse(int32_t code, int32_t length, NoticeCheck check)
+{
+    if (LogAllows(kLogRefusedNotice))
+        ZelLog::Printf("notification %d of %d bytes refused: %s", code, length, NoticeCheckText(check));
+    return 0;
 }
 
 int CCardGameNotifySink::OnPlayerQuit(const uint8_t* data, int32_t length)
 {
+    // Read first: a record that does not say who left ends nothing (the table stays as it is).
+    PlayerQuitNotice n;
+    const NoticeCheck check = ReadPlayerQuit(RecordReader(data, static_cast<size_t>(length)), &n);
+    if (check != NoticeCheck::Ok) {
+        if (LogAllows(kLogRefusedNotice))
+            ZelLog::Printf("notification 211000 of %d bytes dropped: %s (the chair that left is at offset 4); "
+                           "the game goes on",
+                           length, NoticeCheckText(check));
+        return 0;
+    }
     CGameNotifySink::OnPlayerQuit(data, length);
     CCardGameApp* app = GetCardGameApp();
     HWND main = app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
     if (main) ::SetForegroundWindow(main);
-    PlayerQuitNotice n;
-    const NoticeCheck check = ReadPlayerQuit(RecordReader(data, static_cast<size_t>(length)), &n);
-    if (check != NoticeCheck::Ok) {
-        ZelLog::Printf("notification 211000 of %d bytes refused: %s", length, NoticeCheckText(check));
-        return 0;
-    }
     const std::string name = app->GetChairDisplayName(n.chair);
     char text[256];
     if (n.forced)
@@ -108,11 +125,16 @@ int CCardGameNotifySink::OnRandomTableData(const uint8_t* data, int32_t length)
 int CCardGameNotifySink::HandleRoundStart(const uint8_t* data, int32_t length)
 {
     CCardGameApp* app = GetCardGameApp();
+    // A record the scene could not show as it stands is refused whole: the store keeps the round
+    // it has.
+    const NoticeCheck check = CheckRoundStart(RecordReader(data, static_cast<size_t>(length)));
+    if (check != NoticeCheck::Ok) return Refuse(kNotifyRoundStart, length, check);
     if (!app->GetGameData()->SetStartData(data, static_cast<size_t>(length))) return 0;
     int32_t leaveFree = 0;
     memcpy(&leaveFree, data + 364, sizeof leaveFree);
-    ZelLog::Printf("round %d starts: banker %d, leave-free %d", app->GetGameData()->GetRoundNumber(),
-                   app->GetGameData()->GetBanker(), leaveFree);
+    if (LogAllows(kLogHandledNotice))
+        ZelLog::Printf("round %d starts: banker %d, leave-free %d", app->GetGameData()->GetRoundNumber(),
+                       app->GetGameData()->GetBanker(), leaveFree);
     ToScene(kNotifyRoundStart, data, length);
     RefreshRanking();
     return 1;
@@ -121,10 +143,13 @@ int CCardGameNotifySink::HandleRoundStart(const uint8_t* data, int32_t length)
 int CCardGameNotifySink::HandleRoundEnd(const uint8_t* data, int32_t length)
 {
     CCardGameApp* app = GetCardGameApp();
+    const NoticeCheck check = CheckRoundEnd(RecordReader(data, static_cast<size_t>(length)));
+    if (check != NoticeCheck::Ok) return Refuse(kNotifyRoundEnd, length, check);
     if (!app->GetGameData()->SetStateData(data, static_cast<size_t>(length))) return 0;
     memcpy(app->LastSettlement(), data, 560);
-    ZelLog::Printf("round ends: winner %d, drawn %d", app->GetGameData()->GetWinningChair(),
-                   app->GetGameData()->IsDrawnRound());
+    if (LogAllows(kLogHandledNotice))
+        ZelLog::Printf("round ends: winner %d, drawn %d", app->GetGameData()->GetWinningChair(),
+                       app->GetGameData()->IsDrawnRound());
     // The score board's column of the round (the scene has no way to the panes).
     CMainFrame* frame = dynamic_cast<CMainFrame*>(GetGameFrame());
     if (CAdvertBetView* scores = frame ? frame->GetScoreBoard() : nullptr) scores->AddRoundResult(data, length);
@@ -138,15 +163,19 @@ int CCardGameNotifySink::HandleSceneSignal(const uint8_t* data, int32_t length)
     SceneSignal signal;
     const SignalCheck check = ReadSceneSignal(data, static_cast<size_t>(length), signal);
     if (check != SignalCheck::Ok) {
-        ZelLog::Printf("scene signal %d of %d bytes from chair %d refused: %s", signal.subCode, length,
-                       signal.senderChair, SignalCheckText(check));
+        if (LogAllows(kLogSignalRefused))
+            ZelLog::Printf("scene signal %d of %d bytes from chair %d refused: %s", signal.subCode, length,
+                           signal.senderChair, SignalCheckText(check));
         return 0;
     }
-    if (signal.FromServer())
-        ZelLog::Printf("scene signal %d from the server accepted with %d bytes", signal.subCode, signal.dataLength);
-    else
-        ZelLog::Printf("scene signal %d from chair %d accepted with %d bytes", signal.subCode, signal.senderChair,
-                       signal.dataLength);
+    if (LogAllows(kLogSignalAccepted)) {
+        if (signal.HasSender())
+            ZelLog::Printf("scene signal %d from chair %d accepted with %d bytes", signal.subCode,
+                           signal.senderChair, signal.dataLength);
+        else
+            ZelLog::Printf("scene signal %d from the server accepted with %d bytes", signal.subCode,
+                           signal.dataLength);
+    }
     if (CCardGameScene* scene = RunningScene()) {
         CCardGameApp::ActionScope action(GetCardGameApp());
         scene->OnSceneSignal(signal);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "framework/win32/notifysink.h"
+#include "game/gamenotices.h"
 
 class CCardGameScene;
 
@@ -46,9 +47,12 @@ public:
     // server named one.
     void RefreshRanking();
 
+    // A record a reader refused: a log line (within the log's budget), and 0.
+    int Refuse(int32_t code, int32_t length, NoticeCheck check);
+
 private:
     // The table scene while the table view's engine runs it, else null.
     static CCardGameScene* RunningScene();
     // Hands a game record to the scene (which reads and checks it); 1 when it was taken.
-    static int ToScene(int32_t code, const uint8_t* data, int32_t length);
+    int ToScene(int32_t code, const uint8_t* data, int32_t length);
 };

@@ -45,11 +45,6 @@ RecordReader Reader(const uint8_t* data, int32_t length)
 {
     return RecordReader(data, data && length > 0 ? static_cast<size_t>(length) : 0);
 }
-int Refused(int32_t code, int32_t length, NoticeCheck check)
-{
-    ZelLog::Printf("notification %d of %d bytes refused: %s", code, length, NoticeCheckText(check));
-    return 0;
-}
 }  // namespace
 
 bool CCardGameNotifySink::HandlePaneNotice(int32_t code, const uint8_t* data, int32_t length)
@@ -80,7 +75,7 @@ int CCardGameNotifySink::HandlePlayerReady(const uint8_t* data, int32_t length)
 {
     ReadyNotice n;
     const NoticeCheck check = ReadReadyNotice(Reader(data, length), &n);
-    if (check != NoticeCheck::Ok) return Refused(kGameNotePlayerReady, length, check);
+    if (check != NoticeCheck::Ok) return Refuse(kGameNotePlayerReady, length, check);
     ZelLog::Printf("player %d at chair %d has started", n.userId, n.chair);
     if (CChatView* chat = ChatPane()) chat->ShowPlayerStarted(data, length);
     return 1;
@@ -90,7 +85,7 @@ int CCardGameNotifySink::HandleViewCardsRequest(const uint8_t* data, int32_t len
 {
     int32_t looker = 0;
     const NoticeCheck check = ReadViewCardsRequest(Reader(data, length), &looker);
-    if (check != NoticeCheck::Ok) return Refused(kGameReqViewCards, length, check);
+    if (check != NoticeCheck::Ok) return Refuse(kGameReqViewCards, length, check);
     CCardGameApp* app = GetCardGameApp();
     // Refused in the settings, or from an unwelcome user: no pop-up, no answer.
     if (app->GetRejectKanPaiAsk()) {
@@ -110,7 +105,7 @@ int CCardGameNotifySink::HandleViewCardsAnswer(const uint8_t* data, int32_t leng
 {
     ViewCardsAnswer n;
     const NoticeCheck check = ReadViewCardsAnswer(Reader(data, length), &n);
-    if (check != NoticeCheck::Ok) return Refused(kGameNoteViewCardsAnswer, length, check);
+    if (check != NoticeCheck::Ok) return Refuse(kGameNoteViewCardsAnswer, length, check);
     // The permission follows the answer, and only an answer to this client's own request: a
     // refusal, or an answer to another looker-on, lets this client see nothing.
     CCardGameApp* app = GetCardGameApp();
@@ -158,7 +153,7 @@ int CCardGameNotifySink::HandleLeaveRequest(const uint8_t* data, int32_t length)
 {
     LeaveRequestNotice n;
     const NoticeCheck check = ReadLeaveRequest(Reader(data, length), &n);
-    if (check != NoticeCheck::Ok) return Refused(kGameReqLeave, length, check);
+    if (check != NoticeCheck::Ok) return Refuse(kGameReqLeave, length, check);
     CCardGameApp* app = GetCardGameApp();
     ZelLog::Printf("leave request of %d: %s", n.userId, n.reason.c_str());
     if (CPlayerView* players = PlayerPane()) players->ShowLeaveRequestPopup(n.userId, n.reason);
@@ -170,7 +165,7 @@ int CCardGameNotifySink::HandleLeaveAnswer(const uint8_t* data, int32_t length)
 {
     LeaveAnswerNotice n;
     const NoticeCheck check = ReadLeaveAnswer(Reader(data, length), &n);
-    if (check != NoticeCheck::Ok) return Refused(kGameReqLeaveAnswer, length, check);
+    if (check != NoticeCheck::Ok) return Refuse(kGameReqLeaveAnswer, length, check);
     CCardGameApp* app = GetCardGameApp();
     ZelLog::Printf("leave answer of %d to %d: %s", n.userId, n.askerUserId, n.agreed ? "agreed" : "refused");
     app->AppendChatText(

@@ -155,6 +155,27 @@ HWND CCardGameApp::TableViewWindow()
     return table && ::IsWindow(table->m_hWnd) ? table->m_hWnd : nullptr;
 }
 
+void CCardGameApp::StartTableClock()
+{
+    CGameFrameWnd* frame = GetGameFrame();
+    CGameTableView* table = frame ? frame->GetTableView() : nullptr;
+    if (!table || !::IsWindow(table->m_hWnd)) {
+        ZelLog::Printf("table clock not started: no table view");
+        return;
+    }
+    if (table->StartClock()) ZelLog::Printf("table clock started");
+    else ZelLog::Printf("table clock not started: no timer");
+}
+
+void CCardGameApp::StopTableClock()
+{
+    CGameFrameWnd* frame = GetGameFrame();
+    CGameTableView* table = frame ? frame->GetTableView() : nullptr;
+    if (!table || !IsTableClockRunning()) return;
+    table->StopClock();
+    ZelLog::Printf("table clock stopped");
+}
+
 void CCardGameApp::SetTableTimer(uint32_t id, uint32_t ms)
 {
     HWND table = TableViewWindow();

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -41,6 +43,7 @@ struct Options {
     bool help = false;
     bool resetDisplay = false;
     int closeAfterEnter = -1;
+    std::string closeAfterLog;  // and then only once the client's log holds this text
     int quitAfterEnter = -1;
     int players = 2;
     int boxAnswer = IDNO;
@@ -564,6 +567,23 @@ bool SaveScreenshot(HWND window, const std::string& file)
     return enginehost::CaptureClientArea(window, true, &pixels, &w, &h) && enginehost::WriteBmp(file, pixels, w, h);
 }
 
+// Whether the client's daily log (Game*.log beside the client) holds the text, as bytes.
+bool ClientLogHas(const std::string& text)
+{
+    std::string folder = g_o.dovi.substr(0, g_o.dovi.find_last_of("\\/") + 1);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "Game*.log").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool has = false;
+    do {
+        std::ifstream in(folder + found.cFileName, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        has = bytes.find(text) != std::string::npos;
+    } while (!has && FindNextFileA(search, &found));
+    FindClose(search);
+    return has;
+}
+
 LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     switch (m) {
@@ -659,6 +679,11 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             }
         } else if (w == kCloseTimer) {
             KillTimer(h, kCloseTimer);
+            if (!g_o.closeAfterLog.empty() && !ClientLogHas(g_o.closeAfterLog)) {
+                // The close waits for what the client is to log first (the hall's time-out ends a hang).
+                SetTimer(h, kCloseTimer, 100, nullptr);
+                return 0;
+            }
             if (g_o.layout)
                 RecordLayout(g_frame);
             if (!g_o.screenshot.empty())
@@ -758,6 +783,7 @@ const char kUsage[] =
     "  --proxy need,kind,host,port,user,pwd   the hall's proxy settings\n"
     "  --timeout S               give up after S seconds (default 60)\n"
     "  --close-after-enter MS    close the client's window MS after it entered its table\n"
+    "  --close-after-log TEXT    ...and not before the client's daily log beside it holds TEXT\n"
     "  --quit-after-enter MS     end the hall MS after the client entered its table\n"
     "  --levels TEXT             the hall's level texts, separated by | (default: three)\n"
     "  --players N               players in the enter data (default 2)\n"
@@ -818,6 +844,7 @@ bool ParseArgs()
         else if (a == "--proxy") g_o.proxy = v;
         else if (a == "--timeout") g_o.timeout = atoi(v.c_str());
         else if (a == "--close-after-enter") g_o.closeAfterEnter = atoi(v.c_str());
+        else if (a == "--close-after-log") g_o.closeAfterLog = v;
         else if (a == "--quit-after-enter") g_o.quitAfterEnter = atoi(v.c_str());
         else if (a == "--levels") g_o.levels = v;
         else if (a == "--players") g_o.players = atoi(v.c_str());

@@ -1,7 +1,7 @@
 // The round's play replayed against the table scene on the headless engine: a scripted case of
 // the stand-in server (testbed/gamescript/cases) plays the server's side in process; its
 // notifications reach the scene as the game's sink hands them on (the round-start and round-end
-// records into the store first); the scene's requests are built as records and answered by the
+// records checked, then into the store); the scene's requests are built as records and answered by the
 // script at once; the engine's clock, the script's clock and the table view's timers move
 // together. The round tests and the round's benchmark both drive the scene with it.
 #pragma once
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/gamedata_layout.h"
+#include "game/gamenotices.h"
 #include "game/gamewire_layout.h"
 #include "game/scene/cardgamescene.h"
 #include "testbed/gamescript/replay.h"
@@ -61,11 +62,12 @@ public:
     {
         delivered.push_back(code);
         const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
-        if (code == kGameNoteRoundStart && n >= kRoundStartReadBytes) {
+        const RecordReader record(data, n);
+        if (code == kGameNoteRoundStart && CheckRoundStart(record) == NoticeCheck::Ok) {
             auto* start = reinterpret_cast<uint8_t*>(&m_app.store.m_Start);
             for (const RoundStartCopy& c : kRoundStartCopies) std::memcpy(start + c.to, data + c.from, c.size);
         }
-        if (code == kGameNoteRoundEnd && n >= sizeof(GameStateBlock)) {
+        if (code == kGameNoteRoundEnd && CheckRoundEnd(record) == NoticeCheck::Ok) {
             std::memcpy(&m_app.store.m_State, data, sizeof(GameStateBlock));
             const size_t players = std::min<size_t>((n - sizeof(GameStateBlock)) / sizeof(GamePlayerRecord), 4);
             std::memcpy(m_app.store.m_Players, data + sizeof(GameStateBlock), players * sizeof(GamePlayerRecord));

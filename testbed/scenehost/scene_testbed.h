@@ -72,6 +72,12 @@ public:
     void ShowSettlementScores() override { ++settlementScoresShown; }
     int32_t IsTableClosed() override { return tableClosed; }
     int32_t IsTableClockRunning() override { return tableClockRunning; }
+    void StartTableClock() override
+    {
+        tableClockRunning = 1;
+        ++tableClockStarts;
+    }
+    void StopTableClock() override { tableClockRunning = 0; }
     void ResyncGame(int32_t announce) override { resyncs.push_back(announce); }
     int32_t RequestDiscard(std::string&, const int32_t* cards, int32_t count) override
     {
@@ -161,7 +167,7 @@ public:
 
     GameDataBlocks store{};
     TableResultRecord lastSettlement{};
-    int32_t viewPermission = 0, tableClosed = 0, tableClockRunning = 0, settlementScoresShown = 0;
+    int32_t viewPermission = 0, tableClosed = 0, tableClockRunning = 0, tableClockStarts = 0, settlementScoresShown = 0;
     int32_t flashes = 0, broughtToFront = 0, brokenConnections = 0;
     bool screenshotSaves = true;
     int32_t localTime[6] = {2026, 1, 5, 9, 8, 7};

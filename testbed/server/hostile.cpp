@@ -113,8 +113,17 @@ void RunHostile(ServerPeer& peer, const HostileOptions& o, int32_t sequence)
             all.insert(all.end(), f.begin(), f.end());
             bytes += length;
         }
+        // Then a chat line that marks the burst's end: once the client logs it, it has handled
+        // every notification before it.
+        uint8_t chat[64] = {};
+        ZelPutInt(chat + 12, 5);
+        std::memcpy(chat + 48, "end of burst", 12);
+        std::vector<uint8_t> mark = Frames(peer, ZEL_FRAME_REQUEST, peer.NextNotifySequence(), 201210, chat,
+                                           static_cast<int32_t>(sizeof chat));
+        all.insert(all.end(), mark.begin(), mark.end());
         peer.SendBytes(all.data(), all.size());
-        ServerLog("hostile burst of %d notifications, %lld data bytes, %zu wire bytes", o.count, bytes, all.size());
+        ServerLog("hostile burst of %d notifications, %lld data bytes, %zu wire bytes, then a chat line", o.count,
+                  bytes, all.size());
     } else if (o.kind == "trickle") {
         // A notification one byte per 100 ms for `count` bytes, then the rest at once.
         uint8_t note[24] = {};

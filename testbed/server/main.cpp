@@ -51,6 +51,7 @@ const char kUsage[] =
     "  --close-at-version      close the connection instead of answering the version check\n"
     "  --silent-version        never answer the version check\n"
     "  --close-after-enter     close the connection after the enter request\n"
+    "  --close-after-script    close the connection once the game script is done\n"
     "  --connections N         connections to serve before it ends (default 1)\n"
     "  --max-seconds S         end after S seconds whatever happens (default 60)\n"
     "  --hostile KIND          send bad input once: random, huge-length, bad-crc, short-record,\n"
@@ -94,6 +95,7 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& scriptPa
         else if (a == "--running") o.running = true;
         else if (a == "--notify") o.notify = atoi(value());
         else if (a == "--close-after-enter") o.closeAfterEnter = true;
+        else if (a == "--close-after-script") o.closeAfterScript = true;
         else if (a == "--close-after-version") o.closeAfterVersion = true;
         else if (a == "--close-at-version") o.closeAtVersion = true;
         else if (a == "--silent-version") o.silentVersion = true;

@@ -67,7 +67,9 @@ FrameworkSession::~FrameworkSession()
 
 void FrameworkSession::OnIdle()
 {
-    if (m_script) m_script->Run(NowMs());
+    if (!m_script) return;
+    m_script->Run(NowMs());
+    if (m_o.closeAfterScript && m_script->IsDone() && !IsClosed()) Close("after the script");
 }
 
 int FrameworkSession::IdleWaitMs()

@@ -22,6 +22,7 @@ struct ServerOptions : LinkOptions {
     bool running = false;
     int notify = 0;
     bool closeAfterEnter = false;
+    bool closeAfterScript = false;  // the connection ends once the game script is done
     bool closeAfterVersion = false;
     bool closeAtVersion = false;
     bool silentVersion = false;

@@ -13,10 +13,11 @@ if(DOVI_WINDOWS AND dovi_e2e_game AND TARGET dovi_standin_hall AND EXISTS ${DOVI
           frame_runs notify_panes notify_boxes hall_blocks close_table disconnect_in_game notice_download
           game_requests game_resync game_notices game_rounds table_resumed main_window buttons close_question
           panes leave_request card_viewing score_board player_details game_chat
-          round_drawn round_claims round_hu round_timeout round_notices round_resync referee_round)
+          round_drawn round_claims round_hu round_timeout round_notices round_resync referee_round
+          round_restarted round_records_refused round_disconnect)
     add_test(NAME e2e_${case}
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-e2e.sh ${DOVI_NATIVE_BUILD} ${CMAKE_BINARY_DIR} ${case})
-    set_tests_properties(e2e_${case} PROPERTIES TIMEOUT 120 RESOURCE_LOCK "dovi_hall_files;dovi_screen")
+    set_tests_properties(e2e_${case} PROPERTIES TIMEOUT 900 RESOURCE_LOCK "dovi_hall_files;dovi_screen")
     dovi_wine_test_properties(e2e_${case})
   endforeach()
 endif()

@@ -215,6 +215,18 @@ count_is() {  # count_is <file> <fixed text> <count>
   else echo "FAILED: $(basename "$1") has $got, not $3, of: $2"; failures=$((failures + 1)); fi
 }
 
+# notices_logged <count>: a burst of <count> notifications of codes no handler takes is in the
+# client's log, none lost and the log bounded: its first lines each, the rest counted in one line
+# per window of the log's budget.
+notices_logged() {
+  local log lines held
+  log=$(client_log)
+  lines=$(text_of "$log" | grep -c "notification [0-9-]* of [0-9]* bytes$")
+  held=$(text_of "$log" | sed -n 's/.* \([0-9]*\) more notifications of codes no handler takes within .*/\1/p' | awk '{n += $1} END {print n + 0}')
+  if [ $((lines + held)) -eq "$1" ] && [ "$lines" -le 20 ]; then echo "ok: $1 notifications: $lines logged, $held counted"
+  else echo "FAILED: $1 notifications: $lines logged, $held counted"; failures=$((failures + 1)); fi
+}
+
 enter_fields=user=1001,game=7,room=12,table=3,chair=2,looker=0,enter=77,size=108,machine=1,param=0,status=0
 case $case in
 direct)
@@ -386,9 +398,7 @@ hostile_server_early)
     if [ "$kind" = burst ]; then
       # Notifications before the table frame exists are kept for it, none lost.
       expect "$(client_log)" "entered the table"
-      got=$(text_of "$(client_log)" | grep -c "notification [0-9-]* of [0-9]* bytes")
-      if [ "$got" -eq 30 ]; then echo "ok: 30 of 30 notifications logged"
-      else echo "FAILED: $got of 30 notifications logged"; failures=$((failures + 1)); fi
+      notices_logged 30
     else
       # The error notice of the broken stream reaches the frame once it exists: the disconnect path.
       expect "$(client_log)" "broken frame stream from the peer: error notice posted"
@@ -463,10 +473,7 @@ hostile_server_sweep)
         else expect "$(client_log)" "与服务器连接断开。"; fi ;;
       short-record) expect "$(client_log)" "undecodable message from the peer dropped" ;;
       trickle) expect "$(client_log)" "notification 211004 of 24 bytes" ;;
-      burst)
-        got=$(text_of "$(client_log)" | grep -c "notification [0-9-]* of [0-9]* bytes")
-        if [ "$got" -eq 10 ]; then echo "ok: 10 of 10 notifications logged"
-        else echo "FAILED: $got of 10 notifications logged"; failures=$((failures + 1)); fi ;;
+      burst) notices_logged 10 ;;
       esac
       end_sub
     done
@@ -495,10 +502,17 @@ hostile_server_carries_on)
   base=$work
   for kind in short-record unfinished burst trickle; do
     sub_case "$kind"
-    count=20; [ "$kind" = burst ] && count=200
-    close_ms=1000; [ "$kind" = trickle ] && close_ms=2800  # the trickle takes 2 s
+    count=20; [ "$kind" = burst ] && count=2000
+    # The hall closes the client once it has logged what the attack ends with (the unfinished
+    # notification never ends: a second for it to sit in the client's buffers).
+    close=(--close-after-enter 1000)
+    case $kind in
+    short-record) close=(--close-after-enter 0 --close-after-log "undecodable message from the peer dropped") ;;
+    burst) close=(--close-after-enter 0 --close-after-log "of 64 bytes to OnChat") ;;
+    trickle) close=(--close-after-enter 0 --close-after-log "notification 211004 of 24 bytes") ;;
+    esac
     start_server --version 3.4 --hostile "$kind" --seed 11 --hostile-count $count
-    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20 --close-after-enter $close_ms
+    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 40 "${close[@]}"
     expect "$work/server.log" "hostile $kind seed 11 after enter"
     expect "$(client_log)" "entered the table"
     expect_not "$(client_log)" "与服务器连接断开。"
@@ -509,9 +523,9 @@ hostile_server_carries_on)
     short-record) expect "$(client_log)" "undecodable message from the peer dropped" ;;
     trickle) expect "$(client_log)" "notification 211004 of 24 bytes" ;;
     burst)
-      got=$(text_of "$(client_log)" | grep -c "notification [0-9-]* of [0-9]* bytes")
-      if [ "$got" -ne 200 ]; then echo "FAILED: $got of 200 notifications logged"; failures=$((failures + 1))
-      else echo "ok: 200 of 200 notifications logged"; fi ;;
+      # A flood keeps the log bounded: its first lines, then a count.
+      notices_logged 2000
+      expect "$(client_log)" "more notifications of codes no handler takes within 10 s were not logged" ;;
     esac
     end_sub
   done
@@ -651,8 +665,9 @@ SCRIPT
   ;;
 game_notices)
   # The enter reply's game data lands in the data store whole; a round-start and a round-end
-  # record a byte short of what is read are dropped; relayed scene signals are checked whole: the
-  # server's own and a player's taken, forged or broken ones refused.
+  # record a byte short of what is read are refused; scene signals are checked whole: the
+  # server's own and the relayed ones taken (with the sending chair in the header), relays whose
+  # data names another chair and broken ones refused.
   game_script <<'SCRIPT'
 store table
   banker=2 round=5 leavefree=1 hand=0,1,2,3,4,5,6,7,8,9,10,11,12,13 handcounts=14,14,15,14
@@ -663,7 +678,9 @@ notify deal round=9 bytes=367
 notify end winner=1 bytes=1751
 notify signal sub=19840337 data=1,0,1,1
 notify signal user=9001 from=3 sub=19840327 data=1
-notify signal user=9001 from=3 sub=19840333
+notify signal user=9001 from=3 sub=19840341 data=3
+notify signal user=9001 from=3 sub=19840341 data=1
+notify signal user=9001 from=3 sub=19840340 data=2,-1
 notify signal sub=19840324 length=12 data=3
 notify signal sub=19840325 data=7
 notify signal sub=19840337 length=600 data=1,1,1,1
@@ -676,11 +693,13 @@ close
 SCRIPT
   log=$(client_log)
   count_is "$log" "driver: store banker 2 round 5 leave-free 1 hand 14 count1 14 winner -1 win-on-discard 0" 2
-  expect "$log" "round-start record of 367 bytes dropped (needs 368)"
-  expect "$log" "round-end record of 1751 bytes dropped (needs 1752)"
+  expect "$log" "notification 211040 of 367 bytes refused: record too short"
+  expect "$log" "notification 211080 of 1751 bytes refused: record too short"
   expect "$log" "scene signal 19840337 from the server accepted with 16 bytes"
   expect "$log" "scene signal 19840327 from chair 3 accepted with 4 bytes"
-  expect "$log" "scene signal 19840333 of 40 bytes from chair 3 refused: server's sub-code from a player"
+  expect "$log" "scene signal 19840341 from chair 3 accepted with 4 bytes"
+  expect "$log" "scene signal 19840341 of 44 bytes from chair 3 refused: the data's chair is not the sender's"
+  expect "$log" "scene signal 19840340 from chair 3 accepted with 8 bytes"
   expect "$log" "refused: record shorter than its header and data"
   expect "$log" "scene signal 19840325 of 44 bytes from chair -1 refused: chair out of range"
   expect "$log" "refused: data length above 512"
@@ -813,13 +832,15 @@ ACT
   ;;
 round_notices)
   # The scene's notices outside the cards: a player back (the server's signal) in the chat, a
-  # player's forged broken-connection signal refused with nothing changed, then a player forced
-  # out: the notice with what it cost in the framework's box, whose count-down ends the client.
+  # 五福报警 relayed from the chair that declared it, one whose data names another chair refused
+  # with nothing changed, then a player forced out: the notice with what it cost in the
+  # framework's box, whose count-down ends the client.
   game_script <<'SCRIPT'
 wait 300
 notify ready user=9001 chair=3
 notify signal sub=19840324 data=3
-notify signal user=9001 from=3 sub=19840333
+notify signal user=9001 from=3 sub=19840341 data=3
+notify signal user=9001 from=1 sub=19840341 data=3
 wait 500
 notify raw code=211000 @0=9001 @4=3 @8=1 @20=-5 @24=-50 bytes=32
 SCRIPT
@@ -829,10 +850,83 @@ SCRIPT
   expect_script_passed
   log=$(client_log)
   expect "$log" "对手重新回到了游戏!"
-  expect "$log" "scene signal 19840333 of 40 bytes from chair 3 refused"
+  count_is "$log" "对手已经五福报警!" 1
+  expect "$log" "scene signal 19840341 of 44 bytes from chair 1 refused: the data's chair is not the sender's"
   expect_not "$log" "网络连接中断"
   expect "$log" "对手 已经强行退出，游戏结束。(扣除50两,5分)"
   expect "$work/record.txt" "box 对手 已经强行退出，游戏结束。(扣除50两,5分)"
+  ;;
+round_restarted)
+  # The same round started again while its deal still deals, and once more after it: the table
+  # shows one deal, and the win on the deal the client declares goes out once.
+  cp "$root/testbed/gamescript/cases/repeated_start.round" "$work/game.round"
+  play_round 40 <<'ACT'
+wait {server} mark settled within=30000
+sleep 500
+close
+ACT
+  log=$(client_log)
+  count_is "$log" "game request 229080 of 48 bytes" 1
+  count_is "$log" "round 1 starts: banker 2" 3
+  expect "$log" "第1局的胡已经声明"
+  ;;
+round_records_refused)
+  # Round records out of range are refused whole with a log line and change nothing: deals with
+  # no banker of the table, own cards that are no cards, a card dealt twice; a round end naming a
+  # chair outside the table; a 211000 without a record. The good deal that follows is played.
+  game_script <<'SCRIPT'
+wait 300
+notify deal round=7 banker=-1 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,44
+notify deal round=7 banker=4 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,44
+notify deal round=7 banker=255 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,44
+notify deal round=7 banker=2 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,80
+notify deal round=7 banker=2 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=255,1,2,3,4,5,6,7,8,9,40,41,42,43,44
+notify deal round=7 banker=2 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,0
+notify end endmode=0 round=7 banker=2 winner=2 loser=7
+notify raw code=211000 bytes=0
+wait 300
+notify deal round=8 banker=2 current=2 streak=1 flags=0x1 silver=10 score=1 wait=15 reportwait=10 \
+    counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,44 dealcard=44
+wait 2500
+mark dealt
+SCRIPT
+  play_round 40 <<'ACT'
+wait {server} mark dealt within=20000
+sleep 800
+shot {work}\deal.bmp
+close
+ACT
+  log=$(client_log)
+  check_shot deal "$work/deal.bmp"
+  count_is "$log" "notification 211040 of 384 bytes refused: chair out of range" 3
+  count_is "$log" "notification 211040 of 384 bytes refused: card out of range" 2
+  expect "$log" "notification 211040 of 384 bytes refused: a card given twice"
+  expect "$log" "notification 211080 of 3288 bytes refused: chair out of range"
+  expect "$log" "notification 211000 dropped: it came without a record, and OnPlayerQuit needs one"
+  expect_not "$log" "已经离开，游戏结束"
+  expect_not "$log" "round 7 starts"
+  expect_not "$log" "round ends"
+  expect "$log" "round 8 starts: banker 2"
+  ;;
+round_disconnect)
+  # The connection is lost while a dealt round runs: the round's start started the table clock,
+  # so the client says how to come back and reports a game lost to the hall (type 5).
+  game_script <<'SCRIPT'
+wait 300
+notify deal round=1 banker=2 current=2 streak=1 flags=0x1 silver=10 score=1 wait=15 reportwait=10 \
+    counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,44 dealcard=44
+wait 2500
+mark dealt
+SCRIPT
+  start_server --version 3.4 --close-after-script
+  run_hall "$(player_cmd)" --timeout 30
+  log=$(client_log)
+  expect "$work/server.log" "closing after the script"
+  expect "$log" "table clock started"
+  expect "$work/record.txt" "box 断线了！请尽快重入房间续玩。"
+  expect "$work/record.txt" "exit-report type 5 frame"
+  expect "$work/record.txt" "ingame 1"
+  expect_clean_end
   ;;
 round_resync)
   # The server refuses the user's first card: the client fetches the whole table (201140),

@@ -87,6 +87,79 @@ TEST(GameNotices, HandCountsStayInsideTheRecord)
     EXPECT_EQ(ReadHandNotice(Rec(12).Int(4, 2).Reader(), &hn), NoticeCheck::Ok);  // an empty hand
 }
 
+// A deal as the server sends it: chair 2 deals and holds 15 cards; and a drawn round's end.
+Rec Deal()
+{
+    Rec d(384, 0xFF);
+    for (size_t at = 0; at < 196; at += 4) d.Int(at, 0);
+    d.Int(44, 2).Int(52, 2).Int(56, 1);
+    for (int32_t k = 0; k < 15; ++k) d.Int(212 + 4 * k, 3 * k);
+    d.Int(340, 42).Int(360, 0).Int(364, 1);
+    return d;
+}
+Rec End()
+{
+    Rec e(1752 + 4 * 384);
+    e.Int(0, 2).Int(16, 2).Int(676, -1).Int(680, -1).Int(724, 4).Int(1708, 0);
+    for (int32_t c = 0; c < 4; ++c) {
+        e.Int(832 + 4 * c, 14);
+        for (int32_t k = 0; k < 32; ++k) e.Int(848 + 128 * c + 4 * k, k < 14 ? 14 * c + k : -1);
+    }
+    for (int32_t k = 0; k < 23; ++k) e.Int(1616 + 4 * k, -1);
+    return e;
+}
+
+TEST(GameNotices, RoundRecordsAreCheckedWhole)
+{
+    EXPECT_EQ(CheckRoundStart(Deal().Reader()), NoticeCheck::Ok);
+    const Rec deal = Deal();
+    EXPECT_EQ(CheckRoundStart(RecordReader(deal.b.data(), 368)), NoticeCheck::Ok) << "the bytes read are enough";
+    Rec untold = Deal();
+    for (int32_t k = 0; k < 32; ++k) untold.Int(212 + 4 * k, -1);
+    EXPECT_EQ(CheckRoundStart(untold.Reader()), NoticeCheck::Ok) << "a hand the client is not told";
+    EXPECT_EQ(CheckRoundEnd(End().Reader()), NoticeCheck::Ok);
+    const struct {
+        const char* what;
+        Rec record;
+        NoticeCheck start;
+    } starts[] = {
+        {"a byte short", Rec(367), NoticeCheck::Short},
+        {"banker -1", Deal().Int(44, -1), NoticeCheck::BadChair},
+        {"banker 4", Deal().Int(44, 4), NoticeCheck::BadChair},
+        {"banker 255", Deal().Int(44, 255), NoticeCheck::BadChair},
+        {"current chair 7", Deal().Int(52, 7), NoticeCheck::BadChair},
+        {"own card 80", Deal().Int(212 + 4 * 3, 80), NoticeCheck::BadCard},
+        {"own card 255", Deal().Int(212 + 4 * 14, 255), NoticeCheck::BadCard},
+        {"own card -2 after the last", Deal().Int(212 + 4 * 20, -2), NoticeCheck::BadCard},
+        {"a card held twice", Deal().Int(212 + 4 * 5, 0), NoticeCheck::CardTwice},
+        {"deal card 80", Deal().Int(340, 80), NoticeCheck::BadCard},
+    };
+    for (const auto& c : starts) EXPECT_EQ(CheckRoundStart(c.record.Reader()), c.start) << c.what;
+    EXPECT_EQ(CheckRoundStart(Deal().Int(340, -1).Reader()), NoticeCheck::Ok) << "a deal card the client is not told";
+
+    const struct {
+        const char* what;
+        Rec record;
+        NoticeCheck end;
+    } ends[] = {
+        {"a byte short of the state block", Rec(1751), NoticeCheck::Short},
+        {"banker 4", End().Int(16, 4), NoticeCheck::BadChair},
+        {"the chair that let the win 7", End().Int(676, 7), NoticeCheck::BadChair},
+        {"winner -2", End().Int(680, -2), NoticeCheck::BadChair},
+        {"hand count 33", End().Int(832 + 8, 33), NoticeCheck::BadCount},
+        {"hand count -1", End().Int(832, -1), NoticeCheck::BadCount},
+        {"a hand's card 80", End().Int(848 + 128 * 3 + 4 * 2, 80), NoticeCheck::BadCard},
+        {"cards left 24", End().Int(1708, 24), NoticeCheck::BadCount},
+        {"a card left 255", End().Int(1616 + 4 * 22, 255), NoticeCheck::BadCard},
+    };
+    for (const auto& c : ends) EXPECT_EQ(CheckRoundEnd(c.record.Reader()), c.end) << c.what;
+    // The sink's row check is the same.
+    EXPECT_EQ(CheckGameNotice(*FindGameNotifyRow(kGameNoteRoundStart), Deal().Int(44, 4).Reader()),
+              NoticeCheck::BadChair);
+    EXPECT_EQ(CheckGameNotice(*FindGameNotifyRow(kGameNoteRoundEnd), End().Int(680, 9).Reader()),
+              NoticeCheck::BadChair);
+}
+
 TEST(GameNotices, Claims)
 {
     BigCardRequest q;

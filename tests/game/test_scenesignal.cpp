@@ -56,7 +56,7 @@ TEST(SceneSignal, ReadsTheRecord)
     ASSERT_EQ(Check(autoPlay, &s), SignalCheck::Ok);
     EXPECT_EQ(s.userId, 1002);
     EXPECT_EQ(s.senderChair, 2);
-    EXPECT_FALSE(s.FromServer());
+    EXPECT_TRUE(s.HasSender());
     EXPECT_EQ(s.target, -1);
     EXPECT_EQ(s.gameId, 77);
     EXPECT_EQ(s.subCode, kSignalAutoPlay);
@@ -68,7 +68,7 @@ TEST(SceneSignal, ReadsTheRecord)
 
     const Bytes online = Signal(-1, kSignalPingList, {1, 0, 1, 1});
     ASSERT_EQ(Check(online, &s), SignalCheck::Ok);
-    EXPECT_TRUE(s.FromServer());
+    EXPECT_FALSE(s.HasSender());
     EXPECT_EQ(s.Int(3), 1);
     // The trailing zero bytes are not required.
     Bytes noTail = Signal(-1, kSignalBack, {3});
@@ -83,31 +83,46 @@ TEST(SceneSignal, RefusedBeforeAnythingActs)
         Bytes record;
         SignalCheck expected;
     } cases[] = {
-        {"each of the server's", Signal(-1, kSignalOffline, {0}), SignalCheck::Ok},
-        {"meld card", Signal(-1, kSignalMeldCard, {1, 79}), SignalCheck::Ok},
-        {"broken", Signal(-1, kSignalBroken, {}), SignalCheck::Ok},
-        {"play chosen", Signal(-1, kSignalPlay, PlayChosen(3, 40)), SignalCheck::Ok},
-        {"no play, no card", Signal(-1, kSignalNoPlay, {2, -1}), SignalCheck::Ok},
-        {"alarm", Signal(-1, kSignalReport, {0}), SignalCheck::Ok},
+        // Relayed with the sending chair in the header, the data filled in by the server.
+        {"play chosen by the sender", Signal(3, kSignalPlay, PlayChosen(3, 40)), SignalCheck::Ok},
+        {"no play: the chair after the sender is asked", Signal(2, kSignalNoPlay, {1, -1}), SignalCheck::Ok},
+        {"the banker covered a card", Signal(0, kSignalNoPlay, {3, 17}), SignalCheck::Ok},
+        {"alarm by the sender", Signal(1, kSignalReport, {1}), SignalCheck::Ok},
+        {"online list for the asking chair", Signal(2, kSignalPingList, {1, 1, 0, 1}), SignalCheck::Ok},
         {"the players' own", Signal(0, kSignalPing, {}), SignalCheck::Ok},
         {"ping answer", Signal(3, kSignalPong, {}), SignalCheck::Ok},
         {"turn time-out", Signal(1, kSignalTurnTimeout, {}), SignalCheck::Ok},
+        // The server's own, whatever chair it leaves in the header.
+        {"offline, no sender", Signal(-1, kSignalOffline, {0}), SignalCheck::Ok},
+        {"back, with a chair", Signal(0, kSignalBack, {1}), SignalCheck::Ok},
+        {"meld card", Signal(-1, kSignalMeldCard, {1, 79}), SignalCheck::Ok},
+        {"broken", Signal(-1, kSignalBroken, {}), SignalCheck::Ok},
+        {"broken, with a chair", Signal(2, kSignalBroken, {}), SignalCheck::Ok},
+        {"play chosen, no sender", Signal(-1, kSignalPlay, PlayChosen(3, 40)), SignalCheck::Ok},
+        {"no play, no sender", Signal(-1, kSignalNoPlay, {2, -1}), SignalCheck::Ok},
+        {"alarm, no sender", Signal(-1, kSignalReport, {0}), SignalCheck::Ok},
 
-        {"a player posing as the server", Signal(1, kSignalBroken, {}), SignalCheck::NotFromServer},
-        {"a player's online list", Signal(2, kSignalPingList, {1, 1, 1, 1}), SignalCheck::NotFromServer},
-        {"a player's back notice", Signal(0, kSignalBack, {1}), SignalCheck::NotFromServer},
+        {"play chosen for another chair", Signal(2, kSignalPlay, PlayChosen(3, 40)), SignalCheck::NotSender},
+        {"no play naming the sender", Signal(2, kSignalNoPlay, {2, -1}), SignalCheck::NotSender},
+        {"no play naming the chair before", Signal(2, kSignalNoPlay, {3, -1}), SignalCheck::NotSender},
+        {"alarm for another chair", Signal(1, kSignalReport, {0}), SignalCheck::NotSender},
         {"a server's auto-play", Signal(-1, kSignalAutoPlay, {1}), SignalCheck::NotFromPlayer},
-        {"sender chair 4", Signal(4, kSignalPing, {}), SignalCheck::NotFromPlayer},
-        {"sender chair -2", Signal(-2, kSignalBroken, {}), SignalCheck::NotFromServer},
+        {"a ping without a sender", Signal(-1, kSignalPing, {}), SignalCheck::NotFromPlayer},
+        {"sender chair 4", Signal(4, kSignalPing, {}), SignalCheck::BadSender},
+        {"sender chair -2", Signal(-2, kSignalBroken, {}), SignalCheck::BadSender},
+        {"sender chair 255 relaying 打牌", Signal(255, kSignalPlay, PlayChosen(3, 40)), SignalCheck::BadSender},
         {"unknown in the range", Signal(-1, 19840330, {}), SignalCheck::UnknownSubCode},
         {"below the range", Signal(-1, 19840323, {}), SignalCheck::UnknownSubCode},
         {"chair 4 in the data", Signal(-1, kSignalOffline, {4}), SignalCheck::BadChair},
         {"chair -1 in the data", Signal(-1, kSignalReport, {-1}), SignalCheck::BadChair},
+        {"chair 9 in a relayed alarm", Signal(1, kSignalReport, {9}), SignalCheck::BadChair},
         {"meld card 80", Signal(-1, kSignalMeldCard, {1, 80}), SignalCheck::BadCard},
         {"meld card none", Signal(-1, kSignalMeldCard, {1, -1}), SignalCheck::BadCard},
-        {"play chosen card -2", Signal(-1, kSignalPlay, PlayChosen(0, -2)), SignalCheck::BadCard},
+        {"play chosen card -2", Signal(0, kSignalPlay, PlayChosen(0, -2)), SignalCheck::BadCard},
+        {"play chosen card 80", Signal(3, kSignalPlay, PlayChosen(3, 80)), SignalCheck::BadCard},
+        {"covered card 80", Signal(0, kSignalNoPlay, {3, 80}), SignalCheck::BadCard},
         {"play chosen chair 9", Signal(-1, kSignalPlay, PlayChosen(9, 1)), SignalCheck::BadChair},
-        {"play chosen short", Signal(-1, kSignalPlay, std::vector<int32_t>(64, 0)), SignalCheck::ShortData},
+        {"play chosen short", Signal(3, kSignalPlay, std::vector<int32_t>(64, 3)), SignalCheck::ShortData},
         {"no data for the back notice", Signal(-1, kSignalBack, {}), SignalCheck::ShortData},
         {"three of four online ints", Signal(-1, kSignalPingList, {1, 1, 1}), SignalCheck::ShortData},
         {"length word beyond the record", Signal(-1, kSignalBack, {1}, 8), SignalCheck::ShortRecord},
@@ -122,12 +137,12 @@ TEST(SceneSignal, RefusedBeforeAnythingActs)
     EXPECT_EQ(ReadSceneSignal(nullptr, 100, s), SignalCheck::ShortRecord);
 }
 
-TEST(SceneSignal, OriginOfEachSubCode)
+TEST(SceneSignal, TheSubCodesWhoseHandlingNamesTheSender)
 {
+    for (int32_t code : {kSignalAutoPlay, kSignalPing, kSignalPingIdle, kSignalPong, kSignalTurnTimeout})
+        EXPECT_TRUE(NeedsSendingChair(code)) << code;
     for (int32_t code : {kSignalBack, kSignalOffline, kSignalMeldCard, kSignalBroken, kSignalPingList, kSignalPlay,
                          kSignalNoPlay, kSignalReport})
-        EXPECT_TRUE(IsServerSignal(code)) << code;
-    for (int32_t code : {kSignalAutoPlay, kSignalPing, kSignalPingIdle, kSignalPong, kSignalTurnTimeout})
-        EXPECT_FALSE(IsServerSignal(code)) << code;
-    EXPECT_FALSE(IsServerSignal(19840328));
+        EXPECT_FALSE(NeedsSendingChair(code)) << code;
+    EXPECT_FALSE(NeedsSendingChair(19840328));
 }

@@ -140,7 +140,8 @@ TEST(RefereeFlow, TheDealGoesToEveryChairAndTheBankerIsAsked)
     const Message* opened = s->Last(0, kGameNoteSignal);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Word(24), kSignalPlay);
-    EXPECT_EQ(opened->Word(12), -1) << "the server's own signal";
+    EXPECT_EQ(opened->Word(12), banker) << "relayed with the sending chair";
+    EXPECT_EQ(opened->Word(0), 100 + banker) << "and its user";
     EXPECT_EQ(opened->Word(kSignalHeaderBytes), banker);
     EXPECT_EQ(opened->bytes.size(), static_cast<size_t>(kSignalHeaderBytes + 65 * 4 + 2));
     EXPECT_TRUE(s->table->Rules().GetState() & kGameFlagOpened);
@@ -161,12 +162,13 @@ TEST(RefereeFlow, TheBankerCoversACardAndTheNextChairPlays)
     const Message* told = s->Last(next, kGameNoteSignal);
     ASSERT_NE(told, nullptr);
     EXPECT_EQ(told->Word(24), kSignalNoPlay);
-    EXPECT_EQ(told->Word(12), -1) << "the server's own signal";
+    EXPECT_EQ(told->Word(12), banker) << "relayed with the sending chair";
     EXPECT_EQ(told->Word(kSignalHeaderBytes), next);
     EXPECT_EQ(told->Word(kSignalHeaderBytes + 4), covered);
     EXPECT_EQ(r.GetCardState(covered), kCardHeld) << "the covered card is played once a chair plays";
     s->Signal(next, kSignalNoPlay, -1, true, 0);
     EXPECT_EQ(s->Last(third, kGameNoteSignal)->Word(kSignalHeaderBytes), third);
+    EXPECT_EQ(s->Last(third, kGameNoteSignal)->Word(12), next);
     s->Signal(third, kSignalPlay, 0, false, 0);
     const Message* discard = s->Last(0, kGameNoteDiscard);
     ASSERT_NE(discard, nullptr);
@@ -278,17 +280,18 @@ TEST(RefereeFlow, SignalsArePassedOnWithWhatTheServerFillsIn)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->Word(24), kSignalReport);
     EXPECT_EQ(report->Word(kSignalHeaderBytes), 1) << "the server names the chair that reported";
-    EXPECT_EQ(report->Word(12), -1) << "and says it itself";
+    EXPECT_EQ(report->Word(12), 1) << "relayed with the sending chair";
+    EXPECT_EQ(report->Word(0), 101) << "and its user";
     s->Signal(2, kSignalPingList, 0, false, 0);
     const Message* list = s->Last(2, kGameNoteSignal);
     EXPECT_EQ(list->Word(24), kSignalPingList);
-    EXPECT_EQ(list->Word(12), -1);
+    EXPECT_EQ(list->Word(12), 2) << "the asking chair's signal, answered";
     for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(list->Word(kSignalHeaderBytes + 4 * c), 1);
     EXPECT_NE(s->Last(0, kGameNoteSignal)->Word(24), kSignalPingList) << "only the chair that asked";
     s->Signal(0, kSignalPing, 0, false, 0);
     EXPECT_EQ(s->Last(1, kGameNoteSignal)->Word(24), kSignalPing);
     EXPECT_EQ(s->Last(1, kGameNoteSignal)->Word(12), 0) << "a relayed signal names its sender";
-    // A player cannot speak for the server: its copy of a server's signal goes nowhere.
+    // A signal no player sends is not passed on: the clients could not tell it from the server's.
     const size_t before = s->seen[1].size();
     for (int32_t sub : {kSignalBroken, kSignalMeldCard, kSignalOffline, kSignalBack}) {
         s->Signal(0, sub, 1, true, 1);

@@ -384,14 +384,14 @@ void RefereeTable::OnSceneSignal(int32_t chair, int32_t code, int32_t sequence, 
         return;
     case kSignalReport: {
         const int32_t who[1] = {chair};
-        Signal(kSignalServerChair, kSignalReport, who, 1);
+        Signal(chair, kSignalReport, who, 1);
         Answer(chair, sequence, wantReply, kResultOk);
         return;
     }
     case kSignalPingList: {
         int32_t online[kBigSeats];
         for (int32_t c = 0; c < kBigSeats; ++c) online[c] = m_Chairs[c].seated && m_Chairs[c].connected ? 1 : 0;
-        Signal(kSignalServerChair, kSignalPingList, online, kBigSeats, chair);
+        Signal(chair, kSignalPingList, online, kBigSeats, chair);
         Answer(chair, sequence, wantReply, kResultOk);
         return;
     }
@@ -579,7 +579,7 @@ void RefereeTable::Opened(int32_t chair)
                 ++groups;
             }
     }
-    Signal(kSignalServerChair, kSignalPlay, data, 65);
+    Signal(chair, kSignalPlay, data, 65);
     m_Rules->SetStateFlags(kGameFlagOpened);
     const int32_t banker = m_Rules->GetCurrentChair();
     m_Rules->SetActiveChair(banker);
@@ -613,7 +613,7 @@ void RefereeTable::NoPlay(int32_t chair, CardId covered)
         return;
     }
     const int32_t data[2] = {next, covered};
-    Signal(kSignalServerChair, kSignalNoPlay, data, 2);
+    Signal(chair, kSignalNoPlay, data, 2);
     m_Asked = next;
     EnterPhase(Phase::Opening);
 }

@@ -164,9 +164,10 @@ private:
     void SendAll(int32_t code, const void* data, int32_t length);
     void Answer(int32_t chair, int32_t sequence, int32_t wantReply, int32_t result, const void* data = nullptr,
                 int32_t length = 0);
-    // fromChair is the chair whose signal is relayed, or kSignalServerChair for the referee's own
-    // (a player back or gone, the opening's choices, a report, the online list): the clients take
-    // those only with the server's mark, so that no player can pose as the server.
+    // fromChair is the chair whose signal is relayed (with the data the referee fills in: the
+    // opening's choices, a report, the online list), or kSignalServerChair for the signals no
+    // player sends (a player back or gone). A player's signal that only the server may make is
+    // never relayed: the clients cannot tell a relay from the server's own.
     void Signal(int32_t fromChair, int32_t subCode, const int32_t* data, int32_t words, int32_t toChair = -1);
     // The notifications held for the chair whose request is handled go out (after its reply).
     void ReleaseHeld();

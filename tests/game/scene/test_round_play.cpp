@@ -237,3 +237,42 @@ TEST_F(RoundTest, ARoundStartedWhileTheLastDealGlidesKeepsEveryCard)
 
 }  // namespace
 }  // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// A round started again, once while its deal still deals and once after, is replaced whole: one
+// deal on the table (the banker's 15 cards, none twice), the win on the deal declared once, and
+// the table clock runs from the deal to the round's end.
+TEST_F(RoundTest, ARoundStartedAgainReplacesTheRoundWhole)
+{
+    Load("repeated_start.round");
+    Begin();
+    auto oneDeal = [this](const char* when) {
+        EXPECT_EQ(OwnSeat()->CountHandCards(), 15) << when;
+        EXPECT_EQ(CountState(kCardInHand), 4 * 14 + 1) << when;
+        EXPECT_EQ(CountState(kCardFree), kCardCount - 57) << when;
+        int32_t shown[kCardCount] = {};
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* card = scene->GetCard(i);
+            if (card && card->m_FaceUp && card->m_CardId >= 0 && card->m_CardId < kCardCount) ++shown[card->m_CardId];
+        }
+        for (int32_t id = 0; id < kCardCount; ++id) EXPECT_LE(shown[id], 1) << when << ": card " << id;
+    };
+    ASSERT_TRUE(RunToMark("dealt")) << ScriptLog();
+    oneDeal("after the start during the deal");
+    EXPECT_EQ(CountRequests("hu"), 1);
+    EXPECT_EQ(app.tableClockRunning, 1);
+    ASSERT_TRUE(RunToMark("dealt again")) << ScriptLog();
+    oneDeal("after the start once dealt");
+    EXPECT_EQ(CountRequests("hu"), 1) << "the round's win on the deal was declared already";
+    EXPECT_TRUE(LogHas("第1局的胡已经声明"));
+    ASSERT_TRUE(RunToMark("settled")) << ScriptLog();
+    EXPECT_EQ(app.tableClockRunning, 0) << "the round's end stops the table clock";
+    EXPECT_EQ(app.tableClockStarts, 3);
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+}
+
+}  // namespace
+}  // namespace scenetest

@@ -177,9 +177,12 @@ TEST_F(RoundRules, SceneSignalsFromTheWrongSenderOrOfNoKnownKindChangeNothing)
     auto deliver = [this](const std::vector<uint8_t>& s) {
         return scene->OnGameNotice(kGameNoteSignal, s.data(), static_cast<int32_t>(s.size()));
     };
-    for (const auto& s : {Signal(1, kSignalBroken, {}), Signal(1, kSignalMeldCard, {1, 20}), Signal(-1, 19840330, {1}),
-                          Signal(-1, kSignalBack, {9}), Signal(5, kSignalAutoPlay, {1}), Signal(2, kSignalOffline, {1}),
-                          Signal(0, kSignalNoPlay, {3, -1})}) {
+    // A sender outside the table, a card or chair out of range, no known kind, and relays whose
+    // data names another chair than the sender's signal can.
+    for (const auto& s : {Signal(5, kSignalBroken, {}), Signal(1, kSignalMeldCard, {1, 80}), Signal(-1, 19840330, {1}),
+                          Signal(-1, kSignalBack, {9}), Signal(5, kSignalAutoPlay, {1}), Signal(-2, kSignalOffline, {1}),
+                          Signal(1, kSignalNoPlay, {3, -1}), Signal(2, kSignalReport, {3}),
+                          Signal(2, kSignalPlay, std::vector<int32_t>(65, 3))}) {
         EXPECT_FALSE(deliver(s));
     }
     EXPECT_EQ(app.brokenConnections, 0);
@@ -195,10 +198,10 @@ TEST_F(RoundRules, SceneSignalsFromTheWrongSenderOrOfNoKnownKindChangeNothing)
     EXPECT_FALSE(ChatHas("南山客掉线了!"));
     EXPECT_TRUE(deliver(Signal(-1, kSignalOffline, {1})));
     EXPECT_TRUE(ChatHas("南山客掉线了!"));
-    // 不打 with no card: the sound, the chat line and the clock only. The data names the chair
-    // asked next (3); the one before it (0) chose not to play.
+    // 不打 with no card, relayed from the chair that chose it (0): the sound, the chat line and the
+    // clock only. The data names the chair asked next (3).
     app.store.m_Start.m_BankerRun = 2;
-    EXPECT_TRUE(deliver(Signal(-1, kSignalNoPlay, {3, -1})));
+    EXPECT_TRUE(deliver(Signal(0, kSignalNoPlay, {3, -1})));
     EXPECT_TRUE(ChatHas("东风一号已经选择不打。"));
     EXPECT_EQ(app.store.m_Start.m_BankerRun, 2);
     EXPECT_EQ(app.store.m_Start.m_Status.m_Tile.m_ActiveChair, 3);
