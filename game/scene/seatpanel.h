@@ -205,6 +205,7 @@ private:
     void SetLook(CCardSprite* card, uint32_t back, double alpha);
     std::vector<CCardSprite*> CardsInState(int32_t state) const;
     void PlaceMark(PictureItem* mark, int32_t raise, int32_t show);
+    void PlacePoints();
     int32_t PanelZ() const;
     bool IsDiscardControl(int32_t controlId) const;
 

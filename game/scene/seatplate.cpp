@@ -20,7 +20,9 @@
 namespace {
 
 constexpr uint32_t kPlateBinding = kControlDeletesItem | kControlDiesWithItem;
-constexpr uint32_t kFollowPlate = 0x1C06F;
+// The points go where the plate goes, and with it: the plate's size (made from 1 x 1 to its
+// 200 x 32) and its turn are not the number's, which stands upright at its own size.
+constexpr uint32_t kPointsFollowPlate = kChildLinkPosition | kChildLinkZ | kChildLinkRefresh | kChildLinkDelete;
 constexpr int32_t kMinusSymbol = 11;
 constexpr int32_t kPlusSymbol = 12;
 constexpr int32_t kUnitSymbol = 16;
@@ -47,7 +49,7 @@ void CSeatPanel::OnCreate()
     auto* display = new DigitDisplay;
     if (!m_core->RegisterObject(display)) return;
     m_ScoreDisplay = display;
-    if (GraphicItem* anchor = display->GetAnchor()) plate->AttachChild(anchor, kFollowPlate);
+    if (GraphicItem* anchor = display->GetAnchor()) plate->AttachChild(anchor, kPointsFollowPlate);
 }
 
 void CSeatPanel::Cleanup()
@@ -108,7 +110,9 @@ void CSeatPanel::SetPictures(const SeatPictures& p)
         DigitSetup setup;
         setup.strip = &p.pointsDigits;
         setup.digitCount = 10;
-        setup.flags = kDigitHideLeadingZeros | kDigitSignItem;
+        // The number starts at its anchor, the sign just before it: a count that gains a digit
+        // grows away from its label instead of under it.
+        setup.flags = kDigitHideLeadingZeros | kDigitSignItem | kDigitLeftAligned;
         m_ScoreDisplay->Setup(setup);
         m_ScoreDisplay->AddSymbol(kMinusSymbol, "负号", p.minusSign);
         m_ScoreDisplay->AddSymbol(kPlusSymbol, "加号", p.plusSign);
@@ -289,31 +293,46 @@ void CSeatPanel::SayCard(int32_t cardId)
 
 // ---- points -----------------------------------------------------------------------------------
 
+// The points beside the plate: the label "胡点" first, then the number with its sign. On the top
+// and bottom seats they follow the plate to the right; on the side seats, whose plates stand at
+// the screen's edges, they stand below the plate, turned to be read, within the screen.
+void CSeatPanel::PlacePoints()
+{
+    GraphicItem* plate = BoundItem();
+    if (!m_ScoreDisplay || !plate) return;
+    const int32_t px = plate->GetX(), py = plate->GetY();
+    SeatPoint label{px + 124, py}, number{px + 164, py};
+    if (m_ViewSeat == 0) {
+        label = SeatPoint{px + 16, py + 118};
+        number = SeatPoint{px + 8, py + 145};
+    } else if (m_ViewSeat == 2) {
+        label = SeatPoint{px - 16, py + 118};
+        number = SeatPoint{px - 30, py + 145};
+    }
+    m_ScoreDisplay->SetAngle(0.0);
+    m_ScoreDisplay->MoveTo(number.x, number.y);
+    if (m_PointsPicture) {
+        m_PointsPicture->MoveTo(label.x, label.y);
+        m_PointsPicture->Refresh();
+    }
+}
+
 void CSeatPanel::AddScore(int32_t delta)
 {
     m_Score += delta;
-    GraphicItem* plate = BoundItem();
-    if (!m_ScoreDisplay || !plate || !m_core) return;
-    const int32_t px = plate->GetX(), py = plate->GetY();
-    SeatPoint at{px + 125, py};
-    if (m_ViewSeat == 2) {
-        at = SeatPoint{px - 125, py};
-    } else if (m_Score < 0) {
-        at = m_ViewSeat == 0 ? SeatPoint{px + 125, py - 15} : SeatPoint{px + 140, py};
-    }
-    m_ScoreDisplay->MoveTo(at.x, at.y);
-    m_ScoreDisplay->RotateAboutPoint(px, py, m_Angle);
-    m_ScoreDisplay->SetAngle(0.0);
+    if (!m_ScoreDisplay || !m_core) return;
+    PlacePoints();
     GraphicItem* anchor = m_ScoreDisplay->GetAnchor();
     if (!anchor) return;
+    // Whenever the points change they are shown, beside their label.
+    m_ScoreDisplay->Show();
     if (m_PointsPicture) {
-        const bool across = m_ViewSeat == 1 || m_ViewSeat == 3;
-        m_PointsPicture->MoveTo(anchor->GetX() + (across ? 30 : 0), anchor->GetY() + (across ? 0 : 30));
         m_PointsPicture->Show();
         m_PointsPicture->Refresh();
     }
     m_core->StopItemApplies(anchor->GetId(), 3, 1);
     if (m_Score < 0) m_ScoreDisplay->ShowSign(kMinusSymbol);
+    else if (m_Score > 0) m_ScoreDisplay->ShowSign(kPlusSymbol);
     else m_ScoreDisplay->HideSign();
     m_ScoreDisplay->CountTo(m_Score < 0 ? -m_Score : m_Score, 1, 80, 0, nullptr, 0);
     if (delta >= 1) {
@@ -349,10 +368,8 @@ void CSeatPanel::HideScoreDisplay()
 
 void CSeatPanel::ResetScore()
 {
-    GraphicItem* plate = BoundItem();
-    if (!m_ScoreDisplay || !plate || !m_core) return;
-    const int32_t px = plate->GetX(), py = plate->GetY();
-    m_ScoreDisplay->MoveTo(m_ViewSeat == 2 ? px - 125 : px + 125, py);
+    if (!m_ScoreDisplay || !m_core) return;
+    PlacePoints();
     if (GraphicItem* anchor = m_ScoreDisplay->GetAnchor()) {
         m_core->StopItemApplies(anchor->GetId(), 3, 1);
         if (m_Fireworks) {
@@ -360,11 +377,10 @@ void CSeatPanel::ResetScore()
             m_Fireworks->Refresh();
         }
     }
-    m_ScoreDisplay->RotateAboutPoint(px, py, m_Angle);
-    m_ScoreDisplay->SetAngle(0.0);
     m_ScoreDisplay->SetValue(0);
     m_ScoreDisplay->HideSign();
     m_ScoreDisplay->HideUnit();
     m_Score = 0;
-    m_ScoreDisplay->Hide();
+    // A new round starts without points: neither the number nor its label is shown.
+    HideScoreDisplay();
 }

@@ -3,8 +3,11 @@
 
 #include "engine/controls/digit_display.h"
 #include "engine/render/item_kinds.h"
+#include "engine/render/render_geometry.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace scenetest {
 namespace {
@@ -46,54 +49,115 @@ TEST_F(PlateTest, ShortNamesStartFurtherRightOnThePlate)
     EXPECT_EQ(SeatAt(0)->BoundItem()->placement.angle, 270.0);
 }
 
-TEST_F(PlateTest, PointsCountWithASignAndGainsSetOffFireworks)
+// What a seat's points show: the visible digits left to right as a number, the sign ('-', '+'
+// or none), and the rectangles of the label and of the number with its sign.
+struct PointsSeen {
+    bool shown = false;
+    int32_t value = -1;
+    char sign = 0;
+    RectI label{}, number{};
+};
+RectI RectOf(const GraphicItem* item)
+{
+    return RectI{item->GetLeft(), item->GetTop(), item->GetRight(), item->GetBottom()};
+}
+RectI Union(const RectI& a, const RectI& b)
+{
+    if (a.right <= a.left) return b;
+    return RectI{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom)};
+}
+bool Overlap(const RectI& a, const RectI& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+class PointsTest : public PlateTest {
+protected:
+    PointsSeen Seen(CSeatPanel* seat)
+    {
+        PointsSeen seen;
+        DigitDisplay* d = seat->m_ScoreDisplay;
+        seen.shown = d->IsVisible() && seat->m_PointsPicture->visible;
+        seen.label = RectOf(seat->m_PointsPicture);
+        std::vector<std::pair<int32_t, int32_t>> digits;  // x, digit
+        for (int32_t i = 0; i < kMaxDigits; ++i) {
+            const PictureItem* item = d->GetDigitItem(i);
+            if (!item || !item->visible) continue;
+            digits.push_back({item->GetX(), item->Record()->sourceX / item->GetWidth()});
+            seen.number = Union(seen.number, RectOf(item));
+        }
+        std::sort(digits.begin(), digits.end());
+        if (!digits.empty()) seen.value = 0;
+        for (const auto& digit : digits) seen.value = seen.value * 10 + digit.second;
+        if (const PictureItem* sign = d->GetSignItem(); sign && sign->visible) {
+            seen.number = Union(seen.number, RectOf(sign));
+            const int32_t image = sign->Record()->imageId;
+            seen.sign = image == static_cast<int32_t>(scene->Images().m_MinusImage)  ? '-'
+                        : image == static_cast<int32_t>(scene->Images().m_PlusImage) ? '+'
+                                                                                     : '?';
+        }
+        return seen;
+    }
+};
+
+// Every change of a seat's points shows its running total with the sign beside the label "胡点":
+// on all four seats, with one to three digits, the number and its label stay apart, on the
+// screen and off the plate. A gain sets off the fireworks and its sound, a loss does not.
+TEST_F(PointsTest, EveryChangeShowsTheRunningTotalWithItsSignBesideTheLabel)
+{
+    for (auto [w, h] : {std::pair<int32_t, int32_t>{786, 721}, {1024, 768}}) {
+        Start(w, h);
+        for (int32_t view = 0; view < 4; ++view) {
+            CSeatPanel* seat = SeatAt(view);
+            EXPECT_FALSE(seat->m_ScoreDisplay->IsVisible());
+            const struct {
+                int32_t delta, total;
+                char sign;
+            } steps[] = {{-3, -3, '-'}, {10, 7, '+'}, {-7, 0, 0}, {45, 45, '+'}, {-168, -123, '-'}};
+            for (const auto& step : steps) {
+                m_sound.calls.clear();
+                seat->AddScore(step.delta);
+                Tick(500);  // the count runs one point every 80 ms
+                const PointsSeen seen = Seen(seat);
+                const std::string at = std::to_string(w) + "x" + std::to_string(h) + " seat " +
+                                       std::to_string(view) + " total " + std::to_string(step.total);
+                EXPECT_TRUE(seen.shown) << at;
+                EXPECT_EQ(seat->m_Score, step.total) << at;
+                EXPECT_EQ(seen.value, step.total < 0 ? -step.total : step.total) << at;
+                EXPECT_EQ(seen.sign, step.sign) << at;
+                EXPECT_FALSE(Overlap(seen.label, seen.number)) << at;
+                EXPECT_FALSE(Overlap(seen.number, RectOf(seat->BoundItem()))) << at;
+                EXPECT_FALSE(Overlap(seen.label, RectOf(seat->BoundItem()))) << at;
+                for (const RectI& r : {seen.label, seen.number}) {
+                    EXPECT_GE(r.left, 0) << at;
+                    EXPECT_GE(r.top, 0) << at;
+                    EXPECT_LE(r.right, w) << at;
+                    EXPECT_LE(r.bottom, h) << at;
+                }
+                EXPECT_EQ(Played("胡点.wav"), step.delta > 0) << at;
+            }
+            seat->ResetScore();
+            EXPECT_EQ(seat->m_Score, 0);
+            EXPECT_FALSE(seat->m_ScoreDisplay->IsVisible());
+            EXPECT_FALSE(seat->m_PointsPicture->visible) << "a new round shows no label without points";
+        }
+        scene->CleanupSystem();
+        scene.reset();
+    }
+}
+
+TEST_F(PlateTest, AGainSetsOffFireworksOnce)
 {
     Start();
     CSeatPanel* seat = OwnSeat();
-    seat->ShowScoreDisplay();
-    m_sound.calls.clear();
     seat->AddScore(-3);
-    EXPECT_EQ(seat->m_Score, -3);
-    Tick(10);
-    EXPECT_EQ(seat->m_ScoreDisplay->GetValue(), 3);
-    ASSERT_NE(seat->m_ScoreDisplay->GetSignItem(), nullptr);
-    EXPECT_TRUE(seat->m_ScoreDisplay->GetSignItem()->visible);
-    EXPECT_FALSE(Played("胡点.wav"));
     EXPECT_FALSE(seat->m_Fireworks->visible);
-    // A negative total sits right of the plate's centre by 140 on the own seat.
-    const GraphicItem* plate = seat->BoundItem();
-    EXPECT_EQ(seat->m_ScoreDisplay->GetAnchor()->GetX(), plate->GetX() + 140);
     seat->AddScore(8);
-    Tick(10);
-    EXPECT_EQ(seat->m_ScoreDisplay->GetValue(), 5);
-    EXPECT_FALSE(seat->m_ScoreDisplay->GetSignItem()->visible);
-    EXPECT_TRUE(Played("胡点.wav"));
     EXPECT_TRUE(seat->m_Fireworks->visible);
-    EXPECT_EQ(seat->m_ScoreDisplay->GetAnchor()->GetX(), plate->GetX() + 125);
-    EXPECT_EQ(seat->m_PointsPicture->GetX(), plate->GetX() + 125 + 30);
     // The burst plays once and hides itself.
     Tick(60);
     EXPECT_FALSE(seat->m_Fireworks->visible);
-    seat->ResetScore();
-    EXPECT_EQ(seat->m_Score, 0);
-    EXPECT_EQ(seat->m_ScoreDisplay->GetValue(), 0);
-    EXPECT_FALSE(seat->m_ScoreDisplay->IsVisible());
-}
-
-TEST_F(PlateTest, ThePointsOfTheSideSeatsTurnWithTheirPlates)
-{
-    Start();
-    CSeatPanel* left = SeatAt(0);
-    left->ShowScoreDisplay();
-    const GraphicItem* plate = left->BoundItem();
-    // At angle 0 it would be 125 beside the plate (right on the left seat, left on the right
-    // seat); turned with the plate it is 125 below it on both.
-    EXPECT_EQ(left->m_ScoreDisplay->GetAnchor()->GetX(), plate->GetX());
-    EXPECT_EQ(left->m_ScoreDisplay->GetAnchor()->GetY(), plate->GetY() + 125);
-    CSeatPanel* right = SeatAt(2);
-    right->ShowScoreDisplay();
-    EXPECT_EQ(right->m_ScoreDisplay->GetAnchor()->GetX(), right->BoundItem()->GetX());
-    EXPECT_EQ(right->m_ScoreDisplay->GetAnchor()->GetY(), right->BoundItem()->GetY() + 125);
 }
 
 TEST_F(PlateTest, MarksSitAroundThePlatesForTheScreenHeight)
