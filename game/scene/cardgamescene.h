@@ -206,6 +206,9 @@ public:
     CCardSprite* FindCardInPlay();
     // The auto-play banner shows: auto-play is on.
     bool IsAutoPlayOn() const;
+    // A card of the own hand dropped on the table now goes somewhere: the banker covers it after
+    // 不打, or the user discards it on the own turn (event 210040).
+    bool TakesCardFromHand();
     // A player's name for the chat and the settlement (empty for a chair without one).
     std::string ChairName(int32_t chair);
     // The name with the second name in brackets, as the lists show a player.

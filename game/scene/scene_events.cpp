@@ -629,6 +629,14 @@ void CCardGameScene::SendNoDiscard()
     }
 }
 
+bool CCardGameScene::TakesCardFromHand()
+{
+    if (m_IsLooker) return false;
+    const int32_t own = OwnChair(this);
+    return (m_WaitState == kWaitNoDiscard && Tile(this).m_CurrentChair == own) ||
+           (m_WaitState == kWaitDiscard && Tile(this).m_ActiveChair == own);
+}
+
 void CCardGameScene::SendCoveredCard(CCardSprite* card)
 {
     if (!card || card->m_CardId < 0 || !m_App || m_ActionsUnderWay) return;

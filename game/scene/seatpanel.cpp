@@ -21,6 +21,8 @@ constexpr uint32_t kCardLink = 0x1C06F;  // position, z, clip, size, refresh, al
                                          // rotation, delete
 constexpr int32_t kCardInput[] = {2, 3, 7, 8, 11};
 constexpr int32_t kMoveLevel = 7;
+// The top of the own hand above its anchor: the top edge of a column's fourth card.
+constexpr int32_t kHandTop = 30 * 3 + kCardHeight / 2;
 
 int32_t Max0(int32_t v)
 {
@@ -805,8 +807,11 @@ void CSeatPanel::DragCard(const InputEvent* event)
     if (!item) return;
     m_core->StopItemApplies(item->GetId(), kMoveLevel, 0);
     card->m_Dragging = 1;
+    // While the table takes a card from the hand (the banker's card to cover, the own discard),
+    // the card may be pulled up out of the hand onto the table.
+    const int32_t top = m_Scene && m_Scene->TakesCardFromHand() ? 0 : m_DragBounds[1];
     const int32_t x = std::min(std::max(event->x, m_DragBounds[0]), m_DragBounds[2]);
-    const int32_t y = std::min(std::max(event->y, m_DragBounds[1]), m_DragBounds[3]);
+    const int32_t y = std::min(std::max(event->y, top), m_DragBounds[3]);
     item->MoveTo(x, y);
     item->SetZ(PanelZ() + 3000);
     item->Refresh();
@@ -830,6 +835,19 @@ bool CSeatPanel::DropDraggedCard()
         item->MoveTo(nx, ny);
         item->Refresh();
     };
+    auto goHome = [&]() {
+        const SeatPoint home = GetCardPosition(card);
+        moveTo(home.x, home.y);
+        item->SetZ(PanelZ() + 4 * card->m_Row + 104 - card->m_RowPos);
+        item->Refresh();
+    };
+    // Dropped above every column, out of the hand: the table takes it as a click would give it
+    // (event 210040); until the table answers, the card stands at its place again.
+    if (y < GetAnchor().y - kHandTop && m_Scene && m_Scene->TakesCardFromHand() && m_core) {
+        goHome();
+        m_core->PostSystemMessage(kEvDiscardCard, card);
+        return false;
+    }
     if (x < L + 26) {
         moveTo(L + 10, B);
         return true;
@@ -857,10 +875,7 @@ bool CSeatPanel::DropDraggedCard()
     }
     const HandColumn& column = m_Columns[f];
     if ((column.count == 4 && card->m_Row != f) || column.locked) {
-        const SeatPoint home = GetCardPosition(card);
-        moveTo(home.x, home.y);
-        item->SetZ(PanelZ() + 4 * card->m_Row + 104 - card->m_RowPos);
-        item->Refresh();
+        goHome();
         return false;
     }
     const int32_t n = Max0(m_ColumnCount - 1);

@@ -445,6 +445,73 @@ TEST_F(CardTest, ARightButtonDragWithThePointerRearrangesTheHand)
     EXPECT_GE(scene->Count(kEvCursorBack), 1);
 }
 
+// After 不打 the banker pulls a card out of the hand onto the table and it is covered, as the hint
+// says; on the own turn a card pulled out is played. A drag that stays in the hand only moves the
+// card, and at any other time a card pulled out goes back to its place.
+TEST_F(CardTest, ACardDraggedOutOfTheHandIsCoveredOrPlayed)
+{
+    Start();
+    CSeatPanel* own = OwnSeat();
+    std::vector<CCardSprite*> hand;
+    for (int32_t v : {1, 4, 6, 9}) hand.push_back(HandCard(own, Card(0, v, 0)));
+    own->ArrangeHand();
+    own->SnapLayout();
+    Tick(2);
+    TileStatusRecord& t = app.store.m_Start.m_Status.m_Tile;
+    t.m_CurrentChair = app.chair;  // the banker
+    t.m_ActiveChair = app.chair;
+    scene->SendNoDiscard();
+    ASSERT_EQ(scene->m_WaitState, kWaitNoDiscard);
+    ASSERT_TRUE(scene->m_CoverHintPicture->visible);
+    // A right-button drag of the card `rise` pixels up, and its release.
+    auto drag = [&](CCardSprite* card, int32_t rise) {
+        GraphicItem* item = card->GetPicture();
+        const int32_t x = item->GetX(), y = item->GetY() - 40;
+        PointerTo(x, y);
+        scene->OnRButtonDown(0, x, y);
+        scene->ProcessMessages();
+        for (int32_t dy = 10; dy <= rise; dy += 10) PointerTo(x, y - dy);
+        scene->OnRButtonUp(0, x, y - rise);
+        scene->ProcessMessages();
+        Settle();
+    };
+    auto sent = [&](const std::string& what) {
+        int32_t n = 0;
+        for (const auto& r : app.requests) n += r.what == what;
+        return n;
+    };
+    const size_t before = app.requests.size();
+    drag(hand[1], 60);
+    EXPECT_EQ(app.requests.size(), before) << "a drag within the hand sends nothing";
+    EXPECT_TRUE(scene->m_CoverHintPicture->visible);
+    drag(hand[2], 260);
+    ASSERT_EQ(app.requests.size(), before + 1);
+    const auto& cover = app.requests.back();
+    EXPECT_EQ(cover.what, "signal");
+    EXPECT_EQ(cover.word, kSignalNoPlay);
+    EXPECT_EQ(cover.wait, 1);
+    EXPECT_EQ(cover.cards, std::vector<int32_t>{Card(0, 6, 0)});
+    EXPECT_FALSE(scene->m_CoverHintPicture->visible);
+    // Until the table answers, the covered card stands at its place in the hand.
+    EXPECT_EQ(hand[2]->m_State, kCardInHand);
+    EXPECT_EQ(hand[2]->GetPicture()->GetY(), own->GetCardPosition(hand[2]).y);
+
+    // The own turn: a card pulled out is played.
+    scene->m_WaitState = kWaitDiscard;
+    scene->m_DiscardSent = 0;
+    drag(hand[3], 260);
+    ASSERT_EQ(sent("discard"), 1);
+    EXPECT_EQ(app.requests.back().word, Card(0, 9, 0));
+
+    // Claims under way: nothing to take; the card goes back.
+    scene->m_WaitState = kWaitClaims;
+    const size_t now = app.requests.size();
+    drag(hand[0], 260);
+    EXPECT_EQ(app.requests.size(), now);
+    EXPECT_EQ(hand[0]->GetPicture()->GetX(), own->GetCardPosition(hand[0]).x);
+    EXPECT_EQ(hand[0]->GetPicture()->GetY(), own->GetCardPosition(hand[0]).y);
+}
+
 TEST_F(CardTest, FindCardFallsBackToTheLastCardInThatState)
 {
     Start();
