@@ -1,5 +1,6 @@
 // The scene's builders (buttons, frames, panels, seats, cards, clock, settlement box), the hint
 // box and the table layout for any screen size.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -433,7 +434,11 @@ int32_t CCardGameScene::OnShowHint(const char* text)
     GetImageFrame(&hint, m_Images.m_HintImage, 0);
     m_HintBox->SetAlpha(0.0);
     m_HintBox->Show();
-    m_HintBox->MoveTo(pointer->x, pointer->y - hint.height / 2);
+    // At the pointer, but whole on the screen: the buttons with hints sit at its right edge.
+    const int32_t halfW = (m_HintBox->GetWidth() + 1) / 2, halfH = (m_HintBox->GetHeight() + 1) / 2;
+    const int32_t x = std::max(halfW, std::min(pointer->x, GetScreenWidth() - halfW));
+    const int32_t y = std::max(halfH, std::min(pointer->y - hint.height / 2, GetScreenHeight() - halfH));
+    m_HintBox->MoveTo(x, y);
     m_HintBox->Clear();
     if (hint.imageId) m_HintBox->DrawImageAt(0, 0, hint, hint.width, hint.height, 0.0, 1.0, kNoColour);
     m_HintBox->SetTextColour(0xFF0000);

@@ -13,6 +13,7 @@
 #include "game/win32/cardgameapp.h"
 #include "game/win32/chatview.h"
 #include "zel/zellog.h"
+#include "zel/zelutil.h"
 
 namespace {
 const char kSettingsSection[] = "GAMESET";
@@ -238,6 +239,12 @@ void CALLBACK CCardGameApp::EndTimerProc(HWND, UINT, UINT_PTR id, DWORD)
 
 bool CCardGameApp::SaveDesktopJpeg(const std::string& path)
 {
+    // The screenshots' folder (temp\ beside the program) is made the first time one is saved.
+    char folder[MAX_PATH];
+    GetPathParts(path.c_str(), kPathDrive | kPathDir, folder, sizeof folder);
+    if (folder[0] && GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryA(folder, nullptr)) {
+        ZelLog::Printf("the screenshot folder %s could not be made (error %lu)", folder, GetLastError());
+    }
     return JpegFile::SaveDesktop(path.c_str(), kScreenshotQuality);
 }
 

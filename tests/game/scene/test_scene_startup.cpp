@@ -267,6 +267,33 @@ TEST_F(SceneTest, ResizingFansTheFreeCardsAgainAndKeepsTheHandsAtTheirSeats)
     }
 }
 
+// A button's hint comes up at the pointer, whole on the screen: the buttons with hints stand at
+// the screen's right edge, and "保存游戏截图" must not be cut there.
+TEST_F(SceneTest, AHintLiesWholeOnTheScreenBesideTheButtonsAtItsEdge)
+{
+    for (auto [w, h] : {std::pair<int32_t, int32_t>{786, 721}, {1024, 768}}) {
+        Start(w, h);
+        for (ImageButton* button : {scene->m_ScreenshotButton, scene->m_SortButton, scene->m_DialectButton}) {
+            const GraphicItem* item = button->BoundItem();
+            PointerTo(item->GetRight() - 2, item->GetBottom() - 2);
+            scene->OnShowHint(button->GetHintText());
+            const GraphicItem* hint = scene->m_HintBox;
+            EXPECT_TRUE(hint->visible);
+            EXPECT_GE(hint->GetLeft(), 0) << button->GetHintText();
+            EXPECT_LE(hint->GetRight(), w) << button->GetHintText();
+            EXPECT_GE(hint->GetTop(), 0) << button->GetHintText();
+            EXPECT_LE(hint->GetBottom(), h) << button->GetHintText();
+            scene->OnHideHint();
+        }
+        // Where there is room, the hint is centred at the pointer.
+        PointerTo(w / 2, h / 2);
+        scene->OnShowHint("排序");
+        EXPECT_EQ(scene->m_HintBox->GetX(), w / 2);
+        scene->CleanupSystem();
+        scene.reset();
+    }
+}
+
 TEST_F(SceneTest, ChatBubbleRectanglesFollowTheScreen)
 {
     Start(1024, 900);

@@ -32,6 +32,25 @@ TEST(CardGameSceneApp, TheSceneIsTheApplicationsAndAsksIt)
     EXPECT_EQ(h, GetSystemMetrics(SM_CYSCREEN));
 }
 
+TEST(CardGameSceneApp, AScreenshotMakesItsFolderWhenItIsMissing)
+{
+    // A folder of its own beside the program, as temp\ is on a first screenshot.
+    const std::string folder = Scene().GetExeDir() + "shots-" + std::to_string(GetCurrentProcessId()) + "\\";
+    const std::string file = folder + "dovi_1001_2026105_90807.jpg";
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(folder.c_str());
+    ASSERT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Scene().SaveDesktopJpeg(file));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_GT(data.nFileSizeLow, 0u);
+    // A second one finds the folder there.
+    EXPECT_TRUE(Scene().SaveDesktopJpeg(folder + "second.jpg"));
+    DeleteFileA(file.c_str());
+    DeleteFileA((folder + "second.jpg").c_str());
+    EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
+}
+
 TEST(CardGameSceneApp, SettingsOfTheApplicationAndOfTheFile)
 {
     // The application's own four go through its members (and so are what it writes on exit).
