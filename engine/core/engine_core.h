@@ -133,6 +133,10 @@ class EngineCore {
   void CancelApply(int32_t applyId, int32_t level, int32_t drop);
   void StopEventApplies(int32_t explicitEvent, int32_t level, int32_t drop);
   void RetireAllApplies();
+  // Takes the completion message off every timed action, active or still pending, whose message
+  // `carriesForeignData` matches, without freeing its data: a block that belongs to someone else
+  // (a sprite) must not be freed by the retirement at the end. The number taken off.
+  int32_t DropCompletionMessages(bool (*carriesForeignData)(const EngineMessage& message));
 
   // ---- Events ----
   int32_t SetCurrentEvent(int32_t eventId);

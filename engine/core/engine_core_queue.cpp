@@ -421,6 +421,19 @@ void EngineCore::ForgetItem(GraphicItem* item) {
   }
 }
 
+int32_t EngineCore::DropCompletionMessages(bool (*carriesForeignData)(const EngineMessage& message)) {
+  if (!carriesForeignData) return 0;
+  int32_t dropped = 0;
+  auto drop = [&](TimedAction& action) {
+    if (action.record.message.type == 0 || !carriesForeignData(action.record.message)) return;
+    action.record.message = EngineMessage{0, nullptr, 0};
+    ++dropped;
+  };
+  for (TimedAction& action : m_pending) drop(action);
+  for (TimedAction& action : m_active) drop(action);
+  return dropped;
+}
+
 void EngineCore::RetireAllApplies() {
   if (m_walking) {
     // Called from a handler during the tick: the walk stops and the tick retires everything.

@@ -127,21 +127,35 @@ std::string Stem(const char* file)
 
 }  // namespace
 
+namespace {
+
+// Card events carry a sprite, not a block of their own; the round's own small events carry a
+// number in their data word, no block either.
+bool CarriesNoBlock(const EngineMessage& m)
+{
+    return m.type == kEvDiscardCard || m.type == kEvAutoDiscard ||
+           (m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3) || m.type == kEvDimIndex ||
+           m.type == kEvSayTiLong || m.type == kEvSaySao;
+}
+
+}  // namespace
+
 CCardGameScene::CCardGameScene() = default;
 
 CCardGameScene::~CCardGameScene()
 {
-    // Card events still queued carry a sprite, not a block of their own: they are dropped here,
-    // before the engine frees what is left in its queue.
+    // Such events still queued are dropped here, before the engine frees what is left in its queue.
     std::vector<EngineMessage> rest;
-    for (EngineMessage m = GetCore()->PopMessage(); m.type != 0; m = GetCore()->PopMessage()) {
-        // (The round's own small events carry a number in their data word, no block either.)
-        const bool sprite = m.type == kEvDiscardCard || m.type == kEvAutoDiscard ||
-                            (m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3) || m.type == kEvDimIndex ||
-                            m.type == kEvSayTiLong || m.type == kEvSaySao;
-        if (!sprite) rest.push_back(m);
-    }
+    for (EngineMessage m = GetCore()->PopMessage(); m.type != 0; m = GetCore()->PopMessage())
+        if (!CarriesNoBlock(m)) rest.push_back(m);
     for (const EngineMessage& m : rest) GetCore()->PostMessageRecord(&m, 2);
+}
+
+void CCardGameScene::OnCleanup()
+{
+    // The engine retires the timed actions still running without delivering their messages and
+    // frees their data: a deal under way when the window goes would free its cards.
+    GetCore()->DropCompletionMessages(&CarriesNoBlock);
 }
 
 // ---- start-up ---------------------------------------------------------------------------------

@@ -103,7 +103,7 @@ public:
     void OnGameStart() override;
     void OnTimer(uint32_t timerId) override;
     int32_t OnUserMessage(int32_t type, void* data, int32_t target) override;
-    void OnCleanup() override {}
+    void OnCleanup() override;
     void OnLayout() override;
     void OnMouseEnter() override {}
     int32_t OnSize(void* dc, int32_t width, int32_t height) override;

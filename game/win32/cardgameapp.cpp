@@ -146,9 +146,9 @@ void CCardGameApp::ShowSettlementScores()
 
 int32_t CCardGameApp::GetLeaveFreeFlag()
 {
-    // The scene keeps the flag of the round-start record once it is built; until then the flag
-    // of the server's last whole game data.
-    return m_data.GetStartBlock()->m_LeaveFree;
+    // The current round's flag: the scene takes it from the game data, then from every round
+    // start and round end; the store's copy is only the whole game data's.
+    return m_scene.m_HoldAfterSettlement;
 }
 
 int CCardGameApp::ShowLeaveRequestDialog()

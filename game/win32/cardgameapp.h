@@ -75,8 +75,8 @@ public:
     void ShowSettlementScores() override;
     uint8_t* LastSettlement() { return reinterpret_cast<uint8_t*>(&m_LastSettlement); }
     CCardGameConnection* GetGameConnection() { return &m_connection; }
-    // The current round's leave-free flag: 1 unless the table's least number of rounds is still
-    // to be played.
+    // The current round's leave-free flag that the scene keeps: 1 unless the table's least number
+    // of rounds is still to be played.
     virtual int32_t GetLeaveFreeFlag();
     // The leave-request dialog asked while a game runs: 1 for a forced exit, anything else stays.
     virtual int ShowLeaveRequestDialog();

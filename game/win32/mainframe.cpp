@@ -348,10 +348,17 @@ void CMainFrame::ShowPlayerDetails(const GameUserInfo& record)
 bool CMainFrame::ConfirmExit()
 {
     CCardGameApp* app = GetCardGameApp();
-    const GameExitFacts facts = {app->IsAutoStartRoom(), app->GetGameData()->GetLeaveRequestCount(app->GetChairNo()),
-                                 app->GetLeaveFreeFlag(), app->IsLeaveInGameForbidden()};
+    const GameExitFacts facts = {app->IsAutoStartRoom() != 0,
+                                 app->GetGameData()->GetLeaveRequestCount(app->GetChairNo()), app->GetLeaveFreeFlag(),
+                                 app->IsLeaveInGameForbidden()};
     int seconds = 5;
-    switch (GameExitQuestionFor(facts)) {
+    const GameExitQuestion question = GameExitQuestionFor(facts);
+    ZelLog::Printf("close question: %s (the round's leave-free flag %d)",
+                   question == GameExitQuestion::LeaveRequest ? "the leave request"
+                   : question == GameExitQuestion::Refuse     ? "refused"
+                                                              : "the deduction",
+                   facts.leaveFree);
+    switch (question) {
     case GameExitQuestion::LeaveRequest:
         app->PlayGameSound(kLeaveRequestSound, SND_ASYNC);
         return app->ShowLeaveRequestDialog() == 1;

@@ -228,6 +228,13 @@ const std::vector<uint8_t>* GameScript::Store(const std::string& name) const
     return it == m_Stores.end() ? nullptr : &it->second;
 }
 
+bool GameScript::Expects(int32_t code) const
+{
+    for (const ScriptStep& step : m_Steps)
+        if (step.op == ScriptStep::Op::Expect && step.code == code) return true;
+    return false;
+}
+
 // -- playing --------------------------------------------------------------------------------------------
 
 GameScriptPlayer::GameScriptPlayer(const GameScript& script, ScriptPort& port, const Options& options)

@@ -24,6 +24,8 @@
 //   end                             for the state block and the player records)
 //   enter store=NAME                the enter reply carries that store (a game in progress)
 //
+// The game's requests, the state request and the ready go to the script; the server's other
+// requests only when the script expects their code somewhere (the running test 201130 of a close).
 // Requests the script does not expect are logged and kept: a later `expect` may take them. One
 // that wants a reply is held until an `expect` takes it, or answered 10 once `hold` ms have
 // passed (the client waits 5 s); a state request (201140) nobody expected is refused (10000).
@@ -68,6 +70,8 @@ public:
     const std::vector<uint8_t>* Store(const std::string& name) const;
     // The store the enter reply carries; null for a table without a game.
     const std::vector<uint8_t>* EnterStore() const { return Store(m_EnterStore); }
+    // Some step expects requests of that code (the server then leaves them to the script).
+    bool Expects(int32_t code) const;
 
 private:
     std::vector<ScriptStep> m_Steps;

@@ -92,7 +92,7 @@ void FrameworkSession::OnRequest(int32_t sequence, int32_t wantReply, const ZelR
 {
     int32_t code = r.header[1];
     ServerLog("request %d len %d want %d", code, r.length, wantReply);
-    if (m_script && IsScriptedCode(code)) {
+    if (m_script && (IsScriptedCode(code) || m_o.gameScript->Expects(code))) {
         m_script->OnRequest(code, sequence, wantReply != 0, reinterpret_cast<const uint8_t*>(r.data), r.length,
                             NowMs());
         return;

@@ -3,7 +3,9 @@
 // Wine session, learns the client's frame from the hall's record, and acts on the largest window
 // inside the frame (the table view). Every action is a line of its own log.
 //
-//   wait FILE TEXT... [within=MS]  until FILE holds TEXT (UTF-8 here; a GBK file is matched in GBK)
+//   wait FILE TEXT... [times=N] [within=MS]
+//                                  until FILE holds TEXT (UTF-8 here; a GBK file is matched in
+//                                  GBK), N times when given (default once)
 //   sleep MS
 //   click X Y | dblclick X Y | rclick X Y     in the table view's client coordinates
 //   drag X1 Y1 X2 Y2 | rdrag X1 Y1 X2 Y2      press (left or right), move in steps, release
@@ -66,10 +68,20 @@ std::string ToAnsi(const std::string& utf8)
     return out;
 }
 
-bool FileHas(const std::string& path, const std::string& text)
+size_t CountOf(const std::string& all, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = all.find(text); !text.empty() && at != std::string::npos; at = all.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+// FILE holds TEXT at least `times` times.
+bool FileHas(const std::string& path, const std::string& text, size_t times)
 {
     const std::string all = ReadFile(path);
-    return all.find(text) != std::string::npos || all.find(ToAnsi(text)) != std::string::npos;
+    const std::string ansi = ToAnsi(text);
+    return CountOf(all, text) >= times || (ansi != text && CountOf(all, ansi) >= times);
 }
 
 // The frame from the hall's record: "msg 0x9105 frame N".
@@ -214,10 +226,15 @@ bool Run(const std::string& actions, const std::string& record)
         HWND view = TableView();
         auto arg = [&w](size_t i) { return i < w.size() ? atoi(w[i].c_str()) : 0; };
         if (op == "wait" && w.size() >= 3) {
+            size_t times = 1;
+            if (w.size() > 3 && w.back().compare(0, 6, "times=") == 0) {
+                times = static_cast<size_t>(atoi(w.back().c_str() + 6));
+                w.pop_back();
+            }
             std::string text;
             for (size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + w[i];
             int waited = 0;
-            while (!FileHas(w[1], text) && waited < within) {
+            while (!FileHas(w[1], text, times) && waited < within) {
                 Sleep(50);
                 waited += 50;
             }

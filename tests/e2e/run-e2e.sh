@@ -172,16 +172,16 @@ use_driver() {
   cp "$build/testbed/gamedriver/dovi_gamedriver.exe" "$work/hall/dovi.exe"
   iconv -f UTF-8 -t GBK > "$work/hall/gamedriver.txt"
 }
-# play_round <hall timeout>: the server plays $work/game.round, dovi.exe plays the client's side and
+# play_round <hall timeout> [hall options]: the server plays $work/game.round, dovi.exe plays the client's side and
 # the synthetic user acts on its table view from standard input ({server}: the server's log,
 # {client}: the client's log, {work}: the work folder, all as Windows paths).
 play_round() {
   game_args=(--game-script "$work/game.round")
   start_server --version 3.4
-  user_round "$1"
+  user_round "$@"
   expect_script_passed
 }
-# user_round <hall timeout>: the server already started, dovi.exe plays against it and the
+# user_round <hall timeout> [hall options]: the server already started, dovi.exe plays against it and the
 # synthetic user acts from standard input as in play_round.
 user_round() {
   local actions
@@ -196,7 +196,7 @@ user_round() {
     --actions "$(winpath "$work/user.txt")" --record "$(winpath "$work/record.txt")" \
     --log "$(winpath "$work/user.log")") >"$work/user.out" 2>&1 &
   pids+=($!)
-  desktop=1024x768 run_hall "$(player_cmd)" --timeout "$1"
+  desktop=1024x768 run_hall "$(player_cmd)" --timeout "$@"
   expect "$work/user.log" "actions done"
   expect_clean_end
 }
@@ -1125,7 +1125,7 @@ close_question)
   # refusal where leaving a running game is forbidden.
   base=$work
   sub_case leave-request
-  table_store leavefree=1
+  table_store flags=0x1 leavefree=1
   start_server --version 3.4 --running
   run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --leave-answer 1
   expect "$work/record.txt" "leave dialog 请求退出(2) enabled, forced exit shown"
@@ -1165,6 +1165,50 @@ close_question)
   expect "$work/record.txt" "box 生命不息，战斗不止，请继续游戏。"
   expect "$(client_log)" "the window stays open"
   end_sub
+  ;;
+close_question_rounds)
+  # The close question follows the leave-free flag of the round being played, as each round start
+  # and round end bring it, not the game data of the enter reply (a table entered without a game:
+  # its word is 0). The user closes in each round and stays: the leave request while leaving is
+  # free, the deduction question while the table's least rounds are still to be played.
+  game_script <<'SCRIPT'
+wait 300
+notify deal round=1 banker=1 current=1 flags=0x1 counts=14,15,14,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43 leavefree=1
+expect 201130 reply=210030 within=30000
+notify end winner=1 endmode=0x100000 leavefree=0
+expect 201130 reply=210030 within=30000
+notify deal round=2 banker=3 current=3 flags=0x1 counts=14,14,14,15 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43 leavefree=1
+expect 201130 reply=210030 within=30000
+notify end winner=3 endmode=0x100000 leavefree=1
+notify deal round=3 banker=0 current=0 flags=0x1 counts=15,14,14,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43 leavefree=0
+expect 201130 reply=210030 within=30000
+expect 201130 reply=10 within=30000
+SCRIPT
+  play_round 70 --box-answer 2 <<'ACT'
+wait {client} round 1 starts: banker 1, leave-free 1 within=20000
+close
+wait {client} the window stays open
+wait {client} round ends: winner 1
+close
+wait {client} the window stays open times=2
+wait {client} round 2 starts: banker 3, leave-free 1
+close
+wait {client} the window stays open times=3
+wait {client} round 3 starts: banker 0, leave-free 0
+close
+wait {client} the window stays open times=4
+close
+ACT
+  log=$(client_log)
+  questions=$(text_of "$log" | grep -o "close question: .*" | tr '\n' ';')
+  wanted="close question: the leave request (the round's leave-free flag 1);close question: the deduction (the round's leave-free flag 0);close question: the leave request (the round's leave-free flag 1);close question: the deduction (the round's leave-free flag 0);"
+  if [ "$questions" = "$wanted" ]; then echo "ok: the close questions follow the rounds' flags"
+  else echo "FAILED: the close questions were: $questions"; failures=$((failures + 1)); fi
+  # What the hall saw of them (it notes a box at each look while the box stays up).
+  count_is "$work/record.txt" "leave dialog 请求退出" 2
+  expect "$work/record.txt" "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？"
+  expect "$work/server.log" "leave user 1001 chair 2 other 0"
+  expect "$work/record.txt" "exit-report type 2 frame"
   ;;
 frame_runs)
   # The real frame and table view: the skin library dresses the frame, the engine starts on the
@@ -1558,7 +1602,7 @@ ROUND
   expect_not "$work/server.log" "leave user 1001"
   end_sub
   sub_case one-made-and-stay
-  table_store leavefree=1 leaverequests=0,0,1,0
+  table_store flags=0x1 leavefree=1 leaverequests=0,0,1,0
   start_server --version 3.4 --running
   run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --leave-answer 2 --quit-after-enter 3000
   expect "$work/record.txt" "leave dialog 请求退出(1) enabled, forced exit shown"
@@ -1567,7 +1611,7 @@ ROUND
   expect_not "$work/server.log" "request 400006"
   end_sub
   sub_case forced-exit
-  table_store leavefree=1
+  table_store flags=0x1 leavefree=1
   start_server --version 3.4 --running
   run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --leave-answer 1
   expect "$(client_log)" "leave-request dialog: forced exit"
@@ -1576,7 +1620,7 @@ ROUND
   expect_clean_end
   end_sub
   sub_case forced-exit-barred
-  table_store leavefree=1 exitbarred=1
+  table_store flags=0x1 leavefree=1 exitbarred=1
   start_server --version 3.4 --running
   run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --leave-answer 1,2 --quit-after-enter 3000
   expect "$work/record.txt" "leave dialog 请求退出(2) enabled, forced exit hidden"

@@ -301,6 +301,16 @@ TEST(GameScript, ReadingErrorsNameTheLine)
     }
 }
 
+TEST(GameScript, TheCodesItExpectsAreKnown)
+{
+    GameScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("wait 10\nexpect 201130 reply=210030\nnotify deal banker=1\n", &error)) << error;
+    EXPECT_TRUE(script.Expects(201130));
+    EXPECT_FALSE(script.Expects(201120));
+    EXPECT_FALSE(script.Expects(211040));  // sent, not expected
+}
+
 }  // namespace
 
 #ifdef DOVI_GAME_CASES

@@ -572,6 +572,22 @@ TEST_F(QueueTest, RetireAllPostsNothingAndFreesBlocks) {
   EXPECT_NE(m_core.FindItem(item->id), nullptr);
 }
 
+TEST_F(QueueTest, MessagesOfForeignDataAreTakenOffBeforeTheRetirement) {
+  // Blocks that are not heap blocks of a message (a sprite's own record stands for one here):
+  // taken off, active or pending, they are neither posted nor freed.
+  static int32_t foreign[2];
+  GraphicItem* item = Item();
+  Queue(1, 1000, 0, item->id, 2, 1300, &foreign[0]);
+  TickAt(1000);
+  Queue(2, 1000, 0, 0, 2, 1300, &foreign[1]);   // still pending
+  Queue(3, 1000, 0, 0, 2, 1301, NewMessageData(8));  // another kind: freed at the retirement
+  EXPECT_EQ(m_core.DropCompletionMessages([](const EngineMessage& m) { return m.type == 1300; }), 2);
+  EXPECT_EQ(m_core.DropCompletionMessages(nullptr), 0);
+  m_core.RetireAllApplies();
+  EXPECT_EQ(m_core.HasWork(), 0);
+  EXPECT_EQ(m_core.GetMessageCount(), 0);
+}
+
 TEST_F(QueueTest, FrameStepFollowsTheActionStep) {
   m_core.SetActionStep(30);
   g_now = 5;

@@ -223,6 +223,19 @@ namespace {
 
 // The next round's start stops the glides of the last deal: the deal's arrivals name their
 // sprite, which is no block of the engine's to free with the stopped glide.
+TEST_F(RoundTest, TheEngineEndingWhileTheCardsAreDealtLeavesTheCardsToTheScene)
+{
+    Load("quick_rounds.round");
+    Begin();
+    Advance(500);  // the first deal is under way: its cards' glides end in events that carry them
+    int32_t carrying = 0;
+    for (const TimedAction& a : scene->GetCore()->ActiveActions())
+        carrying += a.record.message.type >= kEvDealtToChair0 && a.record.message.type <= kEvDealtToChair0 + 3;
+    ASSERT_GT(carrying, 0);
+    // The window goes now (the fixture's tear-down ends the engine): no card may be freed as a
+    // message's block.
+}
+
 TEST_F(RoundTest, ARoundStartedWhileTheLastDealGlidesKeepsEveryCard)
 {
     Load("quick_rounds.round");
