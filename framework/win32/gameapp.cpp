@@ -378,6 +378,13 @@ bool CGameApp::ConnectAndCheckVersion()
 
 int CGameApp::ExitInstance()
 {
+    // A quit that did not come through the frame's close (the hall window gone) leaves the windows
+    // standing: they go here, so that the table's engine is cleaned up while the resources it
+    // gives back still exist, not at the process's end in the order its static objects fall.
+    if (m_pMainWnd && m_pMainWnd->m_hWnd && ::IsWindow(m_pMainWnd->m_hWnd)) {
+        ZelLog::Printf("the main window is still open: closed before the end");
+        m_pMainWnd->DestroyWindow();
+    }
     if (CSkinConfig* skin = GetSkinConfig())
         skin->UnloadSkin();
     ZelLog::Printf("%s ends", m_programName.c_str());

@@ -349,6 +349,9 @@ hall_gone)
   start_server --version 3.4
   run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --quit-after-enter 200
   expect "$(client_log)" "the hall window is gone: quitting"
+  # The windows (and the table's engine with them) go before the process ends: left to the end,
+  # the engine gave back animation frames that the resources had already freed.
+  expect "$(client_log)" "the main window is still open: closed before the end"
   expect "$work/record.txt" "exited code 0"
   ;;
 bad_enter_data)
