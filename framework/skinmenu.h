@@ -10,6 +10,9 @@ constexpr int kSkinCommandMore = 20000;       // opens the platform's skin page
 constexpr int kSkinCommandFirst = 20001;      // + the skin's index
 constexpr int kSkinCommandCount = 64;         // only the first 64 skins can be chosen
 constexpr int kSkinNameSize = 256;
+// The system-menu item that our skin library adds to a frame it dresses: the player asks for the
+// skin menu with it (a system command: below 0xF000, its low four bits clear).
+constexpr unsigned kSkinMenuSysCommand = 0x7240;
 constexpr int kSkinTextSize = 258;
 
 struct SkinMenuEntry {

@@ -14,11 +14,12 @@ female voice), effects are made by sox. The output folder then holds:
     skins/skin1/, skins/skin2/   the window skins: skin.ini, skin.ico and their bitmaps
     sound/Common/   the effects; sound/00, 01, 10, 11/ the 32 voices of each voice folder
     res/            the executable's 17 "SOUND" waves, 29000 to 29016
+    hall/Share/Image/portrait/   the players' portraits that the stand-in hall keeps for the client
 
 File names are UTF-8 there (the form Wine maps GBK names to). A --gbk-mirror folder gets skins/ and
 sound/ with the same files under their GBK names (hard links), as the native build opens them; a
 --link folder gets links skins and sound to the output (Wine follows them), a --link-skins folder
-the link skins only. --rc writes the
+the link skins only, a --link-hall folder a link Share to the hall's files. --rc writes the
 resource script that puts the 17 waves into the executable.
 
 Everything is deterministic: the same sources give the same files. A finished output whose
@@ -529,28 +530,103 @@ def skin_bitmaps(colours):
     return {
         "SplitterVerBK.bmp": gradient(8, 64, light, dark) + ["-rotate", "90", "-resize", "8x64!"],
         "SplitterHorBK.bmp": gradient(64, 6, light, dark),
-        "Operate2BK.bmp": gradient(400, 40, light, dark) + draw("none", gold, 1, "line 0,0 399,0"),
+        # Tiled over the button pane (50 pixels high): one tile covers it.
+        "Operate2BK.bmp": gradient(300, 64, light, dark) + draw("none", gold, 1, "line 0,1 299,1"),
         "CommDlgBK.bmp": gradient(330, 86, light, dark) + draw("none", gold, 2, "rectangle 1,1 328,84"),
         "skin.png": canvas(32, 32, "none") + draw(dark, gold, 2, "roundrectangle 1,1 30,30 6,6") +
         text("牌", 20, gold, 0, 0, "center"),
     }
 
 
+# The window dressing that our skin library paints and the button pane draws: the dialog bar's
+# band (its left DlgBarBKLeftWidth columns drawn as they are, the rest stretched over the bar), the
+# bar's button that opens the skin menu, and the button pane's button face. Each button is a strip
+# of three looks, top to bottom: normal, under the pointer, pressed.
+DLGBAR_LEFT = 112
+PANE_BUTTON = (52, 24)
+
+
+def dressing_bitmaps(colours):
+    dark, light, gold = colours
+    bar = gradient(600, 28, light, dark) + draw("none", gold, 1, "line 0,27 599,27")
+    bar += draw("none", "#00000060", 1, "line 0,0 599,0")
+    bar += over(seal(22, "牌", RED, text_size=13), 6, 3)
+    bar += text("字牌", 17, gold, 34, 0, "west") + draw("none", gold, 1, "line 80,7 80,21")
+    bar += draw(gold, "none", 0, "circle 90,14 92,14") + draw(gold, "none", 0, "circle 100,14 101,14")
+
+    def plate(w, h, looks, label=None, arrow=False):
+        frames = []
+        for top, bottom, ink, shift in looks:
+            f = canvas(w, h, "none") + masked(w, h, gradient(w, h, top, bottom), 5)
+            f += rounded(w, h, "none", gold, r=5)
+            if label:
+                f += text(label, 13, ink, shift - (6 if arrow else 0), shift, "center")
+            if arrow:
+                x, y = w - 13 + shift, h // 2 - 2 + shift
+                f += draw(ink, "none", 0, "polygon %d,%d %d,%d %d,%d" % (x, y, x + 7, y, x + 3, y + 4))
+            frames.append(["("] + f + [")"])
+        # The corners take the colour the band has at a button's middle.
+        return [a for f in frames for a in f] + ["-append", "+repage", "-background", mid, "-alpha", "remove"]
+
+    mid = "#%02x%02x%02x" % tuple((int(dark[i:i + 2], 16) + int(light[i:i + 2], 16)) // 2 for i in (1, 3, 5))
+
+    gold_looks = [("#f4dc92", "#c99a3e", INK, 0), ("#fff2b8", "#e0b454", INK, 0),
+                  ("#c99a3e", "#f4dc92", INK, 1)]
+    face_looks = [(light, dark, None, 0), (gold, light, None, 0), (dark, light, None, 1)]
+    return {
+        "DlgBarBK.bmp": bar,
+        "SkinMenuBtn.bmp": plate(60, 22, gold_looks, "换肤", arrow=True),
+        "Operate2Btn.bmp": plate(PANE_BUTTON[0], PANE_BUTTON[1], face_looks),
+    }
+
+
+def dressing_ini_lines():
+    """The [BitmapResource] and [DLGBAR] keys of the dressing (the button pane's caption colour
+    lies on its face)."""
+    return ["DlgBarBK=DlgBarBK.bmp", "SkinMenuBtn=SkinMenuBtn.bmp", "Operate2Btn=Operate2Btn.bmp"], \
+        ["BTNTextColor=246 231 176"]
+
+
 def skin_ini(name, fg, bg):
     lines = [
         "[SKIN]", "Name=" + name, "",
-        "[BitmapResource]", "DlgBarBKLeftWidth=0", "CommDlgBK=CommDlgBK.bmp",
+        "[BitmapResource]", "DlgBarBKLeftWidth=%d" % DLGBAR_LEFT, "CommDlgBK=CommDlgBK.bmp",
         "SplitterVerBK=SplitterVerBK.bmp", "SplitterHorBK=SplitterHorBK.bmp",
-        "Operate2BK=Operate2BK.bmp", "",
+        "Operate2BK=Operate2BK.bmp"] + dressing_ini_lines()[0] + ["",
         "[JPGResource]", "",
-        "[DLGBAR]", "AdvertLeft=3", "AdvertTop=3", "BTNWidth=64", "BTNHeight=24",
-        "BTNTopOffset=8", "BTNInterval=4", "",
+        "[DLGBAR]", "AdvertLeft=3", "AdvertTop=3", "BTNWidth=%d" % PANE_BUTTON[0],
+        "BTNHeight=%d" % PANE_BUTTON[1], "BTNTopOffset=8", "BTNInterval=4"] + dressing_ini_lines()[1] + ["",
         "[SPLITTER]", "VerWidth=8", "HorHeight=6", "",
         "[FRAMECOLOR]", "LeftIn=0 0 0", "LeftOut=128 128 128", "RightIn=212 208 200",
         "RightOut=255 255 255", "",
         "[CommColors]", "WaitBarfg=%d %d %d" % fg, "WaitBarbg=%d %d %d" % bg, "",
     ]
     return "\r\n".join(lines).encode("gbk")
+
+
+# ---- the hall's portraits -----------------------------------------------------------------------
+# Not the program's own: the platform's hall keeps the players' portraits (Share/Image/portrait/
+# <id>_0.bmp under its folder) and the stand-in hall puts these there. 32 x 32, the background in
+# the client's mask colour (0, 128, 128) and drawn without smoothing, so that no edge pixel mixes
+# with it.
+PORTRAITS = [("#2b1d14", "#b03a2e"), ("#111111", "#2e6db0"), ("#6b4226", "#3a8f4a"), ("#d8b25a", "#7a3fa0"),
+             ("#3b2a20", "#d9822b"), ("#202020", "#c2185b"), ("#8a8a8a", "#455a64"), ("#5a3a1a", "#6d4c41")]
+
+
+def portrait(hair, coat, long_hair):
+    args = canvas(32, 32, "#008080") + ["+antialias"]
+    args += draw(coat, "none", 0, "ellipse 16,33 13,11 180,360")
+    args += draw("#f6e7b0", "none", 0, "polygon 13,23 19,23 16,27")
+    if long_hair:
+        args += draw(hair, "none", 0, "rectangle 8,10 23,24")
+    args += draw("#f1c9a0", "none", 0, "ellipse 16,14 7,8 0,360")
+    args += draw(hair, "none", 0, "ellipse 16,10 8,5 180,360")
+    args += draw("#2a1a05", "none", 0, "point 13,14") + draw("#2a1a05", "none", 0, "point 19,14")
+    return args + draw("#b0503a", "none", 0, "line 15,18 17,18")
+
+
+def hall_portraits():
+    return {"%d_0.bmp" % (i + 1): portrait(hair, coat, i % 2 == 1) for i, (hair, coat) in enumerate(PORTRAITS)}
 
 
 # ---- sounds ------------------------------------------------------------------------------------
@@ -613,6 +689,9 @@ for _i, _f in enumerate(range(29000, 29010)):
 
 
 # ---- running the tools -------------------------------------------------------------------------
+
+OUTPUTS = ("skins", "sound", "res", "hall")  # the output's folders, as the cache keeps them
+
 
 def run(args, **kw):
     result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
@@ -685,7 +764,7 @@ def build(out, packer, jobs, keep_work=False):
         os.makedirs(target, exist_ok=True)
         with open(os.path.join(target, "skin.ini"), "wb") as f:
             f.write(skin_ini(name, fg, bg))
-        for file, frame in skin_bitmaps(colours).items():
+        for file, frame in list(skin_bitmaps(colours).items()) + list(dressing_bitmaps(colours).items()):
             if file.endswith(".bmp"):
                 tasks.append((lambda fr, o: run(["convert"] + fr + ["-alpha", "off", "BMP3:" + o]),
                               frame, os.path.join(target, file)))
@@ -693,6 +772,11 @@ def build(out, packer, jobs, keep_work=False):
                 tasks.append((lambda fr, o: run(["convert"] + fr + ["-define", "icon:auto-resize=32,16",
                                                                     o]),
                               frame, os.path.join(target, "skin.ico")))
+    faces = os.path.join(out, "hall", "Share", "Image", "portrait")
+    os.makedirs(faces, exist_ok=True)
+    for file, frame in hall_portraits().items():
+        tasks.append((lambda fr, o: run(["convert"] + fr + ["-alpha", "off", "-type", "TrueColor", "BMP3:" + o]),
+                      frame, os.path.join(faces, file)))
     for folder, (voice, dialect) in VOICE_FOLDERS.items():
         target = os.path.join(out, "sound", folder)
         os.makedirs(target, exist_ok=True)
@@ -767,6 +851,8 @@ def main():
     parser.add_argument("--link", action="append", default=[])
     parser.add_argument("--link-skins", action="append", default=[],
                         help="a folder that gets a link to skins only (its programs find sounds elsewhere)")
+    parser.add_argument("--link-hall", action="append", default=[],
+                        help="a folder that gets a link Share to the hall's files (the stand-in hall's)")
     parser.add_argument("--rc")
     parser.add_argument("--stamp")
     parser.add_argument("--jobs", type=int, default=4)
@@ -780,17 +866,17 @@ def main():
         cache_root = os.environ.get("DOVI_ASSET_CACHE") or os.path.join(
             os.path.expanduser("~"), ".cache", "dovi", "skin")
         cached = os.path.join(cache_root, digest)
-        for top in ("skins", "sound", "res"):
+        for top in OUTPUTS:
             shutil.rmtree(os.path.join(out, top), ignore_errors=True)
         if os.path.isdir(cached):
-            for top in ("skins", "sound", "res"):
+            for top in OUTPUTS:
                 shutil.copytree(os.path.join(cached, top), os.path.join(out, top))
         else:
             build(out, args.packer, max(1, args.jobs), args.keep_work)
             try:
                 os.makedirs(cache_root, exist_ok=True)
                 staging = tempfile.mkdtemp(dir=cache_root)
-                for top in ("skins", "sound", "res"):
+                for top in OUTPUTS:
                     shutil.copytree(os.path.join(out, top), os.path.join(staging, top))
                 os.replace(staging, cached)
             except OSError:
@@ -803,6 +889,8 @@ def main():
         link_into(out, os.path.abspath(target))
     for target in args.link_skins:
         link_into(out, os.path.abspath(target), ("skins",))
+    for target in args.link_hall:
+        link_into(os.path.join(out, "hall"), os.path.abspath(target), ("Share",))
     if args.rc:
         write_rc(out, os.path.abspath(args.rc))
     if args.stamp:

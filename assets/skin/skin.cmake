@@ -5,7 +5,8 @@
 #
 #   dovi_skin(<target> [<folder>...]): the target that makes ${CMAKE_BINARY_DIR}/skin and puts it
 #   where this build's programs look for it: beside the executables of the top folder (Wine: links
-#   to the UTF-8 names; tests/ gets the pictures only), or for the native build under GBK file
+#   to the UTF-8 names; tests/ gets the pictures only, testbed/ the stand-in hall's portraits), or
+#   for the native build under GBK file
 #   names in tests/ and in the folders given.
 #   DOVI_SKIN_DIR is the made skin and DOVI_SKIN_RC the resource script of the 17 waves.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -26,7 +27,8 @@ function(dovi_skin target)
       COMMENT "skinpack for this machine")
     # The Windows tests find the pictures beside them; the sounds they play are the top folder's
     # (a sound folder beside them would meet the framework's test of the sound folders).
-    set(places --link ${CMAKE_BINARY_DIR} --link-skins ${CMAKE_BINARY_DIR}/tests)
+    set(places --link ${CMAKE_BINARY_DIR} --link-skins ${CMAKE_BINARY_DIR}/tests
+               --link-hall ${CMAKE_BINARY_DIR}/testbed)
   else()
     if(NOT TARGET skinpack)
       dovi_program(skinpack SOURCES ${DOVI_ROOT}/assets/tools/skinpack.cpp LINKS ZLIB::ZLIB)

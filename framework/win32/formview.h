@@ -81,6 +81,8 @@ public:
 
 // Timer of the table clock on the table view.
 const UINT_PTR kTableClockTimer = 1000;
+// The table view's background colour, where nothing is drawn on it yet: the green of the table.
+const COLORREF kTableViewBackColor = RGB(0x1f, 0x5a, 0x3a);
 
 class CGameDoc : public CDocument {
     DECLARE_DYNCREATE(CGameDoc)

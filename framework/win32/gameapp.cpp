@@ -755,6 +755,18 @@ void CGameApp::OpenUrl(const std::string& address, bool sign)
     SetCursor(oldCursor);
 }
 
+void CGameApp::OpenSitePage(const std::string& address, const char* page)
+{
+    if (IsWebAddress(address)) {
+        OpenUrl(address, false);
+        return;
+    }
+    ZelLog::Printf("%s: no web site in the settings", address.c_str());
+    char line[200];
+    snprintf(line, sizeof line, "<c=255>[系统]：<c=%d>没有设置网站地址，%s打不开。\r\n", 0xff0000, page);
+    AppendChatText(line);
+}
+
 std::string CGameApp::GetAdvertUrl() const
 {
     char setting[261] = {};

@@ -75,6 +75,9 @@ public:
     // Opens an http or https address in the user's browser on a worker thread (anything else is
     // refused with a log line), signed when asked; the wait dialog shows it for 15 seconds.
     void OpenUrl(const std::string& address, bool sign);
+    // A page of the platform's web site (the rules, the skins), unsigned; when the settings name
+    // no web site, so that the address is none, the chat tells the player the page cannot open.
+    void OpenSitePage(const std::string& address, const char* page);
     // Key WWW3 of [ADVERT], else the advert page under the room block's advert web root.
     std::string GetAdvertUrl() const;
     // The platform's web site ([WEB] Site of the settings file, a root ending in "/").

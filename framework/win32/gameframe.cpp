@@ -407,9 +407,30 @@ void CGameFrameWnd::OnNoticeDownloaded(NoticeDownloadBlock* block)
 
 // ---- skins -------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The skin library asks for the skin menu from inside this frame's own window procedure (its
+// caption button or system-menu item), so its rectangle lies on this thread's stack; a pointer
+// that another process posts lies elsewhere and is never read.
+bool OnThisThreadsStack(const void* block, size_t size)
+{
+    // The stack is one reservation; a caller's frame lies above this one, in its used part.
+    volatile int here = 0;
+    MEMORY_BASIC_INFORMATION mine = {}, theirs = {};
+    if (!block || !VirtualQuery(const_cast<int*>(&here), &mine, sizeof mine) ||
+        !VirtualQuery(block, &theirs, sizeof theirs))
+        return false;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(theirs.BaseAddress) + theirs.RegionSize;
+    return theirs.AllocationBase == mine.AllocationBase && theirs.State == MEM_COMMIT &&
+           at > reinterpret_cast<uintptr_t>(&here) && end - at >= size;
+}
+
+}  // namespace
+
 void CGameFrameWnd::OnShowSkinMenu(const RECT* rect)
 {
-    if (!TakePostedBlock(rect)) {
+    if (!OnThisThreadsStack(rect, sizeof *rect)) {
         ZelLog::Printf("skin menu message with a foreign rectangle dropped");
         return;
     }
@@ -422,6 +443,7 @@ void CGameFrameWnd::OnShowSkinMenu(const RECT* rect)
     int y = window.top + rect->bottom;
     CWnd* bar = GetDialogBar();
     int command = skin->TrackSkinMenu(x, y, bar ? bar->m_hWnd : m_hWnd);
+    ZelLog::Printf("skin menu at %d,%d: command %d", x, y, command);
     if (command > 0) PostMessage(WM_SKIN_COMMAND, static_cast<WPARAM>(command));
 }
 
@@ -430,7 +452,7 @@ void CGameFrameWnd::OnSkinCommand(int command)
     CGameApp* app = GetGameApp();
     HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     if (command == kSkinCommandPage) {
-        app->OpenUrl(app->GetSkinWebUrl(), false);
+        app->OpenSitePage(app->GetSkinWebUrl(), "皮肤页");
     } else if (command >= kSkinCommandFirst && command <= kSkinCommandLast) {
         CSkinConfig* skin = app->GetSkinConfig();
         if (skin && skin->m_SkinMap.count(command - kSkinCommandFirst)) {
@@ -475,6 +497,9 @@ void CGameFrameWnd::ApplyPendingSkin()
     RECT r;
     ::GetWindowRect(m_hWnd, &r);
     SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+    // The new look at once, every pane.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ZelLog::Printf("skin change shown");
 }
 
 // ---- messages ----------------------------------------------------------------------------------------------

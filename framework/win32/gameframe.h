@@ -26,7 +26,7 @@ const UINT WM_SKIN_COMMAND = 0x85B4;   // to the frame: a skin-menu command (wPa
 const UINT WM_FRAME_ENTER_DATA_OK = 0x8615;
 const UINT WM_FRAME_SEND_ENTER = 0x8616;
 const UINT WM_HALL_GAME_BLOCK = 0x8679;  // sent: wParam the decrypted block (registered), lParam its length
-const UINT WM_SHOW_SKIN_MENU = 0x724;    // wParam a registered rectangle
+const UINT WM_SHOW_SKIN_MENU = 0x724;    // sent by the skin library: wParam a rectangle on its stack
 
 class CGameFrameWnd : public CFrameWnd {
     DECLARE_DYNCREATE(CGameFrameWnd)

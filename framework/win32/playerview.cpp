@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/controls/columnlayout.h"
 #include "framework/freefuncs.h"
 #include "framework/halllink.h"
 #include "framework/notifyrecords.h"
@@ -81,7 +82,32 @@ void CGamePlayerView::SetColumns()
     CGameApp* app = GetApp();
     m_List.SetColumnSpec(PlayerColumnLayout(app && app->IsSilverColumnFirst()));
     m_List.ApplyColumnSpec();
+    FitColumns();
     m_UseRelationColors = 0;
+}
+
+void CGamePlayerView::FitColumns()
+{
+    if (!m_List.m_hWnd) return;
+    RECT list;
+    ::GetClientRect(m_List.m_hWnd, &list);
+    // Room for the vertical scroll bar is kept whether or not it shows now: rows come and go.
+    const bool bar = (::GetWindowLongA(m_List.m_hWnd, GWL_STYLE) & WS_VSCROLL) != 0;
+    const int32_t available = list.right - (bar ? 0 : GetSystemMetrics(SM_CXVSCROLL));
+    // No column narrower than its title (the first also holds the portrait).
+    std::vector<int32_t> widths, titles;
+    for (const ColumnEntry& c : ParseColumnLayout(m_List.m_strColumnSpec)) {
+        widths.push_back(c.width);
+        const LRESULT text =
+            m_List.SendMessage(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(c.title.c_str()));
+        titles.push_back(static_cast<int32_t>(text) + 20);
+    }
+    int iconWidth = 0, iconHeight = 0;
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(m_List.SendMessage(LVM_GETIMAGELIST, LVSIL_SMALL));
+    if (!titles.empty() && images && ImageList_GetIconSize(images, &iconWidth, &iconHeight)) titles[0] += iconWidth;
+    const std::vector<int32_t> fitted = FitColumnWidths(widths, titles, available);
+    for (size_t i = 0; i < fitted.size(); ++i)
+        m_List.SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(fitted[i], 0));
 }
 
 void CGamePlayerView::OnInitialUpdate()
@@ -405,7 +431,10 @@ LRESULT CGamePlayerView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TABLE_ENTERED: OnGameEntered(); return 0;
     case WM_SIZE: {
         LRESULT r = CGameFormView::WindowProc(message, wParam, lParam);
-        if (m_List.m_hWnd) ::MoveWindow(m_List.m_hWnd, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        if (m_List.m_hWnd) {
+            ::MoveWindow(m_List.m_hWnd, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+            FitColumns();
+        }
         return r;
     }
     case WM_CONTEXTMENU: {

@@ -57,6 +57,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The row of the user id, -1 when none; the user id of a row, 0 when none.
+    // The columns narrowed to the list's width where they are wider together (all but the
+    // watched player's column in view), from the widths of the column specification.
+    void FitColumns();
     int FindUserRow(int32_t userId);
     int32_t RowUserId(int row);
     // A cell's text by the column's name.

@@ -129,14 +129,18 @@ int CSkinConfig::TrackSkinMenu(int x, int y, HWND owner)
         // The menu as it is shown: the skins (the last found on top), a separator, and the
         // resource's "更多皮肤..." again at the end with the command of the skin page.
         popup->RemoveItem(kSkinMenuResourceMore, MF_BYCOMMAND);
+        std::string shown;
         for (const SkinMenuItem& item : BuildSkinMenu(entries, m_SkinIniPath)) {
             if (item.separator) {
                 popup->AppendItem(MF_SEPARATOR, 0, nullptr, -1);
+                shown += " |";
                 continue;
             }
+            shown += " " + std::to_string(item.command) + " " + item.text + (item.checked ? " (current)" : "");
             popup->AppendItem(MF_STRING, static_cast<UINT_PTR>(item.command), item.text.c_str(), -1);
             if (item.checked) CheckMenuItem(popup->m_hMenu, static_cast<UINT>(item.command), MF_BYCOMMAND | MF_CHECKED);
         }
+        ZelLog::Printf("skin menu:%s", shown.c_str());
         CWnd ownerWnd;
         ownerWnd.m_hWnd = owner;
         command = popup->TrackPopupMenu(TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, x, y, &ownerWnd);

@@ -180,7 +180,16 @@ bool CQZGameTableView::InputOpen() const
 
 void CQZGameTableView::OnDraw(CDC* dc)
 {
-    if (!m_pEngine || m_CleanedUp || !dc) return;
+    if (!dc) return;
+    if (!m_pEngine || m_CleanedUp || !m_Running) {
+        // Until the engine's loop draws the table, its background colour.
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        HBRUSH brush = ::CreateSolidBrush(kTableViewBackColor);
+        ::FillRect(dc->m_hDC, &client, brush);
+        ::DeleteObject(brush);
+        return;
+    }
     m_pEngine->Paint(dc->m_hDC);
     if (m_FramePending && !m_FirstPainted) {
         // The moment the table first shows, in wall-clock milliseconds (the start-up benchmark

@@ -280,7 +280,7 @@ void CMainFrame::OnRulesPage()
     CGameApp* app = GetGameApp();
     char address[600];
     snprintf(address, sizeof address, "%srules/%s.html", app->GetWebSite().c_str(), app->GetProgramName().c_str());
-    app->OpenUrl(address, false);
+    app->OpenSitePage(address, "规则页");
 }
 
 void CMainFrame::OnSettings()

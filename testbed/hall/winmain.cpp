@@ -151,7 +151,7 @@ std::vector<uint8_t> BuildEnterData(int32_t userId, int32_t table, int32_t chair
         u.chair = c;
         u.tableNo = table;
         u.looker = l;
-        u.portraitId = 3;
+        u.portraitId = c % 8 + 1;  // one of the hall's portraits by chair
         u.level = 1;
         u.silver = 1000;
         strncpy(u.name, name, sizeof u.name - 1);
@@ -468,7 +468,7 @@ void PostHostileMessages(HWND frame)
     // The library's delivery, the frame's own steps and the communication thread's messages, with
     // pointers that point nowhere (or into this process).
     const WPARAM bogus[] = {0x7E9, 0x12345678, 0xFFFFFFF0u};
-    const UINT frameMessages[] = {0x7E9, 0x8615, 0x8616, 0x854D, 0x854E, 0x8550, 0x85B4, 0x85B5};
+    const UINT frameMessages[] = {0x7E9, 0x8615, 0x8616, 0x854D, 0x854E, 0x8550, 0x85B4, 0x85B5, 0x724};
     for (UINT m : frameMessages)
         for (WPARAM w : bogus)
             PostMessageA(frame, m, w, static_cast<LPARAM>(w + 8));
@@ -739,6 +739,31 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
     return DefWindowProcA(h, m, w, l);
 }
 
+// The players' portraits the hall keeps (Share\Image\portrait\<id>_0.bmp): those beside this
+// program go into the hall's folder, unless a file of the name is there already.
+void CopyPortraits(const std::string& hallDir)
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string from = self;
+    from = from.substr(0, from.find_last_of('\\') + 1) + "Share\\Image\\portrait\\";
+    std::string to = hallDir;
+    for (const char* part : {"Share\\", "Image\\", "portrait\\"}) {
+        to += part;
+        CreateDirectoryA(to.c_str(), nullptr);
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((from + "*_0.bmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    int copied = 0;
+    do {
+        copied += CopyFileA((from + found.cFileName).c_str(), (to + found.cFileName).c_str(), TRUE) ? 1 : 0;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    Record("portraits copied %d", copied);
+}
+
 void WriteHallFiles()
 {
     char system[MAX_PATH] = {};
@@ -766,6 +791,8 @@ void WriteHallFiles()
     }
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, vevo.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, brnq.c_str());
+    if (!dir.empty())
+        CopyPortraits(dir);
 }
 
 const char kUsage[] =
@@ -775,7 +802,8 @@ const char kUsage[] =
     "record, answers its messages and records every message and report in FILE.\n"
     "  --dovi EXE                the client to start (a Windows path, Z:\\... for a Linux one)\n"
     "  --record FILE             where the record goes\n"
-    "  --hall-dir DIR            the hall's folder: VevoVadi.ini and users\\ are written there\n"
+    "  --hall-dir DIR            the hall's folder: VevoVadi.ini and users\\ are written there,\n"
+    "                            the portraits beside this program copied to Share\\Image\\portrait\\\n"
     "  --cmd RECORD              the command-line record; {hall} stands for this hall's window:\n"
     "                            game|server|room|{hall}|x|user|table|chair|looker|restarted|\n"
     "                            title|port|flags|flags|x\n"

@@ -12,6 +12,10 @@
 //   move X Y                                  the pointer only
 //   key VK                                    a key pressed and released in the table view
 //   shot FILE                                 the table view's client area as a BMP
+//   frameshot FILE                            the frame's client area (every pane) as a BMP
+//   syscommand N                              chooses the frame's system-menu item N
+//   menu KEY...                               once the client shows a pop-up menu, presses the
+//                                             keys in it: down, up, return, escape
 //   close                                     asks the client's frame to close (WM_CLOSE)
 //
 // A wait that runs out, or a frame that never appears, ends the program with code 1 after its
@@ -92,6 +96,25 @@ HWND FrameFromRecord(const std::string& record)
     const size_t at = all.rfind(key);
     if (at == std::string::npos) return nullptr;
     return reinterpret_cast<HWND>(static_cast<intptr_t>(strtoll(all.c_str() + at + key.size(), nullptr, 10)));
+}
+
+// The client's pop-up menu on the screen, or null.
+struct MenuFinder {
+    DWORD process;
+    HWND menu;
+};
+BOOL CALLBACK FindPopupMenu(HWND window, LPARAM param)
+{
+    MenuFinder* f = reinterpret_cast<MenuFinder*>(param);
+    char cls[16] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == f->process && IsWindowVisible(window) && GetClassNameA(window, cls, sizeof cls) &&
+        strcmp(cls, "#32768") == 0) {
+        f->menu = window;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 struct Largest {
@@ -268,6 +291,35 @@ bool Run(const std::string& actions, const std::string& record)
             const bool ok = enginehost::CaptureClientArea(view, true, &pixels, &width, &height) &&
                             enginehost::WriteBmp(w[1], pixels, width, height);
             Log("line %d: shot %s %s (%dx%d)", number, w[1].c_str(), ok ? "saved" : "failed", width, height);
+        } else if (op == "frameshot" && w.size() == 2) {
+            std::vector<uint32_t> pixels;
+            int32_t width = 0, height = 0;
+            const bool ok = enginehost::CaptureClientArea(g_frame, true, &pixels, &width, &height) &&
+                            enginehost::WriteBmp(w[1], pixels, width, height);
+            Log("line %d: frame shot %s %s (%dx%d)", number, w[1].c_str(), ok ? "saved" : "failed", width, height);
+        } else if (op == "syscommand" && w.size() == 2) {
+            const WPARAM command = static_cast<WPARAM>(strtoul(w[1].c_str(), nullptr, 0));
+            PostMessageA(g_frame, WM_SYSCOMMAND, command, 0);
+            Log("line %d: system command %s", number, w[1].c_str());
+        } else if (op == "menu" && w.size() >= 2) {
+            MenuFinder finder = {0, nullptr};
+            GetWindowThreadProcessId(g_frame, &finder.process);
+            for (int waited = 0; !finder.menu && waited < within; waited += 50) {
+                EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&finder));
+                if (!finder.menu) Sleep(50);
+            }
+            if (!finder.menu) {
+                Log("line %d: no menu of the client within %d ms", number, within);
+                return false;
+            }
+            Sleep(200);  // the menu takes the keys once it tracks
+            for (size_t i = 1; i < w.size(); ++i) {
+                const WPARAM key = w[i] == "down" ? VK_DOWN : w[i] == "up" ? VK_UP : w[i] == "return" ? VK_RETURN : VK_ESCAPE;
+                PostMessageA(finder.menu, WM_KEYDOWN, key, 1);
+                PostMessageA(finder.menu, WM_KEYUP, key, 0xC0000001);
+                Sleep(60);
+            }
+            Log("line %d: keys in the menu", number);
         } else if (op == "close") {
             PostMessageA(g_frame, WM_CLOSE, 0, 0);
             Log("line %d: the client's frame asked to close", number);

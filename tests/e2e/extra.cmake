@@ -11,7 +11,7 @@ if(DOVI_WINDOWS AND dovi_e2e_game AND TARGET dovi_standin_hall AND EXISTS ${DOVI
           hostile_server_breaks hostile_server_carries_on hostile_server_early hostile_server_sweep hostile_server_waiting
           hostile_hall_copydata hostile_hall_posts
           frame_runs notify_panes notify_boxes hall_blocks close_table disconnect_in_game notice_download
-          game_requests game_resync game_notices game_rounds table_resumed main_window buttons close_question close_question_rounds
+          game_requests game_resync game_notices game_rounds table_resumed main_window buttons close_question close_question_rounds skin_menu
           panes leave_request card_viewing score_board player_details game_chat
           round_drawn round_claims round_hu round_timeout round_notices round_resync referee_round
           round_restarted round_records_refused round_disconnect)

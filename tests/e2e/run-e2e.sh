@@ -445,6 +445,7 @@ hostile_hall_posts)
   expect "$(client_log)" "notification message not from the connection dropped"
   expect "$(client_log)" "wait text message with a foreign block dropped"
   expect "$(client_log)" "skin path message with a foreign block dropped"
+  expect "$(client_log)" "skin menu message with a foreign rectangle dropped"
   expect "$(client_log)" "notification 211999 of 8 bytes"
   expect "$(client_log)" "frame registration for a window that is not the frame dropped"
   expect "$(client_log)" "stop message not from the application dropped"
@@ -1121,6 +1122,16 @@ INI
     else echo "FAILED: dovi.ini lacks $line"; failures=$((failures + 1)); fi
   done
   count_is "$work/hall/dovi.ini" "[GAMESET]" 1
+  # Without a web site in the settings the rules button tells the player that the page cannot
+  # open, and nothing goes to the browser.
+  stop_started; pids=()
+  sed -i '/^Site=/d' "$work/hall/dovi.ini"
+  rm -f "$work/hall/browser.txt" "$work/port"
+  start_server --version 3.4
+  run_hall "$(player_cmd)" --timeout 20 --click 1001,1004 --click-after 800
+  expect_clean_end
+  expect "$(client_log)" "chat text: <c=255>[系统]：<c=16711680>没有设置网站地址，规则页打不开。"
+  [ -e "$work/hall/browser.txt" ] && { echo "FAILED: a page went to the browser"; failures=$((failures + 1)); }
   ;;
 close_question)
   # Closing while a game runs asks what the room and the table allow: the leave request while
@@ -1212,6 +1223,58 @@ ACT
   expect "$work/record.txt" "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？"
   expect "$work/server.log" "leave user 1001 chair 2 other 0"
   expect "$work/record.txt" "exit-report type 2 frame"
+  ;;
+skin_menu)
+  # The player asks for the skin menu through the frame's system-menu item (our skin library puts
+  # it there, and a button on the dialog bar), picks the other skin and then the first again: the
+  # frame applies each, and the splitter bars, the dialog bar and the button pane take each
+  # skin's bitmaps.
+  start_server --version 3.4
+  user_round 60 <<ACT
+wait {client} first table frame painted within=20000
+sleep 500
+frameshot {work}\\skin1.bmp
+syscommand $((0x7240))
+menu down return
+wait {client} skin change shown
+sleep 500
+frameshot {work}\\skin2.bmp
+syscommand $((0x7240))
+menu down down return
+wait {client} skin change shown times=2
+sleep 500
+frameshot {work}\\skin1-again.bmp
+close
+ACT
+  log=$(client_log)
+  expect "$log" "skin menu: 20002 朱红牌桌 20001 翠绿牌桌 (current) | 20000 更多皮肤..."
+  expect "$log" "command 20002"
+  expect "$log" "skins\\skin2\\skin.ini applied (1)"
+  expect "$log" "skin menu: 20002 朱红牌桌 (current) 20001 翠绿牌桌 | 20000 更多皮肤..."
+  expect "$log" "command 20001"
+  expect "$log" "skins\\skin1\\skin.ini applied (1)"
+  expect "$work/hall/dovi.ini" "skins\\skin1\\skin.ini"
+  if PYTHONPATH=$here PYTHONDONTWRITEBYTECODE=1 python3 - "$work/skin1.bmp" "$work/skin2.bmp" "$work/skin1-again.bmp" <<'PY'
+import sys
+from bmppixels import Bmp
+first, second, again = (Bmp(p) for p in sys.argv[1:4])
+w, h = first.width, first.height
+green = lambda p: p[1] > p[0] + 20
+red = lambda p: p[0] > p[1] + 20
+# The vertical splitter bar between the table and the right-hand column, on the middle row.
+bar = [x for x in range(w - 320, w - 200)
+       if green(first.px(x, h // 2)) and red(second.px(x, h // 2)) and again.px(x, h // 2) == first.px(x, h // 2)]
+# The dialog bar's band and the button pane under it (background and button faces).
+def turned(points):
+    return sum(1 for p in points if green(first.px(*p)) and red(second.px(*p)) and again.px(*p) == first.px(*p))
+band = [(x, 14) for x in range(w // 4, w * 3 // 4, 8)]
+pane = [(x, y) for x in range(w - 230, w - 10, 3) for y in range(36, 72, 3)]
+print("  splitter columns turned: %d; band %d of %d; button pane %d of %d" %
+      (len(bar), turned(band), len(band), turned(pane), len(pane)))
+sys.exit(0 if len(bar) >= 3 and turned(band) * 10 >= len(band) * 9 and turned(pane) * 2 >= len(pane) else 1)
+PY
+  then echo "ok: the splitters, the dialog bar and the button pane take each skin"
+  else echo "FAILED: the panes do not follow the skin"; failures=$((failures + 1)); fi
   ;;
 frame_runs)
   # The real frame and table view: the skin library dresses the frame, the engine starts on the

@@ -269,6 +269,7 @@ std::vector<uint8_t> RefereeTable::PlayerWireRecord(int32_t chair) const
     }
     info.tableNo = m_Options.table;
     info.chair = chair;
+    info.portraitId = chair + 1;  // one of the stand-in hall's portraits
     UserInfoToWire(wire.data(), info);
     return wire;
 }

@@ -45,3 +45,37 @@ TEST(ColumnSpec, FindsTitlesOnly)
     EXPECT_EQ(FindColumnInLayout(layout, "none", strcasecmp), -1);
     EXPECT_EQ(FindColumnInLayout(layout, nullptr, strcasecmp), -1);
 }
+
+TEST(ColumnSpec, ColumnsAreFittedToTheListSoThatOnlyTheLastLiesBeyond)
+{
+    // The player list's columns in a pane of 240 and of 300 pixels (a scroll bar's width off),
+    // each at least as wide as its title: 用户名, 级别, 积分 and 银子 fill the list, 旁观对象
+    // lies beyond.
+    const std::vector<int32_t> players = {140, 60, 80, 60, 100}, titles = {56, 44, 44, 44, 68};
+    struct Case {
+        int32_t available;
+        std::vector<int32_t> fitted;
+    } cases[] = {
+        {220, {75, 47, 51, 47, 74}},
+        {280, {109, 53, 65, 53, 87}},
+        {340, {140, 60, 80, 60, 100}},  // the front columns fit as they are
+        {600, {140, 60, 80, 60, 100}},
+        {150, {56, 44, 44, 44, 68}},  // not even the titles fit
+        {0, {140, 60, 80, 60, 100}},    // no list yet
+    };
+    for (const Case& c : cases) {
+        const std::vector<int32_t> got = FitColumnWidths(players, titles, c.available);
+        EXPECT_EQ(got, c.fitted) << c.available;
+        if (c.available >= 188 && c.available < 340) {
+            int32_t front = 0;
+            for (size_t i = 0; i + 1 < got.size(); ++i) front += got[i];
+            EXPECT_EQ(front, c.available);
+        }
+    }
+    // Without minimums every column gives up its share; one column, or none, is left as it is;
+    // a negative width counts as none, a minimum above the width as the width.
+    EXPECT_EQ(FitColumnWidths(players, {}, 220), (std::vector<int32_t>{93, 38, 51, 38, 64}));
+    EXPECT_EQ(FitColumnWidths({300}, {}, 100), std::vector<int32_t>{300});
+    EXPECT_TRUE(FitColumnWidths({}, {}, 100).empty());
+    EXPECT_EQ(FitColumnWidths({-5, 200, 50}, {10, 300, 0}, 100), (std::vector<int32_t>{0, 200, 0}));
+}

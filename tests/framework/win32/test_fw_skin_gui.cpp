@@ -329,6 +329,105 @@ TEST(FwSkin, TheSkinMenu)
     owner.DestroyWindow();
 }
 
+namespace {
+
+// A frame with a caption and a system menu that keeps the skin-menu requests it gets.
+class DressedFrame : public CWnd {
+public:
+    std::vector<RECT> asked;
+    bool Create()
+    {
+        return CreateEx(0, nullptr, "dressed", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40, 500, 300,
+                        nullptr, nullptr) != FALSE;
+    }
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == 0x724 && w) asked.push_back(*reinterpret_cast<const RECT*>(w));
+        return CWnd::WindowProc(m, w, l);
+    }
+};
+
+INT_PTR CALLBACK PlainDialog(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+// A child dialog of the window without a caption: the frame's bar.
+HWND MakeBar(HWND frame, int width, int height)
+{
+    struct {
+        DLGTEMPLATE t;
+        WORD menu, cls, title;
+    } bar = {};
+    bar.t.style = WS_CHILD | WS_VISIBLE;
+    bar.t.cx = 100;
+    bar.t.cy = 10;
+    HWND h = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), &bar.t, frame, PlainDialog, 0);
+    if (h) ::MoveWindow(h, 0, 0, width, height, TRUE);
+    return h;
+}
+
+}  // namespace
+
+TEST(FwSkin, TheLibraryGivesADressedFrameItsWayToTheSkinMenuAndPaintsItsBar)
+{
+    std::string dir = MakeSkins("fwskin-dress", {{"skin1", "[BitmapResource]\r\nDlgBarBK=bar.bmp\r\n"
+                                                           "DlgBarBKLeftWidth=30\r\nSkinMenuBtn=button.bmp\r\n"}});
+    ASSERT_TRUE(WriteSolidBmp(dir + "skins\\skin1\\bar.bmp", 200, 20, RGB(20, 90, 50)));
+    ASSERT_TRUE(WriteSolidBmp(dir + "skins\\skin1\\button.bmp", 60, 66, RGB(230, 190, 100)));
+    CSkinConfig& skin = g_app.skin;
+    Reset(skin, dir);
+    ASSERT_EQ(skin.LoadSkin(), 1);
+    DressedFrame frame;
+    ASSERT_TRUE(frame.Create());
+    ASSERT_EQ(SkinLibrary::SkinFrame(frame.m_hWnd, 128), 1);
+    RECT window;
+    ::GetWindowRect(frame.m_hWnd, &window);
+
+    // The system menu's item: the menu drops under the caption.
+    char text[64] = {};
+    ASSERT_GT(GetMenuStringA(GetSystemMenu(frame.m_hWnd, FALSE), kSkinMenuSysCommand, text, sizeof text, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(text, "更换皮肤...");
+    frame.SendMessage(WM_SYSCOMMAND, kSkinMenuSysCommand);
+    ASSERT_EQ(frame.asked.size(), 1u);
+    EXPECT_EQ(frame.asked[0].right, window.right - window.left);
+    EXPECT_EQ(frame.asked[0].bottom, GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION));
+    // Dressing again adds no second item.
+    SkinLibrary::SkinFrame(frame.m_hWnd, 128);
+    HMENU system = GetSystemMenu(frame.m_hWnd, FALSE);
+    int items = 0;
+    for (int i = 0; i < GetMenuItemCount(system); ++i) items += GetMenuItemID(system, i) == kSkinMenuSysCommand;
+    EXPECT_EQ(items, 1);
+
+    // A bar made afterwards is painted with the skin's band and its button at the right end; a
+    // press on the button asks for the menu under the button.
+    HWND bar = MakeBar(frame.m_hWnd, 400, 28);
+    ASSERT_NE(bar, nullptr);
+    ::RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pump(50);
+    Shot shot = Capture(bar);
+    ASSERT_EQ(shot.w, 400);
+    EXPECT_EQ(shot.Ref(10, 14), RGB(20, 90, 50));
+    EXPECT_EQ(shot.Ref(200, 14), RGB(20, 90, 50));
+    EXPECT_EQ(shot.Ref(360, 14), RGB(230, 190, 100));  // the button: 334 to 394, 3 to 25
+    EXPECT_EQ(shot.Ref(330, 14), RGB(20, 90, 50));
+    RECT barWindow;
+    ::GetWindowRect(bar, &barWindow);
+    ::SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(360, 14));
+    ::SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 14));  // beside it: nothing
+    ASSERT_EQ(frame.asked.size(), 2u);
+    EXPECT_EQ(frame.asked[1].left, barWindow.left - window.left + 334);
+    EXPECT_EQ(frame.asked[1].top, barWindow.top - window.top + 3);
+    EXPECT_EQ(frame.asked[1].bottom, barWindow.top - window.top + 25);
+    // With a bar, the system menu's item drops the menu under the bar's button too.
+    frame.SendMessage(WM_SYSCOMMAND, kSkinMenuSysCommand);
+    ASSERT_EQ(frame.asked.size(), 3u);
+    EXPECT_EQ(frame.asked[2].bottom, frame.asked[1].bottom);
+    ::DestroyWindow(bar);
+    frame.DestroyWindow();
+    skin.UnloadSkin();
+}
+
 // ---- screenshots -----------------------------------------------------------------------------------
 
 namespace {

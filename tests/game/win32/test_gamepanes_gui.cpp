@@ -1,7 +1,8 @@
-// The game's chat and player list in a real frame under Wine, on an application whose connection
-// is not connected: the "/" commands (the engine's console first), the game's lines, a "file:///"
-// link that this client did not write, the card-view menu item, and the answers that cannot be
-// sent, which change nothing and announce nothing.
+// The game's chat, player list and button pane in a real frame under Wine, on an application
+// whose connection is not connected: the "/" commands (the engine's console first), the game's
+// lines, a "file:///" link that this client did not write, the card-view menu item, the answers
+// that cannot be sent, which change nothing and announce nothing, and the button pane in the
+// skin's look and without a skin.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,7 +16,9 @@
 #include "framework/win32/gameframe.h"
 #include "game/win32/cardgameapp.h"
 #include "game/win32/chatview.h"
+#include "game/win32/cardgameskin.h"
 #include "game/win32/leaverequestdlg.h"
+#include "game/win32/operateview2.h"
 #include "game/win32/playerview.h"
 #include "tests/framework/controls/win32/controls_gui_util.h"
 
@@ -37,17 +40,23 @@ public:
         chat = dynamic_cast<CChatView*>(CreateView(&c, AFX_IDW_PANE_FIRST));
         c.m_pNewViewClass = RUNTIME_CLASS(CPlayerView);
         players = dynamic_cast<CPlayerView*>(CreateView(&c, AFX_IDW_PANE_FIRST + 1));
-        return chat && players;
+        c.m_pNewViewClass = RUNTIME_CLASS(COperateView2);
+        buttons = dynamic_cast<COperateView2*>(CreateView(&c, AFX_IDW_PANE_FIRST + 2));
+        return chat && players && buttons;
     }
+    // The chat and the list side by side, the button pane under them.
     void RecalcLayout() override
     {
         RECT r;
         ::GetClientRect(m_hWnd, &r);
-        if (chat && chat->m_hWnd) ::MoveWindow(chat->m_hWnd, 0, 0, r.right / 2, r.bottom, TRUE);
-        if (players && players->m_hWnd) ::MoveWindow(players->m_hWnd, r.right / 2, 0, r.right / 2, r.bottom, TRUE);
+        const int h = r.bottom - 50;
+        if (chat && chat->m_hWnd) ::MoveWindow(chat->m_hWnd, 0, 0, r.right / 2, h, TRUE);
+        if (players && players->m_hWnd) ::MoveWindow(players->m_hWnd, r.right / 2, 0, r.right / 2, h, TRUE);
+        if (buttons && buttons->m_hWnd) ::MoveWindow(buttons->m_hWnd, 0, h, 240, 50, TRUE);
     }
     CChatView* chat = nullptr;
     CPlayerView* players = nullptr;
+    COperateView2* buttons = nullptr;
 };
 IMPLEMENT_DYNCREATE(TestFrame, CGameFrameWnd)
 
@@ -81,7 +90,7 @@ protected:
         frame = dynamic_cast<TestFrame*>(dynamic_cast<CView*>(doc->Views()[0])->GetParentFrame());
         ASSERT_NE(frame, nullptr);
         frame->ShowWindow(SW_SHOW);
-        ::MoveWindow(frame->m_hWnd, 0, 0, 800, 400, TRUE);
+        ::MoveWindow(frame->m_hWnd, 0, 0, 800, 450, TRUE);
         frame->RecalcLayout();
         theApp.m_pMainWnd = frame;
         chat = frame->chat;
@@ -230,3 +239,61 @@ TEST_F(GamePanesTest, TheCardViewItemAndAnswersThatCannotBeSent)
 }
 
 }  // namespace
+
+namespace {
+
+// The pane's own place of a button, and a point at its middle.
+RECT ButtonPlace(COperateView2* pane, int id)
+{
+    RECT r = {};
+    ::GetWindowRect(::GetDlgItem(pane->m_hWnd, id), &r);
+    ::MapWindowPoints(nullptr, pane->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(GamePanesTest, TheButtonPaneInTheSkinsLookAndWithoutIt)
+{
+    COperateView2* pane = frame->buttons;
+    CSkinConfig* skin = theApp.GetSkinConfig();
+    ASSERT_TRUE(pane && skin);
+    // Without a skin: the table view's colour, the system's button faces (the one without a
+    // caption too).
+    skin->UnloadSkin();
+    pane->ReloadSkin();
+    Pump(50);
+    Shot bare = Capture(pane->m_hWnd);
+    ASSERT_GE(bare.w, 240);  // (a pane widens itself by a pixel on each side)
+    EXPECT_EQ(bare.Ref(1, 1), kTableViewBackColor);
+    RECT spare = ButtonPlace(pane, 1003);
+    EXPECT_EQ(bare.Count(kTableViewBackColor, spare.left + 2, spare.top + 2, spare.right - 2, spare.bottom - 2), 0);
+
+    // The skin's band, faces and caption colour.
+    std::string dir = TempFolder("gamepanes-skin");
+    CreateDirectoryA((dir + "skins").c_str(), nullptr);
+    CreateDirectoryA((dir + "skins\\skin1").c_str(), nullptr);
+    ASSERT_TRUE(WriteSolidBmp(dir + "skins\\skin1\\band.bmp", 30, 60, RGB(40, 110, 60)));
+    ASSERT_TRUE(WriteSolidBmp(dir + "skins\\skin1\\face.bmp", 52, 72, RGB(200, 160, 80)));
+    FILE* ini = fopen((dir + "skins\\skin1\\skin.ini").c_str(), "wb");
+    ASSERT_NE(ini, nullptr);
+    fputs("[BitmapResource]\r\nOperate2BK=band.bmp\r\nOperate2Btn=face.bmp\r\n"
+          "[DLGBAR]\r\nBTNWidth=52\r\nBTNHeight=24\r\nBTNTextColor=255 255 0\r\n",
+          ini);
+    fclose(ini);
+    skin->m_ProgramDir = dir;
+    skin->m_SkinMap.clear();
+    WritePrivateProfileStringA("SKIN", nullptr, nullptr, theApp.GetIniPath().c_str());
+    ASSERT_EQ(skin->LoadSkin(), 1);
+    pane->ReloadSkin();
+    Pump(50);
+    Shot dressed = Capture(pane->m_hWnd);
+    EXPECT_EQ(dressed.Ref(1, 1), RGB(40, 110, 60));
+    RECT rules = ButtonPlace(pane, 1001);
+    spare = ButtonPlace(pane, 1003);
+    EXPECT_EQ(spare.right - spare.left, 52);
+    EXPECT_EQ(dressed.Ref((spare.left + spare.right) / 2, (spare.top + spare.bottom) / 2), RGB(200, 160, 80));
+    EXPECT_GT(dressed.Count(RGB(255, 255, 0), rules.left, rules.top, rules.right, rules.bottom), 10);
+    EXPECT_EQ(dressed.Count(RGB(255, 255, 0), spare.left, spare.top, spare.right, spare.bottom), 0);
+    skin->UnloadSkin();
+}
