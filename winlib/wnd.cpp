@@ -1,12 +1,63 @@
 #include "winlib/wnd.h"
 
+#include <unordered_map>
+
 #include "winlib/reflect.h"
 #include "winlib/winthread.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CObject)
 
 const char kWinlibWndClass[] = "WinlibWnd";
-static const char kObjectProp[] = "winlib.object";
+
+namespace {
+
+// The object of every window this library has attached, by handle, for the whole process.
+// The library looks an object up for every message it dispatches and for every window a message
+// is offered to on its way up to the top-level window; a window property would answer the same,
+// but under Wine each property look-up is a call into the Wine server. Windows live on several
+// threads (the communication thread has its own), so the map takes a lock; a critical section
+// that nobody else holds costs no call into the server.
+class HandleMap {
+public:
+    HandleMap() { InitializeCriticalSection(&m_lock); }
+    CWnd* Find(HWND hwnd)
+    {
+        EnterCriticalSection(&m_lock);
+        auto it = m_objects.find(hwnd);
+        CWnd* wnd = it == m_objects.end() ? nullptr : it->second;
+        LeaveCriticalSection(&m_lock);
+        return wnd;
+    }
+    void Set(HWND hwnd, CWnd* wnd)
+    {
+        EnterCriticalSection(&m_lock);
+        m_objects[hwnd] = wnd;
+        LeaveCriticalSection(&m_lock);
+    }
+    // Only the entry that still names this object: a handle that the system has given to a new
+    // window since keeps its own.
+    void Remove(HWND hwnd, const CWnd* wnd)
+    {
+        EnterCriticalSection(&m_lock);
+        auto it = m_objects.find(hwnd);
+        if (it != m_objects.end() && it->second == wnd) m_objects.erase(it);
+        LeaveCriticalSection(&m_lock);
+    }
+
+private:
+    CRITICAL_SECTION m_lock;
+    std::unordered_map<HWND, CWnd*> m_objects;
+};
+
+HandleMap& Handles()
+{
+    // Made on first use and never destroyed: windows may still be detached while the process's
+    // static objects are being destroyed.
+    static HandleMap* map = new HandleMap;
+    return *map;
+}
+
+}  // namespace
 
 static void RegisterLibraryClass()
 {
@@ -26,29 +77,36 @@ CWnd::CWnd() : m_hWnd(nullptr), m_oldProc(nullptr), m_current(), m_dispatchDepth
 
 CWnd::~CWnd()
 {
-    if (m_hWnd && ::IsWindow(m_hWnd)) {
-        HWND h = m_hWnd;
-        DetachHandle();
-        ::DestroyWindow(h);
+    if (!m_hWnd)
+        return;
+    HWND h = m_hWnd;
+    if (!::IsWindow(h)) {
+        // The window went without its last message reaching this object: its entry still goes,
+        // so that a later window given the same handle never finds a deleted object.
+        Handles().Remove(h, this);
+        m_hWnd = nullptr;
+        return;
     }
+    DetachHandle();
+    ::DestroyWindow(h);
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 {
-    return hwnd ? static_cast<CWnd*>(GetPropA(hwnd, kObjectProp)) : nullptr;
+    return hwnd ? Handles().Find(hwnd) : nullptr;
 }
 
 void CWnd::AttachHandle(HWND hwnd)
 {
     m_hWnd = hwnd;
-    SetPropA(hwnd, kObjectProp, this);
+    Handles().Set(hwnd, this);
 }
 
 void CWnd::DetachHandle()
 {
     if (!m_hWnd)
         return;
-    RemovePropA(m_hWnd, kObjectProp);
+    Handles().Remove(m_hWnd, this);
     if (m_oldProc)
         SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldProc));
     m_oldProc = nullptr;

@@ -1,6 +1,7 @@
 // Window creation: a window made by CreateEx reaches its object from its first message on.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "winlib/wnd.h"
@@ -143,4 +144,39 @@ TEST(WinlibCreate, RefusedCreationLeavesNoWindowAndEndsTheObjectOnce)
     EXPECT_EQ(CWnd::FromHandlePermanent(plain), nullptr);
     DestroyWindow(plain);
     w.DestroyWindow();
+}
+
+TEST(WinlibHandles, ObjectsAreFoundByHandleFromAnyThreadUntilTheirWindowGoes)
+{
+    RecordingWnd a, b;
+    ASSERT_TRUE(a.CreateEx(0, nullptr, "a", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ASSERT_TRUE(b.CreateEx(0, nullptr, "b", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(CWnd::FromHandlePermanent(a.m_hWnd), &a);
+    EXPECT_EQ(CWnd::FromHandlePermanent(b.m_hWnd), &b);
+    EXPECT_EQ(CWnd::FromHandlePermanent(nullptr), nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(GetDesktopWindow()), nullptr);
+    CWnd* seen = nullptr;
+    std::thread other([&] { seen = CWnd::FromHandlePermanent(a.m_hWnd); });
+    other.join();
+    EXPECT_EQ(seen, &a);
+    const HWND gone = a.m_hWnd;
+    a.DestroyWindow();
+    EXPECT_EQ(CWnd::FromHandlePermanent(gone), nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(b.m_hWnd), &b);
+    b.DestroyWindow();
+}
+
+TEST(WinlibHandles, AnObjectWhoseWindowWentBehindItsBackLeavesNoEntry)
+{
+    HWND gone = nullptr;
+    {
+        RecordingWnd w;
+        ASSERT_TRUE(w.CreateEx(0, nullptr, "w", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+        gone = w.m_hWnd;
+        // Someone puts a plain procedure back: the window's last message never reaches the object.
+        SetWindowLongPtrA(gone, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcA));
+        DestroyWindow(gone);
+        EXPECT_EQ(w.ncDestroyed, 0);
+    }
+    EXPECT_EQ(CWnd::FromHandlePermanent(gone), nullptr);
 }
