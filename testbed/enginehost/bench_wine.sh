@@ -1,9 +1,10 @@
 #!/bin/bash
 # The engine host under Wine (demo scene at 1024 x 768).
-# Idle: the CPU time of the client, the wineserver and the Xvfb together, read from /proc over
-# 20 s once the scene has settled, for the idle table next to an empty window with the same 1 ms
-# and 100 ms timers (the anchor, measured in the same run), and for the old way of painting
-# every due frame. Then the frame rate and the client's CPU per frame with moving sprites, dirty
+# Idle: the CPU time of the host, the wineserver and the Xvfb together, read from /proc over
+# 20 s once the demo scene has settled, next to an empty window with the same 1 ms and 100 ms
+# timers (measured in the same run), and for the old way of painting every due frame. The engine
+# alone, in its demo scene: the goal of the idle table is measured on dovi.exe itself
+# (testbed/wirebench/bench_wine.sh). Then the frame rate and the client's CPU per frame with moving sprites, dirty
 # rectangles next to full redraw.
 # Usage: bench_wine.sh <windows build folder> <dovi_enginehost.exe>
 # Starts the build's wine fixture and stops it at the end.
@@ -62,10 +63,10 @@ read -r et ec es ex <<<"$(idle_share --empty)"
 read -r it ic is ix <<<"$(idle_share)"
 read -r pt pc ps px <<<"$(idle_share --eager)"
 printf '  %-44s %6.2f%%  (client %.2f, wineserver %.2f, Xvfb %.2f)\n' "empty window, same timers (anchor)" "$et" "$ec" "$es" "$ex"
-printf '  %-44s %6.2f%%  (client %.2f, wineserver %.2f, Xvfb %.2f)\n' "idle table" "$it" "$ic" "$is" "$ix"
-printf '  %-44s %6.2f%%  (client %.2f, wineserver %.2f, Xvfb %.2f)\n' "idle table, painting every due frame (old)" "$pt" "$pc" "$ps" "$px"
+printf '  %-44s %6.2f%%  (client %.2f, wineserver %.2f, Xvfb %.2f)\n' "demo scene at rest" "$it" "$ic" "$is" "$ix"
+printf '  %-44s %6.2f%%  (client %.2f, wineserver %.2f, Xvfb %.2f)\n' "demo scene, painting every due frame (old)" "$pt" "$pc" "$ps" "$px"
 awk -v i="$it" -v e="$et" 'BEGIN { r = e > 0 ? i / e : 0;
-  printf "  goal: idle table / empty window = %.3f (limit 1.25) %s\n", r, r <= 1.25 ? "met" : "NOT MET" }'
+  printf "  demo scene at rest / empty window = %.3f (the idle table itself: testbed/wirebench/bench_wine.sh)\n", r }'
 
 echo "frames with moving sprites (client's own CPU):"
 run() {

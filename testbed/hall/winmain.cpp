@@ -40,6 +40,7 @@ struct Options {
     std::string proxy;
     uint8_t key[16];
     int timeout = 60;
+    int pollMs = 20;
     bool help = false;
     bool resetDisplay = false;
     int closeAfterEnter = -1;
@@ -810,6 +811,8 @@ const char kUsage[] =
     "  --hall-key HEX            key of the enter data, 32 hexadecimal digits (default: built-in)\n"
     "  --proxy need,kind,host,port,user,pwd   the hall's proxy settings\n"
     "  --timeout S               give up after S seconds (default 60)\n"
+    "  --poll-ms MS              look at the client's windows every MS ms (default 20; the idle\n"
+    "                            benchmark looks seldom, so that the hall's own load stays small)\n"
     "  --close-after-enter MS    close the client's window MS after it entered its table\n"
     "  --close-after-log TEXT    ...and not before the client's daily log beside it holds TEXT\n"
     "  --quit-after-enter MS     end the hall MS after the client entered its table\n"
@@ -871,6 +874,7 @@ bool ParseArgs()
         else if (a == "--hall-key") { if (!ParseKeyHex(v.c_str(), g_o.key)) return false; }
         else if (a == "--proxy") g_o.proxy = v;
         else if (a == "--timeout") g_o.timeout = atoi(v.c_str());
+        else if (a == "--poll-ms") g_o.pollMs = atoi(v.c_str());
         else if (a == "--close-after-enter") g_o.closeAfterEnter = atoi(v.c_str());
         else if (a == "--close-after-log") g_o.closeAfterLog = v;
         else if (a == "--quit-after-enter") g_o.quitAfterEnter = atoi(v.c_str());
@@ -1013,7 +1017,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     g_process = pi.hProcess;
     g_pid = pi.dwProcessId;
     Record("started pid %lu at %lld", static_cast<unsigned long>(g_pid), startMs);
-    SetTimer(g_hall, kPollTimer, 20, nullptr);
+    SetTimer(g_hall, kPollTimer, g_o.pollMs > 0 ? static_cast<UINT>(g_o.pollMs) : 20, nullptr);
     SetTimer(g_hall, kDeadlineTimer, g_o.timeout * 1000, nullptr);
     MSG msg;
     int code = 0;
