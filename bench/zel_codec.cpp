@@ -138,22 +138,27 @@ BENCHMARK(BM_ZlibCrc32)->Arg(4060);
 
 // ---- the whole codec ---------------------------------------------------------------------------
 
-// One message each way: what the sender and the receiver of one request do.
+// One message each way: what the sender and the receiver of one request do, with what a connection
+// keeps from one message to the next (its key, expanded when it was set, as OpenSSL's context
+// keeps its own; the peer's assembly buffer).
 struct Codec {
     std::vector<char> data = MessageBytes(kMessage);
     ZelRequest request = {};
     int32_t compress;
+    ZelAes keys;
+    ZelBuffer assembled;
     Codec(int32_t compressFlags) : compress(compressFlags)
     {
         request.header[1] = 220001;
         request.length = static_cast<int32_t>(data.size());
         request.data = data.data();
+        keys.SetKey(kKey, 128);
     }
     // Encodes into frames; returns the size of the layered message (chunk bytes).
     int32_t Encode(ZelBuffer& wire)
     {
         ZelBuffer chunks;
-        if (ZelEncodeMessage(request, ZelSecurity{kKey, 128, ZEL_ENCRYPT_AES, compress}, 4000, chunks) <= 0)
+        if (ZelEncodeMessage(request, ZelSecurity{kKey, 128, ZEL_ENCRYPT_AES, compress, &keys}, 4000, chunks) <= 0)
             std::abort();
         ZelFrameHeader h = {};
         h.type = 1;
@@ -164,7 +169,6 @@ struct Codec {
     }
     void Decode(ZelBuffer& wire)
     {
-        ZelBuffer assembled;
         int32_t offset = 0;
         while (offset < wire.GetSize()) {
             const int32_t n = ZelGetInt(wire.GetAt(offset));
@@ -175,7 +179,8 @@ struct Codec {
         }
         ZelConnHeader* ch;
         ZelRequest* rec;
-        if (!DecodeMessage(assembled.GetAt(0), assembled.GetSize(), &ch, &rec, ZelSecurity{kKey, 128, 0, 0}, 4000))
+        if (!DecodeMessage(assembled.GetAt(0), assembled.GetSize(), &ch, &rec, ZelSecurity{kKey, 128, 0, 0, &keys},
+                           4000))
             std::abort();
         if (rec->length != request.length || std::memcmp(rec->data, request.data, size_t(rec->length)) != 0)
             std::abort();

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
-#include <emmintrin.h>
-#include <wmmintrin.h>
+#include <immintrin.h>
 #define ZEL_AES_NI 1
 #endif
 
@@ -155,6 +154,11 @@ ZEL_AESNI_FN inline __m128i RoundKey(const uint32_t* w)
                          int32_t(__builtin_bswap32(w[1])), int32_t(__builtin_bswap32(w[0])));
 }
 
+ZEL_AESNI_FN inline __m128i RoundKey(const uint8_t* bytes)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
 // Eight blocks in flight hide the latency of each round; the rest go one at a time.
 template <bool Decrypt>
 ZEL_AESNI_FN inline __m128i Round(__m128i v, __m128i key)
@@ -171,11 +175,11 @@ ZEL_AESNI_FN inline __m128i LastRound(__m128i v, __m128i key)
 }
 
 template <bool Decrypt>
-ZEL_AESNI_FN inline void CryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out,
+ZEL_AESNI_FN inline void CryptBlocksNi(const uint8_t* keys, int rounds, const uint8_t* in, uint8_t* out,
                                        size_t blocks)
 {
     __m128i k[15];
-    for (int r = 0; r <= rounds; ++r) k[r] = RoundKey(words + 4 * r);
+    for (int r = 0; r <= rounds; ++r) k[r] = RoundKey(keys + 16 * r);
     const __m128i* src = reinterpret_cast<const __m128i*>(in);
     __m128i* dst = reinterpret_cast<__m128i*>(out);
     size_t i = 0;
@@ -244,14 +248,97 @@ ZEL_AESNI_FN void InverseKeysNi(const uint32_t* enc, int rounds, uint32_t* dec)
     }
 }
 
-ZEL_AESNI_FN void EncryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
+ZEL_AESNI_FN void EncryptBlocksNi(const uint8_t* keys, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
 {
-    CryptBlocksNi<false>(words, rounds, in, out, blocks);
+    CryptBlocksNi<false>(keys, rounds, in, out, blocks);
 }
 
-ZEL_AESNI_FN void DecryptBlocksNi(const uint32_t* words, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
+ZEL_AESNI_FN void DecryptBlocksNi(const uint8_t* keys, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
 {
-    CryptBlocksNi<true>(words, rounds, in, out, blocks);
+    CryptBlocksNi<true>(keys, rounds, in, out, blocks);
+}
+
+// The wide form of the same instructions (AVX-512 with VAES): four blocks in each 64-byte
+// register, four registers in flight, each round key in all four lanes. In 32-bit code only eight
+// such registers exist, which holds the four blocks and a key; the keys come from memory.
+#if defined(__i386__)
+#define ZEL_VAES_FN __attribute__((target("avx512f,vaes"), force_align_arg_pointer))
+#else
+#define ZEL_VAES_FN __attribute__((target("avx512f,vaes")))
+#endif
+
+bool VaesPresent()
+{
+    static const bool present = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes");
+    }();
+    return present;
+}
+
+template <bool Decrypt>
+ZEL_VAES_FN inline __m512i WideRound(__m512i v, __m512i key)
+{
+    if constexpr (Decrypt) return _mm512_aesdec_epi128(v, key);
+    else return _mm512_aesenc_epi128(v, key);
+}
+
+template <bool Decrypt>
+ZEL_VAES_FN inline __m512i WideLastRound(__m512i v, __m512i key)
+{
+    if constexpr (Decrypt) return _mm512_aesdeclast_epi128(v, key);
+    else return _mm512_aesenclast_epi128(v, key);
+}
+
+template <bool Decrypt>
+ZEL_VAES_FN inline __m512i WideCrypt(__m512i v, const __m512i* k, int rounds)
+{
+    v = _mm512_xor_si512(v, k[0]);
+    for (int r = 1; r < rounds; ++r) v = WideRound<Decrypt>(v, k[r]);
+    return WideLastRound<Decrypt>(v, k[rounds]);
+}
+
+template <bool Decrypt>
+ZEL_VAES_FN void CryptBlocksVaes(const uint8_t* keys, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    __m512i k[15];
+    for (int r = 0; r <= rounds; ++r)
+        k[r] = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 16 * r)));
+    size_t i = 0;
+    for (; i + 16 <= blocks; i += 16) {
+        __m512i v0 = _mm512_xor_si512(_mm512_loadu_si512(in + 16 * i), k[0]);
+        __m512i v1 = _mm512_xor_si512(_mm512_loadu_si512(in + 16 * i + 64), k[0]);
+        __m512i v2 = _mm512_xor_si512(_mm512_loadu_si512(in + 16 * i + 128), k[0]);
+        __m512i v3 = _mm512_xor_si512(_mm512_loadu_si512(in + 16 * i + 192), k[0]);
+        for (int r = 1; r < rounds; ++r) {
+            v0 = WideRound<Decrypt>(v0, k[r]);
+            v1 = WideRound<Decrypt>(v1, k[r]);
+            v2 = WideRound<Decrypt>(v2, k[r]);
+            v3 = WideRound<Decrypt>(v3, k[r]);
+        }
+        _mm512_storeu_si512(out + 16 * i, WideLastRound<Decrypt>(v0, k[rounds]));
+        _mm512_storeu_si512(out + 16 * i + 64, WideLastRound<Decrypt>(v1, k[rounds]));
+        _mm512_storeu_si512(out + 16 * i + 128, WideLastRound<Decrypt>(v2, k[rounds]));
+        _mm512_storeu_si512(out + 16 * i + 192, WideLastRound<Decrypt>(v3, k[rounds]));
+    }
+    for (; i + 4 <= blocks; i += 4)
+        _mm512_storeu_si512(out + 16 * i, WideCrypt<Decrypt>(_mm512_loadu_si512(in + 16 * i), k, rounds));
+    if (i < blocks) {
+        // One to three blocks: only their bytes are read and written.
+        const __mmask8 lanes = static_cast<__mmask8>((1u << (2 * (blocks - i))) - 1);
+        const __m512i v = WideCrypt<Decrypt>(_mm512_maskz_loadu_epi64(lanes, in + 16 * i), k, rounds);
+        _mm512_mask_storeu_epi64(out + 16 * i, lanes, v);
+    }
+}
+
+ZEL_VAES_FN void EncryptBlocksVaes(const uint8_t* keys, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    CryptBlocksVaes<false>(keys, rounds, in, out, blocks);
+}
+
+ZEL_VAES_FN void DecryptBlocksVaes(const uint8_t* keys, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    CryptBlocksVaes<true>(keys, rounds, in, out, blocks);
 }
 #endif
 
@@ -264,6 +351,25 @@ bool UseAesNi()
 #else
     return false;
 #endif
+}
+
+#if ZEL_AES_NI
+// Whole blocks with the widest instructions there are; the table code is the caller's fallback.
+void CryptBlocksHardware(bool decrypt, const uint8_t* keys, int rounds, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    if (blocks >= 4 && VaesPresent()) {
+        if (decrypt) DecryptBlocksVaes(keys, rounds, in, out, blocks);
+        else EncryptBlocksVaes(keys, rounds, in, out, blocks);
+        return;
+    }
+    if (decrypt) DecryptBlocksNi(keys, rounds, in, out, blocks);
+    else EncryptBlocksNi(keys, rounds, in, out, blocks);
+}
+#endif
+
+void StoreKeyBytes(const uint32_t* words, int count, uint8_t* bytes)
+{
+    for (int i = 0; i < count; ++i) Store32(bytes + 4 * i, words[i]);
 }
 
 }  // namespace
@@ -291,6 +397,8 @@ ZelAes::ZelAes() : m_keyWords(0)
 {
     std::memset(m_encKeys, 0, sizeof(m_encKeys));
     std::memset(m_decKeys, 0, sizeof(m_decKeys));
+    std::memset(m_encBytes, 0, sizeof(m_encBytes));
+    std::memset(m_decBytes, 0, sizeof(m_decBytes));
 }
 
 ZelAes::~ZelAes()
@@ -299,7 +407,9 @@ ZelAes::~ZelAes()
     // compiler from dropping the stores to an object that dies here.
     std::memset(m_encKeys, 0, sizeof(m_encKeys));
     std::memset(m_decKeys, 0, sizeof(m_decKeys));
-    __asm__ __volatile__("" : : "r"(m_encKeys), "r"(m_decKeys) : "memory");
+    std::memset(m_encBytes, 0, sizeof(m_encBytes));
+    std::memset(m_decBytes, 0, sizeof(m_decBytes));
+    __asm__ __volatile__("" : : "r"(m_encKeys), "r"(m_decKeys), "r"(m_encBytes), "r"(m_decBytes) : "memory");
 }
 
 int ZelAes::SetKey(const uint8_t* key, int32_t bits)
@@ -317,6 +427,8 @@ int ZelAes::SetKey(const uint8_t* key, int32_t bits)
         if (nk == 4) ExpandKey128Ni(key, m_encKeys);
         else ExpandWords(t, key, nk, total, m_encKeys);
         InverseKeysNi(m_encKeys, rounds, m_decKeys);
+        StoreKeyBytes(m_encKeys, total, m_encBytes);
+        StoreKeyBytes(m_decKeys, total, m_decBytes);
         m_keyWords = nk;
         return 1;
     }
@@ -331,6 +443,8 @@ int ZelAes::SetKey(const uint8_t* key, int32_t bits)
                     t.td[3][t.sbox[w & 0xFF]];
             m_decKeys[4 * r + c] = w;
         }
+    StoreKeyBytes(m_encKeys, total, m_encBytes);
+    StoreKeyBytes(m_decKeys, total, m_decBytes);
     m_keyWords = nk;
     return 1;
 }
@@ -422,8 +536,8 @@ int ZelAes::EncryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t*
     if (length > whole) std::memcpy(tail, in + whole, static_cast<size_t>(length - whole));
 #if ZEL_AES_NI
     if (UseAesNi()) {
-        EncryptBlocksNi(m_encKeys, Rounds(), in, out, static_cast<size_t>(whole / 16));
-        EncryptBlocksNi(m_encKeys, Rounds(), tail, out + whole, 1);
+        CryptBlocksHardware(false, m_encBytes, Rounds(), in, out, static_cast<size_t>(whole / 16));
+        EncryptBlocksNi(m_encBytes, Rounds(), tail, out + whole, 1);
         return 1;
     }
 #endif
@@ -442,7 +556,7 @@ int ZelAes::DecryptEcb(const uint8_t* in, int32_t length, uint8_t* out, int32_t*
         // for a whole number of blocks it may) is not overrun.
 #if ZEL_AES_NI
     if (UseAesNi()) {
-        DecryptBlocksNi(m_decKeys, Rounds(), in, out, static_cast<size_t>(length / 16));
+        CryptBlocksHardware(true, m_decBytes, Rounds(), in, out, static_cast<size_t>(length / 16));
         return 1;
     }
 #endif

@@ -35,4 +35,7 @@ private:
     int32_t m_keyWords;      // 4, 6 or 8; 0 before SetKey
     uint32_t m_encKeys[60];  // encryption round keys
     uint32_t m_decKeys[60];  // equivalent inverse cipher round keys
+    // The same in memory byte order, as the processor's instructions take them.
+    uint8_t m_encBytes[240];
+    uint8_t m_decBytes[240];
 };

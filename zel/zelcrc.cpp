@@ -4,8 +4,7 @@
 #include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
-#include <emmintrin.h>
-#include <wmmintrin.h>
+#include <immintrin.h>
 #define ZEL_CRC_CLMUL 1
 #endif
 
@@ -79,41 +78,116 @@ ZEL_CLMUL_FN inline __m128i Fold(__m128i x, __m128i k)
     return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
+// The wide form (AVX-512 with VPCLMULQDQ): four 16-byte blocks in each 64-byte register, four
+// registers folded sixteen blocks ahead, then merged into one register (each folded four blocks
+// on into the next) and its four lanes into one block (folded three, two, one and no blocks on),
+// which the narrow code finishes with the blocks and bytes that are left.
+#if defined(__i386__)
+#define ZEL_WIDE_CLMUL_FN __attribute__((target("avx512f,vpclmulqdq"), force_align_arg_pointer))
+#else
+#define ZEL_WIDE_CLMUL_FN __attribute__((target("avx512f,vpclmulqdq")))
+#endif
+
+bool WideClmulAvailable()
+{
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+    }();
+    return available;
+}
+
+// A folding key in every lane: x^(64+D-1) and x^(D-1) mod P, as the narrow code holds them.
+ZEL_WIDE_CLMUL_FN inline __m512i WideKey(uint32_t hi, uint32_t lo)
+{
+    return _mm512_broadcast_i32x4(_mm_set_epi32(int32_t(hi), 0, int32_t(lo), 0));
+}
+
+ZEL_WIDE_CLMUL_FN inline __m512i WideFold(__m512i x, __m512i k)
+{
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11));
+}
+
+// Folds the whole 64-byte groups from p on (at least four of them) into one 16-byte block, with
+// crc taken into the first; *done is the bytes used.
+ZEL_WIDE_CLMUL_FN __m128i FoldWide(uint32_t crc, const uint8_t* p, size_t length, size_t* done)
+{
+    const __m512i k2048 = WideKey(0x03f9f863u, 0x7cc8e1e7u), k512 = WideKey(0xcad38e8fu, 0x653d9822u);
+    __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(p),
+                                  _mm512_inserti32x4(_mm512_setzero_si512(), _mm_cvtsi32_si128(int32_t(crc)), 0));
+    __m512i x1 = _mm512_loadu_si512(p + 64), x2 = _mm512_loadu_si512(p + 128), x3 = _mm512_loadu_si512(p + 192);
+    size_t at = 256;
+    for (; length - at >= 256; at += 256) {
+        x0 = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x0, k2048, 0x00),
+                                       _mm512_clmulepi64_epi128(x0, k2048, 0x11), _mm512_loadu_si512(p + at), 0x96);
+        x1 = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x1, k2048, 0x00),
+                                       _mm512_clmulepi64_epi128(x1, k2048, 0x11), _mm512_loadu_si512(p + at + 64),
+                                       0x96);
+        x2 = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x2, k2048, 0x00),
+                                       _mm512_clmulepi64_epi128(x2, k2048, 0x11), _mm512_loadu_si512(p + at + 128),
+                                       0x96);
+        x3 = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x3, k2048, 0x00),
+                                       _mm512_clmulepi64_epi128(x3, k2048, 0x11), _mm512_loadu_si512(p + at + 192),
+                                       0x96);
+    }
+    x1 = _mm512_xor_si512(WideFold(x0, k512), x1);
+    x2 = _mm512_xor_si512(WideFold(x1, k512), x2);
+    x0 = _mm512_xor_si512(WideFold(x2, k512), x3);
+    for (; length - at >= 64; at += 64) x0 = _mm512_xor_si512(WideFold(x0, k512), _mm512_loadu_si512(p + at));
+    // Lanes 0, 1 and 2 folded three, two and one blocks on; lane 3 as it is (its key is zero).
+    const __m512i lanes = _mm512_set_epi32(0, 0, 0, 0, int32_t(0x9ba54c6fu), 0, int32_t(0x65673b46u), 0,
+                                           int32_t(0x01b5fd1du), 0, int32_t(0x9570d495u), 0, int32_t(0x2a283862u), 0,
+                                           int32_t(0x69ccfc0du), 0);
+    const __m512i y = WideFold(x0, lanes);
+    const __m128i folded = _mm_xor_si128(
+        _mm_xor_si128(_mm512_extracti32x4_epi32(y, 0), _mm512_extracti32x4_epi32(y, 1)),
+        _mm_xor_si128(_mm512_extracti32x4_epi32(y, 2), _mm512_extracti32x4_epi32(x0, 3)));
+    *done = at;
+    return folded;
+}
+
 ZEL_CLMUL_FN uint32_t UpdateClmul(const CrcTables& c, uint32_t crc, const uint8_t* p, size_t length)
 {
     // x^(64+128-1), x^(128-1) for the next block; x^(64+512-1), x^(512-1) four blocks ahead.
     const __m128i k128 = _mm_set_epi32(int32_t(0x9ba54c6fu), 0, int32_t(0x65673b46u), 0);
     const __m128i k512 = _mm_set_epi32(int32_t(0xcad38e8fu), 0, int32_t(0x653d9822u), 0);
     const __m128i* in = reinterpret_cast<const __m128i*>(p);
-    __m128i x0 = _mm_xor_si128(_mm_loadu_si128(in), _mm_cvtsi32_si128(int32_t(crc)));
     const size_t blocks = length / 16;
     size_t done = 1;
-    if (blocks >= 16) {
-        // Eight lanes, each folded eight blocks ahead, keep the multiplier busy.
-        const __m128i k1024 = _mm_set_epi32(int32_t(0x7406fa95u), 0, int32_t(0x7d657a10u), 0);
-        __m128i x[8];
-        x[0] = x0;
-        for (int j = 1; j < 8; ++j) x[j] = _mm_loadu_si128(in + j);
-        done = 8;
-        while (blocks - done >= 8) {
-            for (int j = 0; j < 8; ++j) x[j] = _mm_xor_si128(Fold(x[j], k1024), _mm_loadu_si128(in + done + j));
-            done += 8;
+    __m128i x0;
+    if (blocks >= 16 && WideClmulAvailable()) {
+        size_t bytes = 0;
+        x0 = FoldWide(crc, p, length, &bytes);
+        done = bytes / 16;
+    } else {
+        x0 = _mm_xor_si128(_mm_loadu_si128(in), _mm_cvtsi32_si128(int32_t(crc)));
+        if (blocks >= 16) {
+            // Eight lanes, each folded eight blocks ahead, keep the multiplier busy.
+            const __m128i k1024 = _mm_set_epi32(int32_t(0x7406fa95u), 0, int32_t(0x7d657a10u), 0);
+            __m128i x[8];
+            x[0] = x0;
+            for (int j = 1; j < 8; ++j) x[j] = _mm_loadu_si128(in + j);
+            done = 8;
+            while (blocks - done >= 8) {
+                for (int j = 0; j < 8; ++j) x[j] = _mm_xor_si128(Fold(x[j], k1024), _mm_loadu_si128(in + done + j));
+                done += 8;
+            }
+            x0 = x[0];
+            for (int j = 1; j < 8; ++j) x0 = _mm_xor_si128(Fold(x0, k128), x[j]);
+        } else if (blocks >= 8) {
+            __m128i x1 = _mm_loadu_si128(in + 1), x2 = _mm_loadu_si128(in + 2), x3 = _mm_loadu_si128(in + 3);
+            done = 4;
+            while (blocks - done >= 4) {
+                x0 = _mm_xor_si128(Fold(x0, k512), _mm_loadu_si128(in + done));
+                x1 = _mm_xor_si128(Fold(x1, k512), _mm_loadu_si128(in + done + 1));
+                x2 = _mm_xor_si128(Fold(x2, k512), _mm_loadu_si128(in + done + 2));
+                x3 = _mm_xor_si128(Fold(x3, k512), _mm_loadu_si128(in + done + 3));
+                done += 4;
+            }
+            x0 = _mm_xor_si128(Fold(x0, k128), x1);
+            x0 = _mm_xor_si128(Fold(x0, k128), x2);
+            x0 = _mm_xor_si128(Fold(x0, k128), x3);
         }
-        x0 = x[0];
-        for (int j = 1; j < 8; ++j) x0 = _mm_xor_si128(Fold(x0, k128), x[j]);
-    } else if (blocks >= 8) {
-        __m128i x1 = _mm_loadu_si128(in + 1), x2 = _mm_loadu_si128(in + 2), x3 = _mm_loadu_si128(in + 3);
-        done = 4;
-        while (blocks - done >= 4) {
-            x0 = _mm_xor_si128(Fold(x0, k512), _mm_loadu_si128(in + done));
-            x1 = _mm_xor_si128(Fold(x1, k512), _mm_loadu_si128(in + done + 1));
-            x2 = _mm_xor_si128(Fold(x2, k512), _mm_loadu_si128(in + done + 2));
-            x3 = _mm_xor_si128(Fold(x3, k512), _mm_loadu_si128(in + done + 3));
-            done += 4;
-        }
-        x0 = _mm_xor_si128(Fold(x0, k128), x1);
-        x0 = _mm_xor_si128(Fold(x0, k128), x2);
-        x0 = _mm_xor_si128(Fold(x0, k128), x3);
     }
     for (; done < blocks; ++done) x0 = _mm_xor_si128(Fold(x0, k128), _mm_loadu_si128(in + done));
     uint8_t last[16];

@@ -101,7 +101,9 @@ int SerializeZelRequest(const ZelRequest& record, ZelBuffer& out)
     uint8_t prefix[ZEL_RECORD_PREFIX];
     for (int i = 0; i < 6; ++i) ZelPutInt(prefix + 4 * i, record.header[i]);
     ZelPutInt(prefix + 24, record.length);
-    out.Clear();
+    // The whole record's room at once: emptied and grown in one step, not a kilobyte first.
+    out.Truncate(0);
+    out.Reserve(ZEL_RECORD_PREFIX + record.length);
     out.Append(prefix, ZEL_RECORD_PREFIX);
     if (record.length > 0 && out.Append(record.data, record.length) != record.length) return 0;
     return 1;
@@ -109,8 +111,11 @@ int SerializeZelRequest(const ZelRequest& record, ZelBuffer& out)
 
 int ComposeMessage(ZelBuffer& message, ZelBuffer& chunks, int32_t maxChunk)
 {
-    chunks.Clear();
-    if (maxChunk <= 0 || maxChunk > ZEL_MAX_CHUNK_LIMIT) return -1;
+    chunks.Truncate(0);
+    if (maxChunk <= 0 || maxChunk > ZEL_MAX_CHUNK_LIMIT) {
+        chunks.Clear();
+        return -1;
+    }
     // The pieces are copied straight from the message, which is emptied at the end.
     const int32_t size = message.GetSize();
     chunks.Reserve(size + 4 * (size / maxChunk + 1));
@@ -131,8 +136,8 @@ int ComposeMessage(ZelBuffer& message, ZelBuffer& chunks, int32_t maxChunk)
 namespace {
 int DecomposeChunks(const uint8_t* p, int32_t size, ZelBuffer& message, int32_t maxChunk)
 {
-    message.Clear();
-    message.Reserve(size);
+    message.Truncate(0);
+    message.Reserve(size > 0 ? size : 1024);
     int count = 0;
     int32_t offset = 0;
     while (size - offset >= 5) {
@@ -280,8 +285,23 @@ private:
 };
 }  // namespace
 
+int32_t ZelFramesSize(const ZelBuffer& chunks)
+{
+    const uint8_t* p = chunks.GetAt(0);
+    const int32_t size = chunks.GetSize();
+    int32_t total = 0;
+    for (int32_t offset = 0; size - offset > 4;) {
+        const int32_t length = ZelGetInt(p + offset);
+        if (length < 0 || length > size - offset - 4) break;
+        total += 4 + ZEL_FRAME_OVERHEAD + length;
+        offset += 4 + length;
+    }
+    return total;
+}
+
 int ZelBuildMessageFrames(ZelBuffer& chunks, const ZelFrameHeader& header, int32_t& serial, bool crc, ZelBuffer& out)
 {
+    out.Reserve(out.GetSize() + ZelFramesSize(chunks));
     FrameCollector collector(header, serial, crc, out);
     return ZelWalkChunks(chunks, collector);
 }

@@ -110,6 +110,9 @@ public:
 };
 int ZelWalkChunks(ZelBuffer& chunks, ZelChunkSink& sink);
 
+// Bytes on the wire of the frames of these chunk records (up to a broken record, where sending
+// stops).
+int32_t ZelFramesSize(const ZelBuffer& chunks);
 // Frames of a whole message into `out`: every chunk gets the template header with its own frame
 // serial (++serial), chunk index and last-chunk flag. Returns 1, or 0 on a broken chunk record.
 int ZelBuildMessageFrames(ZelBuffer& chunks, const ZelFrameHeader& header, int32_t& serial, bool crc, ZelBuffer& out);

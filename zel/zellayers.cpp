@@ -259,8 +259,16 @@ int ZelCipher::Process(const uint8_t* key, int32_t keyBits, const uint8_t* in, i
     if (!(flags & ZEL_ENCRYPT_AES)) return 0;
     ZelAes aes;
     if (!aes.SetKey(key, keyBits)) return 0;
-    if (flags & ZEL_DIR_FORWARD) return aes.EncryptEcb(in, length, out, outLength);
-    if (flags & ZEL_DIR_BACKWARD) return aes.DecryptEcb(in, length, out, outLength);
+    return Process(aes, in, length, out, outLength, flags);
+}
+
+int ZelCipher::Process(const ZelAes& keys, const uint8_t* in, int32_t length, uint8_t* out, int32_t* outLength,
+                       int32_t flags)
+{
+    if (outLength) *outLength = 0;
+    if (!(flags & ZEL_ENCRYPT_AES) || keys.Rounds() == 0) return 0;
+    if (flags & ZEL_DIR_FORWARD) return keys.EncryptEcb(in, length, out, outLength);
+    if (flags & ZEL_DIR_BACKWARD) return keys.DecryptEcb(in, length, out, outLength);
     return 0;
 }
 
@@ -323,39 +331,56 @@ int ZelPacketCodec::CompressLayer(ZelBuffer& buffer, int32_t direction)
 
 int ZelPacketCodec::EncryptLayer(ZelBuffer& buffer, int32_t direction)
 {
-    if (direction == ZEL_DIR_FORWARD) {
-        const int32_t n = static_cast<int32_t>(buffer.GetSize());
-        if (m_security.encryptFlags == 0) {
-            PrependPlainRecord(buffer);
+    if (direction != ZEL_DIR_FORWARD && direction != ZEL_DIR_BACKWARD) return 0;
+    LayerRecord r = {};
+    if (direction == ZEL_DIR_BACKWARD) {
+        if (!ReadRecord(buffer, r)) return 0;
+        if (r.flags == 0) {
+            buffer.DropFront(ZEL_LAYER_HEADER);
             return 1;
         }
-        const uint8_t* bytes = n > 0 ? reinterpret_cast<const uint8_t*>(buffer.GetAt(0)) : nullptr;
-        int32_t m = 0;
-        const int32_t flags = m_security.encryptFlags | ZEL_DIR_FORWARD;
-        if (!m_cipher.Process(m_security.key, m_security.keyBits, bytes, n, nullptr, &m, flags) || m <= 0) return 0;
-        std::unique_ptr<uint8_t[]> sealed(new uint8_t[m]);
-        if (!m_cipher.Process(m_security.key, m_security.keyBits, bytes, n, sealed.get(), &m, flags)) return 0;
-        WriteRecord(buffer, m_security.encryptFlags, n, sealed.get(), m);
+        if (r.present != r.payloadLength || r.dataLength < 0 || r.dataLength > r.payloadLength) return 0;
+    } else if (m_security.encryptFlags == 0) {
+        PrependPlainRecord(buffer);
         return 1;
     }
-    if (direction != ZEL_DIR_BACKWARD) return 0;
-    LayerRecord r;
-    if (!ReadRecord(buffer, r)) return 0;
-    if (r.flags == 0) {
-        buffer.DropFront(ZEL_LAYER_HEADER);
+    // The key as its owner expanded it once, or expanded here for this pass.
+    ZelAes local;
+    const ZelAes* keys = m_security.roundKeys;
+    if (keys == nullptr) {
+        if (!local.SetKey(m_security.key, m_security.keyBits)) return 0;
+        keys = &local;
+    }
+    // The cipher writes straight into the new record: no block of its own to copy from.
+    ZelBuffer out;
+    if (direction == ZEL_DIR_FORWARD) {
+        const int32_t n = buffer.GetSize();
+        const uint8_t* bytes = n > 0 ? buffer.GetAt(0) : nullptr;
+        const int32_t m = ZelAes::EcbOutputLength(n);
+        uint8_t* record = out.AppendSpace(ZEL_LAYER_HEADER + m);
+        if (record == nullptr) return 0;
+        int32_t written = 0;
+        if (!m_cipher.Process(*keys, bytes, n, record + ZEL_LAYER_HEADER, &written,
+                              m_security.encryptFlags | ZEL_DIR_FORWARD) ||
+            written != m)
+            return 0;
+        PutWord(record, m_security.encryptFlags);
+        PutWord(record + 4, n);
+        PutWord(record + 8, 0);
+        PutWord(record + 12, 0);
+        PutWord(record + 16, m);
+        buffer.Swap(out);
         return 1;
     }
-    if (r.present != r.payloadLength || r.dataLength < 0 || r.dataLength > r.payloadLength) return 0;
-    const uint8_t* payload = reinterpret_cast<const uint8_t*>(buffer.GetAt(ZEL_LAYER_HEADER));
+    const uint8_t* payload = buffer.GetAt(ZEL_LAYER_HEADER);
     const int32_t flags = (r.flags & ~(ZEL_DIR_FORWARD | ZEL_DIR_BACKWARD)) | ZEL_DIR_BACKWARD;
+    // The decryption writes whole blocks (the payload's length rounded as the sender rounded it);
+    // the record keeps its data length of them.
+    uint8_t* plain = out.AppendSpace(ZelAes::EcbOutputLength(r.payloadLength));
     int32_t m = 0;
-    if (!m_cipher.Process(m_security.key, m_security.keyBits, payload, r.payloadLength, nullptr, &m, flags) || m <= 0)
-        return 0;
-    std::unique_ptr<uint8_t[]> plain(new uint8_t[m]);
-    if (!m_cipher.Process(m_security.key, m_security.keyBits, payload, r.payloadLength, plain.get(), &m, flags))
-        return 0;
-    buffer.Clear();
-    buffer.Append(plain.get(), r.dataLength);
+    if (plain == nullptr || !m_cipher.Process(*keys, payload, r.payloadLength, plain, &m, flags) || m <= 0) return 0;
+    out.Truncate(r.dataLength);
+    buffer.Swap(out);
     return 1;
 }
 

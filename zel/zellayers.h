@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+class ZelAes;
 class ZelBuffer;
 
 enum : int32_t {
@@ -90,16 +91,22 @@ public:
     // decrypts, block by block. With a null output only the output length is reported.
     int Process(const uint8_t* key, int32_t keyBits, const uint8_t* in, int32_t length, uint8_t* out,
                 int32_t* outLength, int32_t flags);
+    // The same with the key already expanded.
+    int Process(const ZelAes& keys, const uint8_t* in, int32_t length, uint8_t* out, int32_t* outLength,
+                int32_t flags);
 };
 
 // The security settings of a connection: the packet key (owned by whoever set it, and kept
 // while the settings are in use), its size in bits, and the encryption and compression flags of
-// its messages.
+// its messages. The owner may also give the key expanded once (roundKeys, of the same key and
+// owned alike), as a connection does when its key is set: every message's layers then use it,
+// where they would otherwise expand the key for each pass.
 struct ZelSecurity {
     const uint8_t* key = nullptr;
     int32_t keyBits = 0;
     int32_t encryptFlags = 0;
     int32_t compressFlags = 0;
+    const ZelAes* roundKeys = nullptr;
 };
 
 // The two layers of one message pass; made on the stack for each message.

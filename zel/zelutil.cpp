@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // ---- ZelBuffer -------------------------------------------------------------------------------------
 
@@ -71,6 +72,29 @@ int32_t ZelBuffer::Append(const void* bytes, int32_t n)
     std::memcpy(m_pEnd, bytes, static_cast<size_t>(n));
     m_pEnd += n;
     return n;
+}
+
+uint8_t* ZelBuffer::AppendSpace(int32_t n)
+{
+    if (n < 0) return nullptr;
+    int32_t size = GetSize();
+    if (n > INT32_MAX - size) return nullptr;
+    if (size + n > m_nCapacity && Grow(size + n) == 0) return nullptr;
+    uint8_t* at = m_pEnd;
+    m_pEnd += n;
+    return at;
+}
+
+void ZelBuffer::Truncate(int32_t n)
+{
+    if (n >= 0 && n < GetSize()) m_pEnd = m_pData + n;
+}
+
+void ZelBuffer::Swap(ZelBuffer& other)
+{
+    std::swap(m_pData, other.m_pData);
+    std::swap(m_pEnd, other.m_pEnd);
+    std::swap(m_nCapacity, other.m_nCapacity);
 }
 
 int32_t ZelBuffer::Prepend(const void* bytes, int32_t n)

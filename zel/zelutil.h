@@ -47,6 +47,14 @@ public:
     // Grows as Grow does, only when fewer than n bytes are held and the capacity is below n
     // rounded up to 1 KB. Returns the new capacity, or 0.
     int32_t Reserve(int32_t n);
+    // Makes room for n more bytes at the end and returns where they begin, for the caller to
+    // write (a transform writes its output there instead of into a block of its own that is then
+    // copied in); null, and nothing changed, when the buffer cannot grow.
+    uint8_t* AppendSpace(int32_t n);
+    // Keeps the first n bytes (no change when fewer are held); the capacity stays.
+    void Truncate(int32_t n);
+    // Exchanges the contents (and blocks) of two buffers.
+    void Swap(ZelBuffer& other);
 
 private:
     uint8_t* m_pData;     // block, null until the first growth

@@ -63,7 +63,8 @@ TEST(ZelCrc, StandardCheckValueAndZlibAgreement)
 }
 
 // The sliced and the folding paths against the byte-at-a-time reference, at every alignment and
-// across the lengths where the paths change (8 bytes, 16-byte blocks, 64 and 128 bytes).
+// across the lengths where the paths change (8 bytes, 16-byte blocks, 64, 128 and 256 bytes, and
+// whole 64-byte groups after them).
 TEST(ZelCrc, FastPathsAgreeWithTheReference)
 {
     uint32_t table[256];
@@ -81,7 +82,8 @@ TEST(ZelCrc, FastPathsAgreeWithTheReference)
         for (size_t start = 0; start < 16; ++start)
             for (size_t length : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(15), size_t(16), size_t(17),
                                   size_t(63), size_t(64), size_t(65), size_t(127), size_t(128), size_t(129),
-                                  size_t(200), size_t(4060), size_t(4100)}) {
+                                  size_t(200), size_t(255), size_t(256), size_t(320), size_t(511), size_t(4060),
+                                  size_t(4100)}) {
                 const uint32_t want = UpdateCrc32(table, 0xFFFFFFFFu, data.data() + start, int32_t(length));
                 ASSERT_EQ(UpdateCrc32Fast(0xFFFFFFFFu, data.data() + start, length), want)
                     << "start " << start << " length " << length;
@@ -145,8 +147,8 @@ TEST(ZelAes, Fips197Vectors)
     EXPECT_EQ(aes.EncryptEcb(kTestKey, 16, nullptr, &len), 0);  // no key: refused
 }
 
-// Many blocks (more than the instructions' batch of eight, and a partial batch) give the same
-// bytes on both paths, for each key size.
+// Many blocks (more than the instructions' batches of eight and of sixteen, and partial batches
+// down to single blocks) give the same bytes on both paths, for each key size.
 TEST(ZelAes, InstructionsAgreeWithTheTables)
 {
     std::vector<uint8_t> data(4000 + 7);
@@ -154,7 +156,7 @@ TEST(ZelAes, InstructionsAgreeWithTheTables)
     const uint8_t key[32] = {9,  8,  7,  6,   5,   4,   3,   2,   1,   0,   11,  22,  33,  44,  55,  66,
                              77, 88, 99, 111, 122, 133, 144, 155, 166, 177, 188, 199, 210, 221, 232, 243};
     for (int bits : {128, 192, 256})
-        for (int32_t length : {0, 15, 16, 17, 8 * 16 + 5, 4000, 4007}) {
+        for (int32_t length : {0, 15, 16, 17, 3 * 16, 7 * 16, 8 * 16 + 5, 21 * 16 + 1, 4000, 4007}) {
             SCOPED_TRACE(testing::Message() << bits << " bits, " << length << " bytes");
             std::vector<uint8_t> sealed[2], opened[2];
             for (int hw = 0; hw < 2; ++hw) {
