@@ -54,7 +54,7 @@ bench: bench-build native windows
 	@echo "== testbed/enginehost/bench_wine.sh"
 	@./testbed/enginehost/bench_wine.sh build/windows build/windows/testbed/enginehost/dovi_enginehost.exe; true
 	@echo "== testbed/wirebench/bench_wine.sh"
-	@./testbed/wirebench/bench_wine.sh build/windows build/native; true
+	@./testbed/wirebench/bench_wine.sh build/windows build/bench; true
 	@echo "== testbed/bench_enter.sh"
 	@./testbed/bench_enter.sh; true
 	@echo "== bench/text_wine.sh"

@@ -1,12 +1,22 @@
 #!/bin/bash
-# Wire and start-up timings under Wine, each next to its anchor measured in the same run.
-# Round trip: a request as the framework makes it and a discard as the game's connection sends
-# it, against the stand-in server, each beside a raw Winsock exchange of the same byte counts
-# with a native echo peer, rounds interleaved (dovi_roundtrip).
-# Start-up: from the stand-in hall's CreateProcess of dovi.exe to the stand-in server's answer to
-# the version check, next to a trivial program's start-to-exit started the same way, runs
-# alternating.
-# Usage: bench_wine.sh <windows build folder> <native build folder>
+# The client under Wine as a player runs it, each figure next to its anchor measured in the same
+# run.
+# Idle table: dovi.exe in its installed layout (skin library, skins, sounds), started by the
+# stand-in hall, at the table it entered, with nothing happening: the CPU time of dovi.exe, the
+# wineserver and the Xvfb over 20 s, next to an empty window with the table view's 1 ms and
+# 100 ms timers started by the hall the same way. The hall's own process is not counted, and
+# its load on the wineserver and the Xvfb (measured with a client that makes no window and only
+# waits) is taken off both.
+# Round trip: requests of 16, 4000 and 65536 bytes as the framework makes them and a discard as
+# the game's connection sends it, against the stand-in server, each beside a raw Winsock
+# exchange of the same byte counts with a native echo peer, rounds interleaved (dovi_roundtrip).
+# Start-up: from the stand-in hall's CreateProcess of dovi.exe in its installed layout to the
+# stand-in server's answer to the version check, next to a trivial program's start-to-exit
+# started the same way, runs alternating.
+# Usage: bench_wine.sh <windows build folder> <native build folder>; DOVI_WIRE_BENCH names the
+# parts to run (default "idle roundtrip startup"). The peers (stand-in server, echo) come from the
+# native folder: the benchmark build's optimised ones when it is that (make bench passes
+# build/bench), else the test build's.
 # Starts the windows build's wine fixture and stops it at the end.
 set -u
 win=$(cd "${1:?windows build folder}" && pwd)
@@ -14,12 +24,19 @@ native=$(cd "${2:?native build folder}" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 server=$native/testbed/dovi_standin_server
 echo_peer=$native/testbed/wirebench/dovi_echo
+if [ -x "$native/bench/dovi_standin_server" ]; then
+  server=$native/bench/dovi_standin_server
+  echo_peer=$native/bench/dovi_echo
+fi
 hall=$win/testbed/dovi_standin_hall.exe
 for f in "$server" "$echo_peer" "$hall" "$win/dovi.exe" "$win/testbed/wirebench/dovi_roundtrip.exe" \
-         "$win/testbed/wirebench/dovi_trivial.exe" "$win/testbed/wirebench/dovi_trivial_gui.exe"; do
+         "$win/testbed/wirebench/dovi_trivial.exe" "$win/testbed/wirebench/dovi_trivial_gui.exe" \
+         "$win/testbed/wirebench/dovi_idle_anchor.exe"; do
   [ -e "$f" ] || { echo "bench_wine: $f is missing (build both builds first)" >&2; exit 1; }
 done
 export DOVI_BUILD_DIR=$win
+source "$here/cmake/wine-env.sh"
+dovi_wine_env "$win" || exit 1
 "$here/cmake/wine-fixture.sh" start "$win" >/dev/null || exit 1
 work=$(mktemp -d "$win/bench-wire.XXXXXX")
 pids=()
@@ -40,7 +57,111 @@ wait_port() {
   echo "$port"
 }
 
+# The client as it is installed: the program, its skin library, skins and sounds in one folder.
+install_layout() {
+  mkdir -p "$1"
+  cp "$win/dovi.exe" "$1/"
+  cp "$win/lqSkin.dll" "$1/" 2>/dev/null
+  for part in skins sound; do [ -e "$win/$part" ] && ln -sfn "$(readlink -f "$win/$part")" "$1/$part"; done
+}
+
+parts=" ${DOVI_WIRE_BENCH:-idle roundtrip startup} "
+# ---- idle table ------------------------------------------------------------------------------
+if [[ $parts == *" idle "* ]]; then
+settle=3
+window=20
+tick=$(getconf CLK_TCK)
+# user + system ticks of a process (0 when it is gone).
+ticks() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
+  set -- ${stat##*) }
+  echo $(( ${12} + ${13} ))
+}
+# The wineserver of this prefix (the system keeps 15 characters of a process's name).
+wineserver_process() {
+  local p c
+  for p in /proc/[0-9]*; do
+    read -r c 2>/dev/null <"$p/comm" || continue
+    case $c in wineserver*) ;; *) continue ;; esac
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && { echo "${p#/proc/}"; return; }
+  done
+}
+# The process that the hall started with the record that holds $1: its whole command line is the
+# record (Wine shows that as the process's arguments), where the hall's own names the program.
+record_process() {
+  local f
+  for f in $(grep -l -a -F -- "$1" /proc/[0-9]*/cmdline 2>/dev/null); do
+    grep -q -a -F -- "--dovi" "$f" 2>/dev/null && continue
+    f=${f#/proc/}
+    echo "${f%/cmdline}"
+    return
+  done
+}
+# Runs the hall with the program $1 (a file in $2) and the record's port $3; once $4 (a line of
+# the record) is there and $settle seconds have passed, prints the CPU % of one core over
+# $window seconds: "program wineserver xvfb". The title of the record names the run, so that the
+# program's process can be told from all others.
+idle_share() {
+  local program=$1 folder=$2 port=$3 mark=$4
+  local title="idlebench$$r$RANDOM"
+  rm -f "$work/idle-record.txt"
+  "$here/cmake/wine-run.sh" "$hall" --dovi "$(winpath "$folder/$program")" --record "$(winpath "$work/idle-record.txt")" \
+    --hall-dir "$(winpath "$folder")" --cmd "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|$title|$port|0|0|0\"" \
+    --timeout $((settle + window + 30)) --poll-ms 1000 --close-after-enter $(((settle + window + 2) * 1000)) >/dev/null 2>&1 &
+  local hall_pid=$! client="" s0 x0 c0
+  for _ in $(seq 1500); do
+    grep -q "$mark" "$work/idle-record.txt" 2>/dev/null && break
+    sleep 0.02
+  done
+  sleep "$settle"
+  client=$(record_process "|$title|")
+  local wserver xvfb
+  wserver=$(wineserver_process)
+  xvfb=$(cat "$DOVI_WINE_STATE/xvfb.pid")
+  c0=$(ticks "${client:-0}"); s0=$(ticks "${wserver:-0}"); x0=$(ticks "$xvfb")
+  sleep "$window"
+  local c1 s1 x1
+  c1=$(ticks "${client:-0}"); s1=$(ticks "${wserver:-0}"); x1=$(ticks "$xvfb")
+  # The anchor and the waiting client run until the hall's time-out: they are ended here.
+  if [ "$program" != dovi.exe ]; then
+    [ -n "$client" ] && kill "$client" 2>/dev/null
+    kill "$hall_pid" 2>/dev/null
+  fi
+  wait "$hall_pid" 2>/dev/null
+  [ -n "$client" ] || echo "idle_share: the process of $program was not found" >&2
+  awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v t="$tick" -v w="$window" 'BEGIN {
+    d = t * w / 100; printf "%.2f %.2f %.2f\n", c / d, s / d, x / d }'
+}
+install_layout "$work/idle"
+cp "$win/testbed/wirebench/dovi_idle_anchor.exe" "$work/idle/"
+"$server" --port-file "$work/idle.port" --log "$work/idle-server.log" --max-seconds 200 &
+pids+=($!)
+iport=$(wait_port "$work/idle.port")
+read -r ac as ax <<<"$(idle_share dovi_idle_anchor.exe "$work/idle" 1 "started pid")"
+read -r dc ds dx <<<"$(idle_share dovi.exe "$work/idle" "$iport" "enter-data sent")"
+export DOVI_IDLE_ANCHOR=sleep
+read -r hc hs hx <<<"$(idle_share dovi_idle_anchor.exe "$work/idle" 1 "started pid")"
+unset DOVI_IDLE_ANCHOR
+echo "idle table under Wine, CPU % of one core over ${window} s (program + wineserver + Xvfb; the hall's process not counted):"
+printf '  %-52s %6.2f%%  (program %.2f, wineserver %.2f, Xvfb %.2f)\n' "hall with a client that only waits (left out)" \
+  "$(awk -v a="$hc" -v b="$hs" -v c="$hx" 'BEGIN { print a + b + c }')" "$hc" "$hs" "$hx"
+printf '  %-52s %6.2f%%  (program %.2f, wineserver %.2f, Xvfb %.2f)\n' "empty window, same timers (anchor)" \
+  "$(awk -v a="$ac" -v b="$as" -v c="$ax" 'BEGIN { print a + b + c }')" "$ac" "$as" "$ax"
+printf '  %-52s %6.2f%%  (program %.2f, wineserver %.2f, Xvfb %.2f)\n' "dovi.exe at an idle table" \
+  "$(awk -v a="$dc" -v b="$ds" -v c="$dx" 'BEGIN { print a + b + c }')" "$dc" "$ds" "$dx"
+awk -v dc="$dc" -v ds="$ds" -v dx="$dx" -v ac="$ac" -v as="$as" -v ax="$ax" -v hs="$hs" -v hx="$hx" 'BEGIN {
+  d = dc + ds + dx - hs - hx; a = ac + as + ax - hs - hx; g = ac + as + ax > 0 ? (dc + ds + dx) / (ac + as + ax) : 0
+  r = a > 0 ? d / a : 0
+  printf "  goal: idle table / empty window, the hall'"'"'s share left out = %.2f%% / %.2f%% = %.3f (limit 1.25) %s  (with it: %.3f)\n",
+         d, a, r, (r > 0 && r <= 1.25) ? "met" : "NOT MET", g }'
+for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+pids=()
+
+fi
+
 # ---- round trip ------------------------------------------------------------------------------
+if [[ $parts == *" roundtrip "* ]]; then
 "$server" --port-file "$work/server.port" --log "$work/server.log" --max-seconds 120 &
 pids+=($!)
 "$echo_peer" --port-file "$work/echo.port" --max-seconds 120 &
@@ -53,23 +174,37 @@ echo "request round trip under Wine, 400 rounds (microseconds):"
 if [ ! -s "$work/roundtrip.txt" ]; then
   echo "  the round-trip program did not report"
 else
-  while read -r line; do
-    echo "$line" | awk '{
-      for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
-      printf "  %-8s %5d B out %4d B back: request median %8.1f p10 %8.1f p90 %8.1f\n", $1, v["sent"], v["back"],
-             v["request_median_us"], v["request_p10_us"], v["request_p90_us"]
-      printf "  %-8s %22s echo    median %8.1f p10 %8.1f p90 %8.1f\n", "", "", v["echo_median_us"], v["echo_p10_us"],
-             v["echo_p90_us"]
-      a = v["echo_median_us"] > 0 ? v["request_median_us"] / v["echo_median_us"] : 0
-      b = v["echo_p10_us"] > 0 ? v["request_p10_us"] / v["echo_p10_us"] : 0
-      printf "  goal: %s request / echo: median %.2f, p10 %.2f (limit 2) %s\n", $1, a, b, (a <= 2 && b <= 2) ? "met" : "NOT MET"
-    }'
-  done < "$work/roundtrip.txt"
+  awk '{
+    for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+    printf "  %-8s %5d B out %4d B back: request median %8.1f p10 %8.1f p90 %8.1f\n", $1, v["sent"], v["back"],
+           v["request_median_us"], v["request_p10_us"], v["request_p90_us"]
+    printf "  %-8s %22s echo    median %8.1f p10 %8.1f p90 %8.1f\n", "", "", v["echo_median_us"], v["echo_p10_us"],
+           v["echo_p90_us"]
+    a = v["echo_median_us"] > 0 ? v["request_median_us"] / v["echo_median_us"] : 0
+    b = v["echo_p10_us"] > 0 ? v["request_p10_us"] / v["echo_p10_us"] : 0
+    if ($1 == "discard")  # the game request, which also writes its line to the log
+      printf "  %s request / echo: median %.2f, p10 %.2f\n", $1, a, b
+    else
+      printf "  goal: %s request / echo: median %.2f, p10 %.2f (limit 2) %s\n", $1, a, b, (a > 0 && a <= 2 && b <= 2) ? "met" : "NOT MET"
+    req[$1] = v["request_median_us"]; echo[$1] = v["echo_median_us"]; ratio[$1] = a
+  }
+  END {
+    # What 64 KB adds to a 16-byte request, against what it adds to the echo of the same bytes.
+    if (("16B" in req) && ("64KB" in req)) {
+      dr = req["64KB"] - req["16B"]; de = echo["64KB"] - echo["16B"]
+      g = de > 0 ? dr / de : 0
+      printf "  goal: growth from 16 B to 64 KB, request +%.1f us / echo +%.1f us = %.2f (limit 2), ratio at 64 KB %.2f vs at 16 B %.2f %s\n",
+             dr, de, g, ratio["64KB"], ratio["16B"], (g > 0 && g <= 2 && ratio["64KB"] <= ratio["16B"] * 1.1) ? "met" : "NOT MET"
+    }
+  }' "$work/roundtrip.txt"
 fi
 for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
 pids=()
 
+fi
+
 # ---- start-up --------------------------------------------------------------------------------
+if [[ $parts == *" startup "* ]]; then
 mkdir -p "$work/hall"
 cp "$win/dovi.exe" "$win/testbed/wirebench/dovi_trivial.exe" "$win/testbed/wirebench/dovi_trivial_gui.exe" "$work/hall/"
 run_hall() {
@@ -112,3 +247,4 @@ awk -v c="$cm" -v t="$tm" 'BEGIN { r = t > 0 ? c / t : 0;
   printf "  goal: start to version reply / trivial program = %.2f (limit 3) %s\n", r, (r > 0 && r <= 3) ? "met" : "NOT MET" }'
 awk -v c="$cm" -v g="$gm" 'BEGIN { r = g > 0 ? c / g : 0;
   printf "  (start to version reply / trivial program with one window = %.2f)\n", r }'
+fi

@@ -2,11 +2,12 @@
 // CGameConnection request sent on the calling thread; the reply read by the connection's socket
 // thread and handed to the waiting caller) against the stand-in server, next to a raw Winsock
 // exchange of the same byte counts with a native echo peer (blocking send and recv on one
-// thread), in one run and rounds interleaved. Three kinds: the version check (no record, a 28-byte
-// answer), a 4000-byte request with an empty answer, and a discard through the game's own request
-// path (the game's connection builds the record and waits under the game's time-out; the
-// server answers its result).
-// Usage: dovi_roundtrip.exe --server-port P --echo-port Q [--rounds N] [--report FILE]
+// thread), in one run and rounds interleaved. Requests of 16, 4000 and 65536 record bytes, each
+// with an empty answer (one frame, one full frame, seventeen frames), and a discard through the
+// game's own request path (the game's connection builds the record and waits under the game's
+// time-out; the server answers its result).
+// With --only request or --only echo just that path runs (to count its calls into the Wine server).
+// Usage: dovi_roundtrip.exe --server-port P --echo-port Q [--rounds N] [--report FILE] [--only PATH]
 #include <winsock2.h>
 #include <windows.h>
 
@@ -103,13 +104,14 @@ struct Stats {
 int main(int argc, char** argv)
 {
     int serverPort = 0, echoPort = 0, rounds = 400;
-    std::string report;
+    std::string report, only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string o = argv[i];
         if (o == "--server-port") serverPort = std::atoi(argv[i + 1]);
         else if (o == "--echo-port") echoPort = std::atoi(argv[i + 1]);
         else if (o == "--rounds") rounds = std::max(10, std::atoi(argv[i + 1]));
         else if (o == "--report") report = argv[i + 1];
+        else if (o == "--only") only = argv[i + 1];
     }
     if (serverPort <= 0 || echoPort <= 0) {
         std::fprintf(stderr, "usage: dovi_roundtrip --server-port P --echo-port Q [--rounds N] [--report FILE]\n");
@@ -136,12 +138,14 @@ int main(int argc, char** argv)
         int32_t code, length, replyLength;
     };
     const CardId discarded = 5;
-    const Size sizes[] = {{"version", kReqCheckVersion, 0, 28},
+    const Size sizes[] = {{"16B", kBigCode, 16, 0},
                           {"4000B", kBigCode, 4000, 0},
+                          {"64KB", kBigCode, 65536, 0},
                           {"discard", kGameReqDiscard, kDiscardRequestBytes + 4, 0}};
+    const bool requests = only != "echo", echoes = only != "request";
     FILE* out = report.empty() ? stdout : std::fopen(report.c_str(), "w");
     if (!out) return 6;
-    std::vector<char> record(4000, 'r'), buffer(1 << 16);
+    std::vector<char> record(65536, 'r'), buffer(1 << 17);
     for (const Size& size : sizes) {
         const int32_t sent = WireBytes(size.code, size.length);
         const int32_t back = WireBytes(0, size.replyLength);
@@ -153,7 +157,9 @@ int main(int argc, char** argv)
             void* reply = nullptr;
             bool ok = false;
             double t0 = NowUs();
-            if (size.code == kGameReqDiscard) {
+            if (!requests) {
+                ok = true;
+            } else if (size.code == kGameReqDiscard) {
                 result = connection.RequestDiscard(text, g_app.GetChairNo(), &discarded, 1);
                 ok = result != kGameResultNotMade;
             } else {
@@ -167,7 +173,7 @@ int main(int argc, char** argv)
             ZelPutInt(reinterpret_cast<uint8_t*>(buffer.data()), sent);
             ZelPutInt(reinterpret_cast<uint8_t*>(buffer.data()) + 4, back);
             double t2 = NowUs();
-            if (!SendAll(echo, buffer.data(), sent) || !RecvAll(echo, buffer.data(), back)) return 8;
+            if (echoes && (!SendAll(echo, buffer.data(), sent) || !RecvAll(echo, buffer.data(), back))) return 8;
             double t3 = NowUs();
             if (i >= 20) {  // the first rounds warm both paths up
                 request.us.push_back(t1 - t0);

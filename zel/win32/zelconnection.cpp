@@ -53,23 +53,27 @@ public:
     ZelPeer* peer;
 };
 
-class FrameSender : public ZelChunkSink {
+// The frames of one message, built into one buffer; each frame takes the peer's next serial.
+class FrameCollector : public ZelChunkSink {
 public:
-    FrameSender(CZelConnection* c, ZelPeer* p, const ZelFrameHeader& h, int32_t crc, const char* host, int port)
-        : conn(c), peer(p), header(h), crcFlag(crc), host(host), port(port) {}
+    FrameCollector(ZelPeer* p, const ZelFrameHeader& h, bool crc, ZelBuffer& out)
+        : m_peer(p), m_header(h), m_crc(crc), m_out(out)
+    {
+    }
     int SendChunk(const uint8_t* chunk, int32_t length, int32_t index, bool last) override
     {
-        header.serial = InterlockedIncrement(&peer->frameCounter);
-        header.chunkIndex = index;
-        header.lastChunk = last ? 1 : 0;
-        return conn->SendFrame(chunk, length, header, crcFlag, host, port);
+        m_header.serial = InterlockedIncrement(&m_peer->frameCounter);
+        m_header.chunkIndex = index;
+        m_header.lastChunk = last ? 1 : 0;
+        ZelBuildFrame(chunk, length, m_header, m_crc, m_out);
+        return 1;
     }
-    CZelConnection* conn;
-    ZelPeer* peer;
-    ZelFrameHeader header;
-    int32_t crcFlag;
-    const char* host;
-    int port;
+
+private:
+    ZelPeer* m_peer;
+    ZelFrameHeader m_header;
+    bool m_crc;
+    ZelBuffer& m_out;
 };
 
 }  // namespace
@@ -161,8 +165,9 @@ CZelConnection::CZelConnection(const uint8_t* key, int32_t keyBits, int32_t encr
       m_crcFlag(crcFlag), m_maxChunk(maxChunk), m_waitGreeting(0),
       m_notifyWindow(nullptr), m_notifyThreadId(0), m_thread(nullptr), m_stopEvent(nullptr),
       m_writableEvent(nullptr), m_socketWindow(nullptr), m_readyEvent(nullptr), m_closedEvent(nullptr),
-      m_bytesRead(0), m_readEvents(0), m_brokenReads(0), m_undecodable(0), m_busy(0), m_threadId(0)
+      m_peerClosed(0), m_connected(0), m_bytesRead(0), m_readEvents(0), m_brokenReads(0), m_undecodable(0), m_busy(0), m_threadId(0)
 {
+    PrepareRoundKeys();
 }
 
 CZelConnection::~CZelConnection()
@@ -209,6 +214,8 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
     m_writableEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_readyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_closedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    InterlockedExchange(&m_peerClosed, 0);
+    InterlockedExchange(&m_connected, 0);
     m_brokenReads = 0;
     m_undecodable = 0;
     m_socket = socket;
@@ -221,6 +228,7 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
         Close();
         return 0;
     }
+    InterlockedExchange(&m_connected, IsSocketConnected(m_socket));
     // Requests are sent frame by frame and waited for: without this, the frames after the first
     // of a message would wait for the peer's delayed acknowledgement.
     BOOL noDelay = TRUE;
@@ -243,6 +251,7 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
 
 void CZelConnection::CloseEvents()
 {
+    InterlockedExchange(&m_peerClosed, 0);
     for (HANDLE* h : {&m_writableEvent, &m_stopEvent, &m_readyEvent, &m_closedEvent}) {
         if (*h)
             CloseHandle(*h);
@@ -272,6 +281,7 @@ void CZelConnection::Close()
         m_thread = nullptr;
         m_threadId = 0;
     }
+    InterlockedExchange(&m_connected, 0);
     if (m_socket != INVALID_SOCKET) {
         closesocket(m_socket);
         m_socket = INVALID_SOCKET;
@@ -302,12 +312,24 @@ int32_t CZelConnection::GetConnectionId() { return InterlockedCompareExchange(&m
 
 void CZelConnection::SetConnectionId(int32_t id) { InterlockedExchange(&m_connectionId, id); }
 
-int CZelConnection::IsConnected() { return IsSocketConnected(m_socket); }
+int CZelConnection::IsConnected()
+{
+    return m_socket != INVALID_SOCKET && m_socket != 0 && InterlockedCompareExchange(&m_connected, 0, 0) ? 1 : 0;
+}
 
 int CZelConnection::SetSecurity(const uint8_t* key, int32_t keyBits, int32_t encryptFlags, int32_t compressFlags)
 {
     m_security = ZelSecurity{key, keyBits, encryptFlags, compressFlags};
+    PrepareRoundKeys();
     return 1;
+}
+
+void CZelConnection::PrepareRoundKeys()
+{
+    // Every message's layers use the key expanded here; a key that cannot be expanded is left to
+    // fail in each pass as before.
+    if (m_security.key && m_roundKeys.SetKey(m_security.key, m_security.keyBits))
+        m_security.roundKeys = &m_roundKeys;
 }
 
 void CZelConnection::MarkPeersClosed()
@@ -336,7 +358,7 @@ int CZelConnection::AddPeer(const char* host, int port)
         m_peers.erase(it);
     }
     ZelPeer* peer = new ZelPeer;
-    peer->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    peer->event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (peer->event == nullptr) {
         delete peer;
         return 0;
@@ -478,7 +500,7 @@ DWORD CZelConnection::ThreadLoop()
                     // every wait for a reply ends at once.
                     if (GetReadSize() > 0 && !OnRead())
                         OnError();
-                    SetEvent(m_closedEvent);
+                    MarkPeerClosed();
                     OnClose();
                     break;
                 default: break;
@@ -588,16 +610,19 @@ int CZelConnection::OnBrokenRead()
     ZelLog::Printf("the peer's frame stream stayed broken for %d reads: connection closed", m_brokenReads);
     WSAAsyncSelect(m_socket, m_socketWindow, 0, 0);
     shutdown(m_socket, SD_BOTH);
-    SetEvent(m_closedEvent);
+    MarkPeerClosed();
     MarkPeersClosed();
     OnClose();
     return 1;  // the closed notice stands for this read's error notice
 }
 
-int CZelConnection::PeerClosed()
+void CZelConnection::MarkPeerClosed()
 {
-    return m_closedEvent && WaitForSingleObject(m_closedEvent, 0) == WAIT_OBJECT_0 ? 1 : 0;
+    InterlockedExchange(&m_peerClosed, 1);
+    SetEvent(m_closedEvent);
 }
+
+int CZelConnection::PeerClosed() { return InterlockedCompareExchange(&m_peerClosed, 0, 0) ? 1 : 0; }
 
 int CZelConnection::OnClose() { return PostNotice(ZEL_NOTICE_CLOSED); }
 
@@ -657,14 +682,28 @@ int CZelConnection::SendChunked(ZelBuffer& chunks, int32_t wantReply, int32_t cr
     header.sequence = InterlockedIncrement(&peer->messageCounter);
     if (wantReply) {
         // Under the assembly lock, which the socket thread holds while it hands a reply over: a
-        // late reply to an earlier request either lands before this (and its event is cleared
+        // late reply to an earlier request either lands before this (and its signal is cleared
         // here) or meets the new awaited sequence and is ignored. It can never wake this request.
         ZelAutoLock lock(peer->assemblyLock);
         ResetReply(header.sequence, peer);
-        ResetEvent(peer->event);
+        if (peer->eventMaySet) {
+            ResetEvent(peer->event);
+            peer->eventMaySet = false;
+        }
     }
-    FrameSender sender(this, peer, header, crcFlag, host, port);
-    return ZelWalkChunks(chunks, sender);
+    // Every frame of the message in one buffer, sent with one call: the bytes are those of the
+    // frames sent one by one, but each send is a call into the system (under Wine, into the Wine
+    // server), and a message of many frames made as many.
+    ZelBuffer frames;
+    frames.Reserve(ZelFramesSize(chunks));
+    FrameCollector collector(peer, header, crcFlag == 1 || m_crcFlag != 0, frames);
+    // A broken chunk record ends the message there; the frames before it still go, as they would
+    // have gone one by one.
+    const int walked = ZelWalkChunks(chunks, collector);
+    const int32_t bytes = frames.GetSize();
+    if (bytes > 0 && SendAll(frames, host, port) != bytes)
+        return 0;
+    return walked;
 }
 
 int CZelConnection::SendFrame(const uint8_t* chunk, int32_t length, const ZelFrameHeader& header, int32_t crcFlag,
@@ -779,10 +818,8 @@ int CZelConnection::WaitPeerEvent(int timeoutMs, const char* host, int port)
     ZelPeer* peer = FindPeer(host, port, nullptr);
     if (peer == nullptr)
         return 0;
-    if (WaitForSingleObject(peer->event, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0)
-        return 0;
-    ResetEvent(peer->event);
-    return 1;
+    // The event resets itself as the wait takes it.
+    return WaitForSingleObject(peer->event, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0 ? 1 : 0;
 }
 
 int CZelConnection::OnFirstData(ZelPeer* peer)
@@ -834,7 +871,7 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
     if (Compose(message, chunks, m_maxChunk) < 0)
         return 0;
     const int32_t wantReply = context ? context[2] : 0;
-    // The reply event is cleared by SendChunked, under the assembly lock.
+    // A late reply's signal is cleared by SendChunked, under the assembly lock.
     if (!SendChunked(chunks, wantReply ? 1 : 0, crcFlag, host, port))
         return 0;
     if (!wantReply)
@@ -842,6 +879,10 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
     // The reply comes before the peer's close when both are there: it was read first.
     HANDLE events[3] = {m_stopEvent, peer->event, m_closedEvent};
     const DWORD waited = WaitForMultipleObjects(3, events, FALSE, static_cast<DWORD>(timeoutMs));
+    // Only a wait that took the reply event has cleared it; after any other, a reply may still
+    // come and set it.
+    if (waited != WAIT_OBJECT_0 + 1)
+        peer->eventMaySet = true;
     if (waited == WAIT_OBJECT_0 + 2)
         return 0;  // the peer closed the connection: no reply will come
     if (waited != WAIT_OBJECT_0 + 1) {

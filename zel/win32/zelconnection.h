@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "zel/zelaes.h"
 #include "zel/zelframe.h"
 #include "zel/zellayers.h"
 
@@ -72,7 +73,12 @@ private:
 // One remote end of a connection.
 struct ZelPeer {
     volatile LONG closingMark = 0;  // above 0: no more sends
-    HANDLE event = nullptr;         // reply event (greeting event while a greeting is awaited)
+    // Reply event (greeting event while a greeting is awaited). It resets itself when a wait
+    // takes it, so a request that got its reply leaves it clear for the next one; only a wait
+    // that ended otherwise (a time-out, a close) can leave a late reply's signal behind, and the
+    // next request then clears it before it sends (eventMaySet; the sending thread's own).
+    HANDLE event = nullptr;
+    bool eventMaySet = false;
     ZelRequest reply = {};          // last complete reply; its data block belongs to the peer
     ZelLock replyLock;
     ZelPeerAssembly assembly;       // receive, request and reply buffers and their state
@@ -182,10 +188,13 @@ private:
     int PostDelivery(ZelConnHeader* header, ZelRequest* record);
     int PostNotice(int32_t code);
     void CloseEvents();
+    void MarkPeerClosed();
+    void PrepareRoundKeys();
 
     SOCKET m_socket;
     volatile LONG m_connectionId;
     ZelSecurity m_security;
+    ZelAes m_roundKeys;  // the packet key, expanded once when it is set
     int32_t m_crcFlag;
     int32_t m_maxChunk;
     int32_t m_waitGreeting;
@@ -197,6 +206,11 @@ private:
     HWND m_socketWindow;
     HANDLE m_readyEvent;
     HANDLE m_closedEvent;  // set once the peer has closed (manual reset)
+    volatile LONG m_peerClosed;  // the same, read without a call into the system
+    // The socket connected when the connection opened. The system's answer (the socket's connect
+    // time) stays the same until the socket is closed, which only Close does; under Wine each
+    // question is a call into the Wine server, and every request and send asks.
+    volatile LONG m_connected;
     int32_t m_bytesRead;
     int32_t m_readEvents;
     int32_t m_brokenReads;  // broken reads in a row (socket thread)

@@ -108,6 +108,12 @@ public:
         std::lock_guard<std::mutex> l(m_lock);
         return m_requests;
     }
+    // Every byte received after the greeting, as it came.
+    std::vector<uint8_t> Received()
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        return m_received;
+    }
     bool WaitConnected(int ms = 5000)
     {
         for (int i = 0; i < ms / 10 && m_conn.load() == INVALID_SOCKET; ++i) Sleep(10);
@@ -179,9 +185,15 @@ private:
                     m_greeting.assign(reinterpret_cast<char*>(pending.data()) + 4, len);
                 }
                 m_assembly.receive.Append(pending.data() + 4 + len, static_cast<int32_t>(pending.size() - 4 - len));
+                {
+                    std::lock_guard<std::mutex> l(m_lock);
+                    m_received.assign(pending.begin() + 4 + len, pending.end());
+                }
                 greeted = true;
             } else {
                 m_assembly.receive.Append(buf, n);
+                std::lock_guard<std::mutex> l(m_lock);
+                m_received.insert(m_received.end(), buf, buf + n);
             }
             ZelCutFrames(m_assembly.receive, *this, 4000);
         }
@@ -196,6 +208,7 @@ private:
     std::mutex m_lock;
     std::string m_greeting;
     std::vector<PeerRequest> m_requests;
+    std::vector<uint8_t> m_received;
     ZelPeerAssembly m_assembly;
     int32_t m_serial = 0;
     int32_t m_pushSeq = 0;

@@ -132,6 +132,55 @@ TEST_F(ZelConnectionTest, GreetingRequestsRepliesAndNotifications)
     delete c;
 }
 
+TEST_F(ZelConnectionTest, RequestsGoOutAsTheFramesOfTheirMessages)
+{
+    // Each message leaves in one send; its bytes are still exactly its frames, one per chunk, with
+    // the frame serials counting on across messages and each chunk its index and last flag.
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
+        if (q.wantReply) p.Reply(q, 10, "");
+    });
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    struct Sent {
+        int32_t code;
+        size_t length;
+        bool want;
+    };
+    const Sent sent[] = {{201001, 0, true}, {220001, 16, false}, {220002, 5000, true}, {220003, 70000, true},
+                         {220004, 3971, false}};
+    std::vector<uint8_t> expected;
+    int32_t serial = 0, sequence = 0;
+    for (const Sent& m : sent) {
+        SCOPED_TRACE(m.length);
+        std::string data(m.length, '\0');
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + m.code);
+        ZelRequest reply = {};
+        int timedOut = 0;
+        ASSERT_EQ(Request(*c, m.code, data, m.want, &reply, &timedOut), 1);
+        FreeZelRequestData(&reply);
+        ZelRequest r = {};
+        r.header[1] = m.code;
+        r.length = static_cast<int32_t>(data.size());
+        r.data = data.empty() ? nullptr : &data[0];
+        ZelBuffer chunks, wire;
+        ASSERT_GE(ZelEncodeMessage(r, ZelSecurity{kTestKey, 128, 0x100, 0}, 4000, chunks), 1);
+        ZelFrameHeader h = {};
+        h.type = 1;
+        h.sequence = ++sequence;
+        h.wantReply = m.want ? 1 : 0;
+        ASSERT_EQ(ZelBuildMessageFrames(chunks, h, serial, true, wire), 1);
+        expected.insert(expected.end(), wire.GetAt(0), wire.GetAt(0) + wire.GetSize());
+    }
+    EXPECT_EQ(serial, 1 + 1 + 2 + 18 + 2);
+    for (int i = 0; i < 300 && peer.Requests().size() < 5; ++i) Sleep(10);
+    ASSERT_EQ(peer.Requests().size(), 5u);
+    const std::vector<uint8_t> received = peer.Received();
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    c->Close();
+    delete c;
+}
+
 TEST_F(ZelConnectionTest, ReplyTimeOutAndLateReplyIsNotReturned)
 {
     std::atomic<int> held{0};
