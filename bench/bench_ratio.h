@@ -63,6 +63,7 @@ private:
 
 inline void PrintGoals(const Collector& c, const std::vector<Goal>& goals)
 {
+    if (goals.empty()) return;
     std::printf("\n%-58s %12s %12s %8s %7s\n", "goal (figure / anchor)", "figure", "anchor", "ratio", "limit");
     for (const Goal& g : goals) {
         const double f = c.Get(g.figure), a = c.Get(g.anchor);
@@ -80,13 +81,37 @@ inline void PrintGoals(const Collector& c, const std::vector<Goal>& goals)
     }
 }
 
-inline int Main(int argc, char** argv, const std::vector<Goal>& goals)
+// A goal that is a rate of its own, with no anchor: a benchmark's items per second (its
+// SetItemsProcessed) against a floor.
+struct RateGoal {
+    std::string figure;  // benchmark name
+    double minimum;      // items per second at least
+    std::string what;
+};
+
+inline void PrintRateGoals(const Collector& c, const std::vector<RateGoal>& goals)
+{
+    if (goals.empty()) return;
+    std::printf("\n%-58s %12s %12s\n", "goal (items per second)", "figure", "limit");
+    for (const RateGoal& g : goals) {
+        const double rate = c.Get(g.figure + ":items_per_second");
+        if (rate < 0) {
+            std::printf("%-58s %12s %10.2fM/s  not run\n", g.what.c_str(), "-", g.minimum / 1e6);
+            continue;
+        }
+        std::printf("%-58s %10.2fM/s %10.2fM/s  %s\n", g.what.c_str(), rate / 1e6, g.minimum / 1e6,
+                    rate >= g.minimum ? "met" : "NOT MET");
+    }
+}
+
+inline int Main(int argc, char** argv, const std::vector<Goal>& goals, const std::vector<RateGoal>& rates = {})
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     PrintGoals(collector, goals);
+    PrintRateGoals(collector, rates);
     benchmark::Shutdown();
     return 0;
 }

@@ -154,71 +154,131 @@ int32_t CBigCardRules::FindHuSplit(const int32_t* table, CardId card, CardId, Ca
     return r ? best : 0;
 }
 
+// The search walks a tree of tries; each try used to copy the whole result (516 bytes) to add its
+// group. The groups taken are kept on one stack instead, and a result is made only where a split
+// is complete and must be scored: the same results, the same order, the same early stop.
+struct CBigCardRules::HuSearch {
+    int32_t* t;
+    HuResult* out;
+    int32_t* best;
+    int32_t seat;
+    CardId card;
+    int32_t cardIndex;
+    int32_t flags;
+    int32_t target;
+    int32_t* depth;
+    const HuResult* start;  // the result the search began with
+    int32_t count;          // its group count as the groups taken so far leave it
+    HuGroup groups[kHuMaxGroups];
+};
+
 int32_t CBigCardRules::SearchHuUnits(int32_t* t, HuResult* out, int32_t* best, int32_t pairTaken,
                                      int32_t seat, CardId card, const HuResult* current,
                                      int32_t flags, int32_t target, int32_t* depth)
 {
-    if (*depth > 10000) return 0;
-    ++*depth;
-    const bool outermost = *depth == 1;
-    int32_t first = 0;
-    for (int32_t i = 1; i < kCardTableSize && !first; ++i)
-        if (t[i] > 0) first = i;
-    if (!first) {
-        HuResult scored = *current;
-        const int32_t score = ScoreHu(seat, card, &scored, flags, 0);
-        if (score > *best) {
-            *best = score;
-            *out = scored;
+    HuSearch s;
+    s.t = t;
+    s.out = out;
+    s.best = best;
+    s.seat = seat;
+    s.card = card;
+    s.cardIndex = card >= 0 ? GetIndexOfCard(card) : -1;
+    s.flags = flags;
+    s.target = target;
+    s.depth = depth;
+    s.start = current;
+    s.count = current->m_GroupCount;
+    std::memcpy(s.groups, current->m_Groups, sizeof s.groups);
+    return SearchHuLevel(s, 1, pairTaken);
+}
+
+int32_t CBigCardRules::SearchHuLevel(HuSearch& s, int32_t from, int32_t pairTaken)
+{
+    if (*s.depth > 10000) return 0;
+    ++*s.depth;
+    const bool outermost = *s.depth == 1;
+    int32_t* t = s.t;
+    // Cards are only taken on the way down: no index below the one this level's caller took from
+    // holds a card.
+    int32_t i = from;
+    while (i < kCardTableSize && t[i] <= 0) ++i;
+    if (i >= kCardTableSize) {
+        HuResult scored = *s.start;
+        scored.m_GroupCount = s.count;
+        for (int32_t g = std::max(0, s.start->m_GroupCount); g < s.count && g < kHuMaxGroups; ++g)
+            scored.m_Groups[g] = s.groups[g];
+        const int32_t score = ScoreHu(s.seat, s.card, &scored, s.flags, 0);
+        if (score > *s.best) {
+            *s.best = score;
+            *s.out = scored;
         }
         if (outermost) {
-            ClearScores(out);
-            return *best;
+            ClearScores(s.out);
+            return *s.best;
         }
-        if (score >= target) return target;
-        --*depth;
+        if (score >= s.target) return s.target;
+        --*s.depth;
         return 0;
     }
-    const int32_t i = first;
-    // One try: take the cards, add the group to a copy of the current result, search the rest.
-    auto attempt = [&](std::initializer_list<int32_t> take, int32_t kind, int32_t a, int32_t b,
-                       int32_t c, int32_t d, int32_t pair) -> bool {
-        for (int32_t k : take) {
-            int32_t times = 0;
-            for (int32_t j : take) times += j == k;
-            if (k <= 0 || k >= kCardTableSize || t[k] < times) return false;
-        }
-        for (int32_t k : take) --t[k];
-        HuResult next = *current;
-        AddHuUnit(&next, kind, a, b, c, d);
-        if (SearchHuUnits(t, out, best, pair, seat, card, &next, flags, target, depth)) return true;
-        for (int32_t k : take) ++t[k];
-        return false;
-    };
-    const int32_t cardIndex = card >= 0 ? GetIndexOfCard(card) : -1;
-    if (t[i] == 1 && i == cardIndex && FindGrowableMeld(seat, i, GetCardState(card)) >= 0) {
-        const int32_t kind = (flags & kHuOnOwnCard) ? kHuGroupPaoOwn : kHuGroupPaoOther;
-        if (attempt({i}, kind, i, i, i, i, pairTaken)) return 8;
+    if (t[i] == 1 && i == s.cardIndex && FindGrowableMeld(s.seat, i, GetCardState(s.card)) >= 0) {
+        const int32_t kind = (s.flags & kHuOnOwnCard) ? kHuGroupPaoOwn : kHuGroupPaoOther;
+        if (TryHuGroup(s, i, pairTaken, kind, i, i, i, i)) return 8;
     }
-    if (t[i] >= 3 && attempt({i, i, i}, kHuGroupTriplet, i, i, i, -1, pairTaken)) return 8;
-    if (!pairTaken && t[i] >= 2 && attempt({i, i}, kHuGroupPair, i, i, -1, -1, 1)) return 8;
-    if (((i >= 1 && i <= 8) || (i >= 11 && i <= 18)) &&
-        attempt({i, i + 1, i + 2}, kHuGroupCombination, i, i + 1, i + 2, -1, pairTaken))
+    if (t[i] >= 3 && TryHuGroup(s, i, pairTaken, kHuGroupTriplet, i, i, i, -1)) return 8;
+    if (!pairTaken && t[i] >= 2 && TryHuGroup(s, i, 1, kHuGroupPair, i, i, -1, -1)) return 8;
+    if (((i >= 1 && i <= 8) || (i >= 11 && i <= 18)) && t[i + 1] > 0 && t[i + 2] > 0 &&
+        TryHuGroup(s, i, pairTaken, kHuGroupCombination, i, i + 1, i + 2, -1))
         return 8;
-    if ((i == 2 || i == 12) &&
-        attempt({i, i + 5, i + 8}, kHuGroupCombination, i, i + 5, i + 8, -1, pairTaken))
+    if ((i == 2 || i == 12) && t[i + 5] > 0 && t[i + 8] > 0 &&
+        TryHuGroup(s, i, pairTaken, kHuGroupCombination, i, i + 5, i + 8, -1))
         return 8;
     if (i >= 1 && i <= 10) {
-        if (attempt({i, i, i + 10}, kHuGroupCombination, i, i, i + 10, -1, pairTaken)) return 8;
-        if (attempt({i, i + 10, i + 10}, kHuGroupCombination, i, i + 10, i + 10, -1, pairTaken))
+        if (t[i] >= 2 && t[i + 10] > 0 && TryHuGroup(s, i, pairTaken, kHuGroupCombination, i, i, i + 10, -1))
             return 8;
+        if (t[i + 10] >= 2 && TryHuGroup(s, i, pairTaken, kHuGroupCombination, i, i + 10, i + 10, -1)) return 8;
     }
     if (outermost) {
-        ClearScores(out);
-        return *best;
+        ClearScores(s.out);
+        return *s.best;
     }
-    --*depth;
+    --*s.depth;
     return 0;
+}
+
+// One try: the group's cards taken (members a to c; a pao group takes its one card), the group
+// added as AddHuUnit adds it, the rest searched; the cards go back unless the search stopped.
+bool CBigCardRules::TryHuGroup(HuSearch& s, int32_t from, int32_t pairTaken, int32_t kind, int32_t a, int32_t b,
+                               int32_t c, int32_t d)
+{
+    const bool pao = kind == kHuGroupPaoOwn || kind == kHuGroupPaoOther;
+    int32_t* t = s.t;
+    --t[a];
+    if (!pao) {
+        --t[b];
+        if (c >= 0) --t[c];
+    }
+    const int32_t count = s.count;
+    if (s.count < 0) s.count = 0;
+    if (s.count >= kHuMaxGroups) {
+        s.count = kHuMaxGroups;
+        ZelLog::Printf("Too Many HuUnits");
+    } else {
+        HuGroup& g = s.groups[s.count++];
+        g.m_Kind = kind;
+        g.m_Members[0] = a;
+        g.m_Members[1] = b;
+        g.m_Members[2] = c;
+        g.m_Members[3] = d;
+        g.m_Extra[0] = g.m_Extra[1] = 0;
+    }
+    if (SearchHuLevel(s, from, pairTaken)) return true;
+    s.count = count;
+    ++t[a];
+    if (!pao) {
+        ++t[b];
+        if (c >= 0) ++t[c];
+    }
+    return false;
 }
 
 void CBigCardRules::AddHuUnit(HuResult* r, int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)

@@ -1,7 +1,10 @@
 // The game's rules: the hu search, the special hands and the patterns.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "rules_bigcard_util.h"
+#include "rules_golden.h"
 
 using namespace bigtest;
 
@@ -253,4 +256,89 @@ TEST(BigCardHu, GroupsMatchAndAreCounted)
     EXPECT_EQ(t->FanRule17(1, -1, &r, 0x1), 0);
     EXPECT_STREQ(BigRules::HuPatternName(3), "跑起连胡");
     EXPECT_STREQ(BigRules::HuPatternName(20), "");
+}
+
+// The search's answers on many hands, pinned: hands split from the game's groups (triplets, runs,
+// 2-7-10, mixed triples, a pair) and random hands; with a peng or kan on the table; won on a card
+// played by another chair, on the chair's own turned-up card, or tried as a natural hand. Each
+// hand's score, shape bits, group count and a digest of its whole result are kept in
+// golden/hu_search.txt, so that a faster search must give every hand the same answer.
+TEST(BigCardHu, SearchAnswersOverManyHandsArePinned)
+{
+    std::vector<std::array<int32_t, 3>> groups;
+    for (int32_t i = 1; i <= 20; ++i) groups.push_back({i, i, i});
+    for (int32_t i : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18}) groups.push_back({i, i + 1, i + 2});
+    groups.push_back({2, 7, 10});
+    groups.push_back({12, 17, 20});
+    for (int32_t i = 1; i <= 10; ++i) {
+        groups.push_back({i, i, i + 10});
+        groups.push_back({i, i + 10, i + 10});
+    }
+    std::mt19937 rng(2024);
+    std::vector<int32_t> answers;
+    for (int32_t n = 0; n < 300; ++n) {
+        auto t = NewTable(static_cast<int32_t>(rng() % 4));
+        int32_t copies[21] = {};
+        auto id = [&](int32_t index) {
+            const int32_t value = index > 10 ? index - 10 : index;
+            return index > 10 ? Capital(value, copies[index]++) : Small(value, copies[index]++);
+        };
+        const int32_t seat = 1;
+        // A peng of an index on the table now and then (a card of that index may join it).
+        if (rng() % 4 == 0) {
+            const int32_t i = 1 + static_cast<int32_t>(rng() % 20);
+            const CardId a = id(i), b = id(i), c = id(i);
+            t->LayPeng(seat, a, b, c, 3);
+        }
+        std::vector<int32_t> indexes;
+        if (n % 3 == 2) {
+            for (int32_t k = 0, count = 8 + static_cast<int32_t>(rng() % 8); k < count; ++k) {
+                const int32_t i = 1 + static_cast<int32_t>(rng() % 20);
+                if (copies[i] + std::count(indexes.begin(), indexes.end(), i) < 4) indexes.push_back(i);
+            }
+        } else {
+            int32_t held[21] = {};
+            for (int32_t i = 1; i <= 20; ++i) held[i] = copies[i];
+            for (int32_t k = 0, count = 2 + static_cast<int32_t>(rng() % 5), tries = 0; k < count && tries < 100;
+                 ++tries) {
+                const auto& g = groups[rng() % groups.size()];
+                int32_t need[21] = {};
+                bool fits = true;
+                for (int32_t i : g) fits &= held[i] + ++need[i] <= 4;
+                if (!fits) continue;
+                for (int32_t i : g) {
+                    ++held[i];
+                    indexes.push_back(i);
+                }
+                ++k;
+            }
+            const int32_t pair = 1 + static_cast<int32_t>(rng() % 20);
+            if (rng() % 2 && held[pair] <= 2) indexes.insert(indexes.end(), {pair, pair});
+        }
+        if (indexes.empty()) continue;
+        std::shuffle(indexes.begin(), indexes.end(), rng);
+        const CardId card = id(indexes.back());
+        indexes.pop_back();
+        for (int32_t i : indexes) t->Give(seat, id(i));
+        const int32_t how = static_cast<int32_t>(rng() % 4);
+        int32_t flags = kHuOnPlayedCard;
+        if (how == 1) {
+            t->TurnUp(seat, card);
+            flags = kHuOnOwnCard;
+        } else if (how == 2) {
+            t->Give(seat, card);
+            flags = kHuNaturalHand;
+        } else {
+            t->PlayShown((seat + 1 + static_cast<int32_t>(rng() % 3)) % 4, card);
+        }
+        HuResult r;
+        ClearHuResult(&r);
+        const int32_t score = t->EvaluateHu(seat, how == 2 ? -1 : card, &r, flags, 0);
+        uint32_t digest = 2166136261u;
+        for (int32_t w = 0; w < kHuResultWords; ++w) digest = (digest ^ static_cast<uint32_t>(GetHuWord(&r, w))) * 16777619u;
+        answers.insert(answers.end(), {n, score, r.m_ShapeBits, r.m_GroupCount, static_cast<int32_t>(digest)});
+    }
+    ASSERT_GT(answers.size(), 250u * 5);
+    GoldenFile golden("hu_search");
+    golden.Check("answers: hand, score, shape bits, groups, digest", answers.data(), answers.size() * sizeof(int32_t));
 }
