@@ -402,8 +402,9 @@ def define_pictures():
     picture("两.pps", label(21, 16, "两", 15, GOLD, "#3a2400"))
     picture("分.pps", label(21, 16, "分", 15, GOLD, "#3a2400"))
     picture("托管按钮.pps", button_frames(80, 28, "托 管", 16, ("#d8f0ff", "#5a9ad0")))
-    banner = canvas(280, 56, "none") + rounded(280, 56, "#101820c0", GOLD, r=10, width=2)
-    banner += text("托管中", 40, "#ff0000", 0, 0, "center", aa=False)
+    # Small enough to stand between the side seats' melds on a narrow table.
+    banner = canvas(200, 44, "none") + rounded(200, 44, "#101820c0", GOLD, r=10, width=2)
+    banner += text("托管中", 32, "#ff0000", 0, 0, "center", aa=False)
     picture("托管中.pps", banner)
     picture("提示框.pps", canvas(180, 44, "none") + rounded(180, 44, "#fff6c8", "#8a5a1c", r=8, width=2))
     chooser = canvas(450, 500, "none")

@@ -2,6 +2,7 @@
 // game start, seat mapping, the event dispatch and the range-checked lookups.
 #include "game/scene/cardgamescene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -487,7 +488,11 @@ void CCardGameScene::GetChatBubbleRect(int32_t viewSeat, int32_t rect[4])
     case 0: r[0] = 126, r[1] = yS, r[2] = 313, r[3] = yS + 144; break;
     case 1: r[0] = W / 2, r[1] = 126, r[2] = W / 2 + 187, r[3] = 270; break;
     case 2: r[0] = W - 126, r[1] = yS, r[2] = W + 61, r[3] = yS + 144; break;
-    default: r[0] = W / 2, r[1] = H - 256, r[2] = W / 2 + 187, r[3] = H - 112; break;
+    // The user's own bubble keeps off the hand (the index at the top of every column) and the
+    // claim frame above it: it stands left of the widest hand, over the own melds.
+    default:
+        r[0] = std::max(0, W / 2 - 351), r[1] = H - 177, r[2] = r[0] + 187, r[3] = H - 33;
+        break;
     }
     std::memcpy(rect, r, sizeof r);
 }

@@ -160,8 +160,11 @@ void CCardGameScene::BuildInterface()
     for (CanvasItem* panel : {m_BaseScorePanel, m_BaseSilverPanel}) {
         if (panel) panel->SetZ(2);
     }
+    // As large as its picture: placed between the middle of the table and the claim frame, it
+    // must leave the claim buttons and the side seats' melds in sight.
     const ImageFrame banner = FrameOf(this, "托管中");
-    m_AutoPlayBanner = PanelWith(this, 280, 56, banner, 0, 0, "托管中");
+    m_AutoPlayBanner = PanelWith(this, banner.width > 0 ? banner.width : 280, banner.height > 0 ? banner.height : 56,
+                                 banner, 0, 0, "托管中");
     if (m_AutoPlayBanner) {
         m_AutoPlayBanner->SetZ(10999);
         ApplyRecord record = MakeApplyRecord(kCycleInterval, 0, nullptr, 0);
@@ -510,23 +513,33 @@ void CCardGameScene::LayoutTable()
     if (m_ScreenshotButton) m_ScreenshotButton->MoveTo(w - 33, h - 15);
     if (m_MandarinButton) m_MandarinButton->MoveTo(w - 167, h - 15);
     if (m_DialectButton) m_DialectButton->MoveTo(w - 167, h - 15);
-    // 5. The claim frame and the two-button frames beside the own seat.
+    // 5. The claim frame and the two-button frames beside the own seat, above its hand; on a
+    // table too low for that room they go down as far as the right seat's first meld row, which
+    // they must not cover.
     CSeatPanel* own = GetSeat(m_App ? m_App->GetChairNo() : 0);
     GraphicItem* plate = own ? own->BoundItem() : nullptr;
-    int32_t claimLeft = 0;
+    int32_t claimLeft = 0, claimTop = h / 2 + 60;
     if (plate) {
         const int32_t ax = own->GetAnchor().x, top = plate->GetTop();
+        int32_t meldFoot = 0;
+        for (CSeatPanel* seat : m_Seats) {
+            if (seat && seat->m_ViewSeat == 2) meldFoot = seat->GetMeldPosition(0, 0).y + kCardWidth / 2;
+        }
         auto place = [&](BUTTONFRAME* frame, int32_t lift) {
             GraphicItem* item = frame ? frame->GetFrameItem() : nullptr;
             if (!item) return;
-            item->MoveTo(ax + (item->GetWidth() + 126) / 2 + 20, top - (item->GetHeight() + 1) / 2 - lift);
+            const int32_t half = (item->GetHeight() + 1) / 2;
+            item->MoveTo(ax + (item->GetWidth() + 126) / 2 + 20, std::max(top - half - lift, meldFoot + 2 + half));
             item->Refresh();
             frame->LayoutPieces();
         };
         place(m_ClaimFrame, 231);
         place(m_DiscardChoiceFrame, 231);
         place(m_ReportFrame, m_WaitState == kWaitRestoredTurn ? 301 : 231);
-        if (m_ClaimFrame && m_ClaimFrame->GetFrameItem()) claimLeft = m_ClaimFrame->GetFrameItem()->GetLeft();
+        if (m_ClaimFrame && m_ClaimFrame->GetFrameItem()) {
+            claimLeft = m_ClaimFrame->GetFrameItem()->GetLeft();
+            claimTop = m_ClaimFrame->GetFrameItem()->GetTop();
+        }
     }
     // 6. Waiting and cover-hint pictures.
     Place(m_WaitingPicture, w / 2, h / 2 + 60);
@@ -541,8 +554,8 @@ void CCardGameScene::LayoutTable()
         Place(m_Clock->GetAnchor(), w / 2 + 50, h / 3 + 80);
         m_Clock->Layout();
     }
-    // 9. The auto-play banner.
-    Place(m_AutoPlayBanner, w / 2, h / 2 + 60);
+    // 9. The auto-play banner, just above the claim frame.
+    if (m_AutoPlayBanner) Place(m_AutoPlayBanner, w / 2, claimTop - 2 - (m_AutoPlayBanner->GetHeight() + 1) / 2);
     // 10. The chi chooser, left of the claim frame.
     if (m_ChiChooser && m_ChiChooser->GetFrameItem()) {
         GraphicItem* item = m_ChiChooser->GetFrameItem();

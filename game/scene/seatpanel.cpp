@@ -23,6 +23,9 @@ constexpr int32_t kCardInput[] = {2, 3, 7, 8, 11};
 constexpr int32_t kMoveLevel = 7;
 // The top of the own hand above its anchor: the top edge of a column's fourth card.
 constexpr int32_t kHandTop = 30 * 3 + kCardHeight / 2;
+// A side seat's first row of discards stands this far above its anchor: its foot clears the
+// hand, also a hand raised above four melds.
+constexpr int32_t kSideDiscardLift = 123;
 
 int32_t Max0(int32_t v)
 {
@@ -182,17 +185,30 @@ SeatPoint CSeatPanel::GetCardPosition(const CCardSprite* card) const
     }
 }
 
+// The discards lie in rows, each card 30 pixels behind the one before so that its index shows.
+// The own seat's rows of four rise from its hand at the screen's right. The other seats keep
+// theirs in the room above and beside their hands, clear of their melds and of the middle of
+// the table (the pile, the clock, the claim frame), also late in a round and on a narrow
+// table: the side seats' rows of three rise from above their hands into the top corners, the
+// top seat's run down left of its card in play.
 SeatPoint CSeatPanel::GetDiscardPosition(int32_t r) const
 {
     const SeatPoint a = GetAnchor();
     const int32_t W = GetScreenWidth();
     switch (m_ViewSeat) {
     case 3: return SeatPoint{W - 42 - 32 * (r % 4), a.y - 30 * (r / 4)};
-    case 0: return SeatPoint{a.x + 139 + 32 * (r / 8), a.y - 100 + 30 * (r % 8)};
-    case 1: return SeatPoint{W - 64 - 32 * (r % 4), a.y - 30 * (r / 4)};
-    case 2: return SeatPoint{a.x - 157 - 32 * (r / 8), a.y + 30 * (r % 8)};
+    case 0: return SeatPoint{a.x + 10 + 32 * (r % 3), a.y - kSideDiscardLift - 30 * (r / 3)};
+    case 1: return SeatPoint{a.x - 83 - 32 * (r % 3), a.y + 30 * (r / 3)};
+    case 2: return SeatPoint{a.x + 15 - 32 * (r % 3), a.y - kSideDiscardLift - 30 * (r / 3)};
     default: return a;
     }
+}
+
+// Rows that rise put each later card behind the one before, rows that run down in front of it:
+// the index at the top of every card stays in sight.
+int32_t CSeatPanel::DiscardZ(int32_t r) const
+{
+    return m_ViewSeat == 1 ? r + 100 : 100 - r;
 }
 
 SeatPoint CSeatPanel::GetInPlayPosition() const
@@ -726,7 +742,7 @@ void CSeatPanel::Layout(int32_t stop)
         case kCardDiscarded:
             SetLook(card, kNoColour, 1.0);
             item->SetAngle(0.0);
-            item->SetZ(base + (m_ViewSeat == 3 ? 100 - r : r + 100));
+            item->SetZ(base + DiscardZ(r));
             item->Refresh();
             card->MoveCard(p.x, p.y, kMoveGlideToo, 30, 0);
             break;
@@ -735,8 +751,9 @@ void CSeatPanel::Layout(int32_t stop)
             PlaceNow(card, p, (m_ViewSeat == 3 || m_ViewSeat == 1) ? 90.0 : 0.0, base + 10000);
             break;
         case kCardShown:
+            // As the settlement snapped it: a hand shown at the end lies over the discards.
             SetLook(card, kNoColour, 1.0);
-            PlaceNow(card, p, m_Angle, base + r - k + 50);
+            PlaceNow(card, p, m_Angle, base + 4 * r + 104 - k);
             break;
         default: break;
         }
@@ -767,7 +784,7 @@ void CSeatPanel::SnapCards(bool shown)
             z = base + r - k + 50;
         } else if (card->m_State == kCardDiscarded) {
             angle = shown ? 0.0 : (m_ViewSeat == 3 ? m_Angle : m_Angle + 90);
-            z = base + (m_ViewSeat == 3 ? 100 - r : r + 100);
+            z = base + DiscardZ(r);
         } else if (card->m_State == kCardInPlay) {
             angle = m_Angle + 90;
             z = base + 10000;

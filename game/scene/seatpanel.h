@@ -206,6 +206,7 @@ private:
     std::vector<CCardSprite*> CardsInState(int32_t state) const;
     void PlaceMark(PictureItem* mark, int32_t raise, int32_t show);
     void PlacePoints();
+    int32_t DiscardZ(int32_t row) const;
     int32_t PanelZ() const;
     bool IsDiscardControl(int32_t controlId) const;
 

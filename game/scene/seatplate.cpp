@@ -174,7 +174,12 @@ SeatPoint CSeatPanel::GetMarkPosition() const
 void CSeatPanel::ShowReadyMark()
 {
     if (!m_ReadyMark) return;
-    const SeatPoint p = m_ViewSeat == 3 ? SeatPoint{GetScreenWidth() / 2, GetScreenHeight() - 160} : GetAnchor();
+    // The side seats' marks stand above their plates: at the anchor they would lie under the
+    // hands shown at the round's end.
+    SeatPoint p = GetAnchor();
+    if (m_ViewSeat == 3) p = SeatPoint{GetScreenWidth() / 2, GetScreenHeight() - 160};
+    else if (m_ViewSeat == 0) p = SeatPoint{32, GetMarkPosition().y - 37};
+    else if (m_ViewSeat == 2) p = SeatPoint{GetScreenWidth() - 32, GetMarkPosition().y - 37};
     m_ReadyMark->MoveTo(p.x, p.y);
     m_ReadyMark->Show();
     m_ReadyMark->Refresh();

@@ -723,9 +723,9 @@ SCRIPT
 wait {server} mark dealt within=20000
 sleep 1500
 shot {work}\deal.bmp
-move 520 441
+move 520 454
 sleep 300
-click 520 441
+click 520 454
 wait {server} mark opened within=5000
 sleep 800
 dblclick 408 622
@@ -760,18 +760,18 @@ round_claims)
   play_round 60 <<'ACT'
 wait {server} mark peng offered within=20000
 sleep 1200
-move 588 441
+move 588 454
 sleep 300
-click 588 441
+click 588 454
 wait {server} mark peng made within=5000
 sleep 1500
 shot {work}\peng.bmp
 dblclick 408 622
 wait {server} mark chi offered within=40000
 sleep 1200
-move 546 441
+move 546 454
 sleep 300
-click 546 441
+click 546 454
 sleep 1000
 shot {work}\chooser.bmp
 move 176 200
@@ -803,9 +803,9 @@ round_hu)
   play_round 60 <<'ACT'
 wait {server} mark claim offered within=20000
 sleep 1200
-move 630 441
+move 630 454
 sleep 300
-click 630 441
+click 630 454
 wait {server} mark settled within=10000
 sleep 6000
 shot {work}\settled.bmp
@@ -939,9 +939,9 @@ round_resync)
   play_round 50 <<'ACT'
 wait {server} mark dealt within=20000
 sleep 1500
-move 520 441
+move 520 454
 sleep 300
-click 520 441
+click 520 454
 sleep 1500
 dblclick 408 622
 wait {server} mark rebuilt within=10000
@@ -976,9 +976,9 @@ dblclick 408 622
 wait {server} referee chair 2 plays card within=5000
 wait {server} referee offers chair 2 peng within=30000
 sleep 1200
-move 588 441
+move 588 454
 sleep 300
-click 588 441
+click 588 454
 wait {server} referee chair 2 claims 229025 within=5000
 sleep 1200
 dblclick 408 622

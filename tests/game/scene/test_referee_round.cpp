@@ -21,6 +21,7 @@
 #include "game/gamerequests.h"
 #include "game/gamewire_layout.h"
 #include "testbed/server/referee/robot.h"
+#include "tests/game/scene/layout_boxes.h"
 #include "tests/game/scene/scene_fixture.h"
 #include "tests/game/scene/scene_referee.h"
 
@@ -59,7 +60,7 @@ protected:
             m_think[c] = std::make_unique<ThinkingOutput>(m_links[c], Clock, 700, kDealMs);
             m_robots[c] = std::make_unique<RobotPlayer>(c, app.users[c].userId, kRoom, kTable, seed, *m_think[c]);
         }
-        Start(1024, 768, false);
+        Start(m_width, m_height, false);
         scene->realRestore = true;
         scene->OnGlobalInit();
         scene->OnGameStart();
@@ -355,6 +356,58 @@ protected:
         }
     }
 
+    // At every rest what a player must see lies apart, as the layout's test has it at the
+    // fullest state, here with the cards real rounds lay: the claim frame, the auto-play banner
+    // and the own chat bubble where the table put them, the index at the top of the user's
+    // cards, the side seats' melds and discards, which also keep off the pile and the clock.
+    void CheckLayout()
+    {
+        if (AnyCardMoving() || m_layoutFaults >= 5) return;
+        std::vector<Box> sideMelds, sideDiscards, sideHands, ownIndex, ownCards, others, middle;
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* card = scene->GetCard(i);
+            GraphicItem* item = card ? card->GetPicture() : nullptr;
+            if (!item || !item->visible) continue;
+            const bool side = card->m_ViewSeat == 0 || card->m_ViewSeat == 2, own = card->m_ViewSeat == 3;
+            const Box box{"card " + std::to_string(card->m_CardId) + " (state " + std::to_string(card->m_State) +
+                              ", seat " + std::to_string(card->m_ViewSeat) + ")",
+                          ItemRect(item)};
+            switch (card->m_State) {
+            case kCardFree: middle.push_back(box); break;
+            case kCardInHand:
+                // The user's columns; while the deal lays the cards in a row there are none yet.
+                if (own && scene->m_WaitState != kWaitHeading)
+                    ownIndex.push_back({box.name, IndexStrip(SeatPoint{item->GetX(), item->GetY()})});
+                else (side ? sideHands : others).push_back(box);
+                break;
+            case kCardInMeld: (side ? sideMelds : own ? ownCards : others).push_back(box); break;
+            case kCardDiscarded: (side ? sideDiscards : own ? ownCards : others).push_back(box); break;
+            case kCardInPlay:
+                if (own) ownCards.push_back(box);
+                break;
+            default: break;
+            }
+        }
+        middle.push_back({"clock", ItemRect(scene->m_ClockFace)});
+        std::vector<Box> claim = One("claim frame", ItemRect(scene->m_ClaimFrame->GetFrameItem()));
+        std::vector<Box> banner = One("auto-play banner", ItemRect(scene->m_AutoPlayBanner));
+        int32_t b[4];
+        scene->GetChatBubbleRect(3, b);
+        std::vector<Box> bubble = One("own chat bubble", RectI{b[0], b[1], b[2], b[3]});
+        std::vector<std::string> found;
+        auto check = [&](const std::vector<Box>& a, const std::vector<Box>& c) {
+            for (const std::string& o : Overlaps(a, c)) found.push_back(o);
+        };
+        for (const auto* other : {&claim, &sideMelds, &sideDiscards, &ownIndex, &bubble}) check(banner, *other);
+        for (const auto* other : {&sideMelds, &sideDiscards, &ownIndex, &bubble, &ownCards}) check(claim, *other);
+        for (const auto* other : {&ownIndex, &sideMelds, &sideDiscards}) check(bubble, *other);
+        for (const auto* other : {&sideMelds, &sideHands, &middle, &others, &ownCards}) check(sideDiscards, *other);
+        for (const std::string& o : found) {
+            if (++m_layoutFaults > 5) break;
+            ADD_FAILURE() << "round " << m_roundsStarted << " on " << m_width << " x " << m_height << ": " << o;
+        }
+    }
+
     // The melds the settlement box lists for a chair, as it reads the player record: the first
     // five entries that are neither empty nor a 吃, by card index; none for a 天胡.
     std::vector<int32_t> ListedMelds(int32_t chair) const
@@ -404,6 +457,7 @@ protected:
             Act();
             Advance(150);
             CheckMelds();
+            CheckLayout();
         }
         return false;
     }
@@ -490,6 +544,7 @@ protected:
             Act();
             Advance(150);
             CheckMelds();
+            CheckLayout();
         }
         Advance(6000);  // the last settlement box
         return m_table->Finished();
@@ -527,7 +582,8 @@ protected:
     int32_t m_result = 0, m_sequence = 0, m_requests = 0, m_refusedOwn = 0;
     int32_t m_refereePoints[4] = {};
     int32_t m_roundsStarted = 0, m_roundsEnded = 0, m_continued = 0;
-    int32_t m_meldFaults = 0;
+    int32_t m_meldFaults = 0, m_layoutFaults = 0;
+    int32_t m_width = 1024, m_height = 768;
     CardId m_chiTried = -1;
     size_t m_resyncsDone = 0;
     Actions m_actions;
@@ -557,6 +613,14 @@ TEST_F(RefereeRoundTest, ThreeGamesOfOneSeed)
 TEST_F(RefereeRoundTest, ThreeGamesOfAnother)
 {
     PlayThreeGames(11);
+}
+
+// The table the demo shows on a 1024 x 768 screen: narrow, and as low as the layout goes.
+TEST_F(RefereeRoundTest, ThreeGamesOnTheTableOfASmallScreen)
+{
+    m_width = 786;
+    m_height = 721;
+    PlayThreeGames(5);
 }
 
 // Seed 5 deals the user three 一 (0, 10, 30), laid as a 坎 when the round opens, and a pair of

@@ -245,9 +245,13 @@ TEST_F(CardTest, PositionsByStateAndSeat)
         {1, kCardInMeld, 1, 2, 0, 0, 2, 512 + 184 - 32, 95 + 60},
         {2, kCardInMeld, 1, 2, 0, 0, 2, 897 - 60, S + 120 - 32},
         {3, kCardDiscarded, 5, 0, 0, 0, 0, 1024 - 42 - 32, 673 - 30},
-        {0, kCardDiscarded, 9, 0, 0, 0, 0, 127 + 139 + 32, S - 100 + 30},
-        {1, kCardDiscarded, 6, 0, 0, 0, 0, 1024 - 64 - 64, 95 - 30},
-        {2, kCardDiscarded, 9, 0, 0, 0, 0, 897 - 157 - 32, S + 30},
+        // The others' discards in rows of three: the side seats' rising above their hands, the
+        // top seat's running down left of its card in play.
+        {0, kCardDiscarded, 0, 0, 0, 0, 0, 127 + 10, S - 123},
+        {0, kCardDiscarded, 10, 0, 0, 0, 0, 127 + 10 + 32, S - 123 - 90},
+        {1, kCardDiscarded, 5, 0, 0, 0, 0, 512 - 83 - 64, 95 + 30},
+        {2, kCardDiscarded, 0, 0, 0, 0, 0, 897 + 15, S - 123},
+        {2, kCardDiscarded, 10, 0, 0, 0, 0, 897 + 15 - 32, S - 123 - 90},
         {3, kCardInPlay, 0, 0, 0, 0, 0, 512, 673 - 152},
         {0, kCardInPlay, 0, 0, 0, 0, 0, 127 + 118, S},
         {1, kCardInPlay, 0, 0, 0, 0, 0, 512, 95 + 83},

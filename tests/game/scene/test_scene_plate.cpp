@@ -223,12 +223,21 @@ TEST_F(PlateTest, BankerOfflineAndAutoPlayMarks)
     EXPECT_EQ(frames.size(), 2u);
 }
 
-TEST_F(PlateTest, ReadyMarkAtTheTableForTheOwnSeatAndAtTheAnchorElsewhere)
+TEST_F(PlateTest, ReadyMarkAtTheTableForTheOwnSeatAboveTheSidePlatesAndAtTheTopAnchor)
 {
     Start();
     OwnSeat()->ShowReadyMark();
     EXPECT_EQ(OwnSeat()->m_ReadyMark->GetX(), 512);
     EXPECT_EQ(OwnSeat()->m_ReadyMark->GetY(), 768 - 160);
+    for (int32_t view : {0, 2}) {
+        CSeatPanel* side = SeatAt(view);
+        side->ShowReadyMark();
+        EXPECT_TRUE(side->m_ReadyMark->visible);
+        // Above the plate, which stands 200 high at the side.
+        EXPECT_LE(side->m_ReadyMark->GetBottom(), side->BoundItem()->GetY() - 100) << view;
+        EXPECT_GE(side->m_ReadyMark->GetLeft(), 0) << view;
+        EXPECT_LE(side->m_ReadyMark->GetRight(), 1024) << view;
+    }
     SeatAt(1)->ShowReadyMark();
     EXPECT_EQ(SeatAt(1)->m_ReadyMark->GetY(), SeatAt(1)->GetAnchor().y);
     SeatAt(1)->HideReadyMark();

@@ -2,6 +2,8 @@
 // the table layout for several screen sizes.
 #include "tests/game/scene/scene_fixture.h"
 
+#include <algorithm>
+
 #include "engine/controls/button_frame.h"
 #include "engine/controls/digit_display.h"
 #include "engine/controls/image_button.h"
@@ -213,7 +215,6 @@ TEST_F(SceneTest, TableLayoutPlacesEveryControlForTheScreenSize)
         EXPECT_EQ(view->GetBottom(), h);
         EXPECT_EQ(scene->m_Clock->GetAnchor()->GetX(), w / 2 + 50);
         EXPECT_EQ(scene->m_Clock->GetAnchor()->GetY(), h / 3 + 80);
-        EXPECT_EQ(scene->m_AutoPlayBanner->GetY(), h / 2 + 60);
         EXPECT_EQ(scene->m_WaitingPicture->GetY(), h / 2 + 60);
         EXPECT_EQ(scene->m_Seal->GetY(), h / 3 + 129);
         EXPECT_EQ(scene->m_RemainingPanel->GetY(), h / 3 - 23);
@@ -222,11 +223,17 @@ TEST_F(SceneTest, TableLayoutPlacesEveryControlForTheScreenSize)
         EXPECT_EQ(scene->m_Ornaments[2]->GetX(), 49);
         EXPECT_EQ(scene->m_BaseScorePanel->GetX(), 40);
         EXPECT_EQ(scene->m_BaseSilverPanel->GetY(), 50);
-        // The claim frame beside the own seat, the chooser left of it.
+        // The claim frame beside the own seat, above its hand, and below the right seat's first
+        // meld row on a low table; the auto-play banner above it; the chooser left of it.
         CSeatPanel* own = OwnSeat();
         GraphicItem* claim = scene->m_ClaimFrame->GetFrameItem();
         EXPECT_EQ(claim->GetX(), own->GetAnchor().x + (claim->GetWidth() + 126) / 2 + 20);
-        EXPECT_EQ(claim->GetY(), own->BoundItem()->GetTop() - (claim->GetHeight() + 1) / 2 - 231);
+        const int32_t meldFoot = SeatAt(2)->GetMeldPosition(0, 0).y + 16;
+        EXPECT_EQ(claim->GetY(), std::max(own->BoundItem()->GetTop() - (claim->GetHeight() + 1) / 2 - 231,
+                                          meldFoot + 2 + (claim->GetHeight() + 1) / 2));
+        GraphicItem* banner = scene->m_AutoPlayBanner;
+        EXPECT_EQ(banner->GetX(), w / 2);
+        EXPECT_EQ(banner->GetBottom(), claim->GetTop() - 2);
         GraphicItem* chooser = scene->m_ChiChooser->GetFrameItem();
         EXPECT_EQ(chooser->GetX(), claim->GetLeft() - 10 - chooser->GetWidth() / 2);
         // Free cards fanned two pixels apart.
@@ -304,8 +311,10 @@ TEST_F(SceneTest, ChatBubbleRectanglesFollowTheScreen)
     EXPECT_EQ(r[3] - r[1], 144);
     scene->GetChatBubbleRect(2, r);
     EXPECT_EQ(r[0], 1024 - 126);
+    // The user's own: left of the widest hand, over the own melds.
     scene->GetChatBubbleRect(3, r);
-    EXPECT_EQ(r[1], 900 - 256);
+    EXPECT_EQ(r[1], 900 - 177);
+    EXPECT_EQ(r[2], 512 - 164);
 }
 
 }  // namespace
