@@ -3,10 +3,11 @@
 # by the game's rules with three robot players; the stand-in hall under Wine starts dovi.exe as the
 # fourth player (chair 2) with its command-line record, and a synthetic user sits at it: it presses
 # the start key, leaves the plays to the client (a short clock: when it runs out the client plays
-# for the user), takes a screenshot of the table during each round and of each settlement box,
-# clicks 继续 for the next round and, after the last, closes the client; the hall receives its exit
-# report. The screenshots lie in build/windows/demo/shots/. Runs on an Xvfb of its own when there is
-# no display, and shows what each side did.
+# for the user), takes screenshots (the whole window before the first round and during each, the
+# table during each round and at each settlement box), clicks 继续 for the next round and, after
+# the last, closes the client; the hall receives its exit report. The screenshots lie in
+# build/windows/demo/shots/. Runs on an Xvfb of its own when there is no display, and shows what
+# each side did.
 #
 # DOVI_DEMO_ROUNDS: how many rounds (default 2); DOVI_DEMO_SEED: which deals (default 11).
 # DOVI_DEMO_ROUND: a round script instead (testbed/demo.round, testbed/gamescript/cases/*.round),
@@ -73,11 +74,13 @@ else
   steps=$(
     echo "wait {client} entered the table within=30000"
     echo "sleep 1500"
+    echo "frameshot {work}\\shots\\window.bmp"
     echo "key 32"
     for ((k = 1; k <= rounds; ++k)); do
       echo "wait {server} referee game $k banker within=60000"
       echo "sleep 9000"
       echo "shot {work}\\shots\\round-$k-play.bmp"
+      echo "frameshot {work}\\shots\\round-$k-window.bmp"
       echo "wait {server} referee game $k ends within=240000"
       echo "sleep 8000"
       echo "shot {work}\\shots\\round-$k-settled.bmp"

@@ -94,18 +94,31 @@ void CGamePlayerView::FitColumns()
     // Room for the vertical scroll bar is kept whether or not it shows now: rows come and go.
     const bool bar = (::GetWindowLongA(m_List.m_hWnd, GWL_STYLE) & WS_VSCROLL) != 0;
     const int32_t available = list.right - (bar ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-    // No column narrower than its title (the first also holds the portrait).
-    std::vector<int32_t> widths, titles;
+    // No column narrower than its title and its widest cell (the first also holds the portrait).
+    auto textWidth = [this](const char* text) {
+        return static_cast<int32_t>(m_List.SendMessage(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text)));
+    };
+    const int rows = static_cast<int>(m_List.SendMessage(LVM_GETITEMCOUNT));
+    std::vector<int32_t> widths, least;
     for (const ColumnEntry& c : ParseColumnLayout(m_List.m_strColumnSpec)) {
+        int32_t need = textWidth(c.title.c_str()) + 16;
+        for (int row = 0; row < rows; ++row) {
+            char text[260] = {};
+            LVITEMA item = {};
+            item.iSubItem = static_cast<int>(widths.size());
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            m_List.SendMessage(LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            const int32_t cell = text[0] ? textWidth(text) + 12 : 0;
+            if (cell > need) need = cell;
+        }
         widths.push_back(c.width);
-        const LRESULT text =
-            m_List.SendMessage(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(c.title.c_str()));
-        titles.push_back(static_cast<int32_t>(text) + 20);
+        least.push_back(need);
     }
     int iconWidth = 0, iconHeight = 0;
     HIMAGELIST images = reinterpret_cast<HIMAGELIST>(m_List.SendMessage(LVM_GETIMAGELIST, LVSIL_SMALL));
-    if (!titles.empty() && images && ImageList_GetIconSize(images, &iconWidth, &iconHeight)) titles[0] += iconWidth;
-    const std::vector<int32_t> fitted = FitColumnWidths(widths, titles, available);
+    if (!least.empty() && images && ImageList_GetIconSize(images, &iconWidth, &iconHeight)) least[0] += iconWidth + 4;
+    const std::vector<int32_t> fitted = FitColumnWidths(widths, least, available);
     for (size_t i = 0; i < fitted.size(); ++i)
         m_List.SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(fitted[i], 0));
 }
@@ -189,6 +202,7 @@ void CGamePlayerView::AddUserRow(const GameUserInfo& record)
     SetCellText(row, kColumnScore, cells.score);
     SetCellText(row, kColumnSilver, cells.silver);
     if (cells.looker) SetCellText(row, kColumnWatched, cells.watched);
+    FitColumns();
 }
 
 void CGamePlayerView::RemoveUserRow(const GameUserInfo& record)
@@ -220,6 +234,7 @@ void CGamePlayerView::UpdateScores(const uint8_t* record, int32_t length)
             SetRowValues(row, RecordReader(user->levelText, sizeof user->levelText).Text(0, 16), user->score,
                          user->silver);
     }
+    FitColumns();
 }
 
 void CGamePlayerView::UpdateAfterRound(const uint8_t* record, int32_t length)
@@ -236,6 +251,7 @@ void CGamePlayerView::UpdateAfterRound(const uint8_t* record, int32_t length)
         int row = player.userId ? FindUserRow(player.userId) : -1;
         if (row >= 0) SetRowValues(row, u.levelText, u.score, u.silver);
     }
+    FitColumns();
 }
 
 void CGamePlayerView::RebuildPlayerRows()

@@ -58,7 +58,8 @@ public:
 
     // The row of the user id, -1 when none; the user id of a row, 0 when none.
     // The columns narrowed to the list's width where they are wider together (all but the
-    // watched player's column in view), from the widths of the column specification.
+    // watched player's column in view, none narrower than its title and cells), from the widths
+    // of the column specification; again whenever rows change.
     void FitColumns();
     int FindUserRow(int32_t userId);
     int32_t RowUserId(int row);

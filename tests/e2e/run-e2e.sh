@@ -1592,7 +1592,6 @@ for n in (1, 2, 3):
     info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
     open("%s/%d.bmp" % (sys.argv[1], n), "wb").write(head + info + pixels)
 PY
-  [ -d "$build/skins" ] && ln -s "$build/skins" "$work/hall/skins"
   start_server --version 3.4 --notify-case chat,chat-forged,chat-face,chat-long,system,system-link,call \
     --after-chat score,looker-leave
   run_hall "$(player_cmd)" --looker-arrives --timeout 30 --close-after-enter 6000 \

@@ -297,3 +297,30 @@ TEST_F(GamePanesTest, TheButtonPaneInTheSkinsLookAndWithoutIt)
     EXPECT_EQ(dressed.Count(RGB(255, 255, 0), spare.left, spare.top, spare.right, spare.bottom), 0);
     skin->UnloadSkin();
 }
+
+TEST_F(GamePanesTest, ThePlayerListFitsItsPaneSoThatOnlyTheWatchedPlayerLiesBeyond)
+{
+    // A pane of 240 pixels, as on a screen of 1024: name, level, score and silver in view, each
+    // at least as wide as its title and its cells.
+    ::MoveWindow(players->m_hWnd, 400, 0, 240, 300, TRUE);
+    Pump(30);
+    CGameListCtrl& list = players->m_List;
+    RECT client;
+    ::GetClientRect(list.m_hWnd, &client);
+    auto width = [&](int column) { return static_cast<int>(list.SendMessage(LVM_GETCOLUMNWIDTH, column)); };
+    auto text = [&](const char* t) {
+        return static_cast<int>(list.SendMessage(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(t)));
+    };
+    int front = 0;
+    for (int c = 0; c < 4; ++c) front += width(c);
+    EXPECT_LE(front, client.right);
+    EXPECT_GE(front, client.right - GetSystemMetrics(SM_CXVSCROLL) - 2);
+    const char* titles[4] = {"用户名", "级别", "积分", "银子"};
+    for (int c = 0; c < 4; ++c) EXPECT_GE(width(c), text(titles[c]) + 12) << titles[c];
+    EXPECT_GE(width(0), text("旁观甲") + 12);  // the longest name of the rows
+    // A wide pane keeps the widths of the column specification.
+    ::MoveWindow(players->m_hWnd, 400, 0, 600, 300, TRUE);
+    Pump(30);
+    EXPECT_EQ(width(0), 140);
+    EXPECT_EQ(width(4), 100);
+}
