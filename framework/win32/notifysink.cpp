@@ -97,7 +97,7 @@ int CGameNotifySink::OnNotify(int32_t code, const uint8_t* data, int32_t length)
         if (!data)
             ZelLog::Printf("notification %d dropped: it came without a record, and %s needs one", code, row->name);
         else
-            ZelLog::Printf("notification %d of %d bytes dropped: %s needs %d", code, length, row->name, row->minimum);
+            ZelLog::Printf("notification %d of %d bytes dropped: %s reads %d", code, length, row->name, row->minimum);
         return 0;
     }
     if (LogAllows(kLogHandledNotice)) ZelLog::Printf("notification %d of %d bytes to %s", code, length, row->name);

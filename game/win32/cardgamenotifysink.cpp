@@ -88,20 +88,19 @@ int CCardGameNotifySink::Refuse(int32_t code, int32_t length, NoticeCheck check)
 
 int CCardGameNotifySink::OnPlayerQuit(const uint8_t* data, int32_t length)
 {
-    // Read first: a record that does not say who left ends nothing (the table stays as it is).
-    PlayerQuitNotice n;
-    const NoticeCheck check = ReadPlayerQuit(RecordReader(data, static_cast<size_t>(length)), &n);
-    if (check != NoticeCheck::Ok) {
-        if (LogAllows(kLogRefusedNotice))
-            ZelLog::Printf("notification 211000 of %d bytes dropped: %s (the chair that left is at offset 4); "
-                           "the game goes on",
-                           length, NoticeCheckText(check));
-        return 0;
-    }
     CGameNotifySink::OnPlayerQuit(data, length);
     CCardGameApp* app = GetCardGameApp();
     HWND main = app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
     if (main) ::SetForegroundWindow(main);
+    PlayerQuitNotice n;
+    const NoticeCheck check = ReadPlayerQuit(RecordReader(data, static_cast<size_t>(length)), &n);
+    if (check != NoticeCheck::Ok) {
+        if (LogAllows(kLogRefusedNotice))
+            ZelLog::Printf("notification 211000 of %d bytes: the game is over, but no notice of who left: %s (the "
+                           "chair is at offset 4)",
+                           length, NoticeCheckText(check));
+        return 0;
+    }
     const std::string name = app->GetChairDisplayName(n.chair);
     char text[256];
     if (n.forced)

@@ -106,18 +106,33 @@ class EngineHostWindow : public EngineHostServices {
     }
   }
 
-  // Pumps until the engine has no timed action left and its last frame is painted (at least
-  // `minimum` ms, at most `limit` ms); true when it settled.
-  bool PumpUntilSettled(uint32_t minimum, uint32_t limit) {
+  // Pumps until `done` holds (checked between slices of 20 ms), at most `limit` ms; true when it
+  // held. The limit only catches a hang: a loaded machine takes as long as it takes.
+  template <class Done>
+  bool PumpUntil(Done done, uint32_t limit) {
     const DWORD start = GetTickCount();
-    PumpFor(minimum);
-    while (!m_destroyed && m_system->GetCore()->GetActionCount() != 0) {
+    while (!m_destroyed && !done()) {
       if (GetTickCount() - start >= limit) return false;
       PumpFor(20);
     }
-    // One more due frame draws and paints the final state.
-    PumpFor(100);
     return !m_destroyed;
+  }
+
+  // Nothing left to show: no timed action and no message for the engine, and the window owes no
+  // paint (the frame that ran the last step drew it; its paint was the last thing pending).
+  bool Settled() const {
+    EngineCore* core = m_system->GetCore();
+    return core->GetActionCount() == 0 && core->GetMessageCount() == 0 && core->GetPendingCount() == 0 &&
+           !GetUpdateRect(m_window, nullptr, FALSE);
+  }
+
+  // Pumps for at least `minimum` ms, then until the scene has settled (at most `limit` ms in all);
+  // true when it settled.
+  bool PumpUntilSettled(uint32_t minimum, uint32_t limit) {
+    const DWORD start = GetTickCount();
+    PumpFor(minimum);
+    const DWORD spent = GetTickCount() - start;
+    return PumpUntil([this] { return Settled(); }, spent < limit ? limit - spent : 0);
   }
 
   // The client area as it is on the screen: 32-bit pixels 0x00RRGGBB, rows top first.

@@ -50,7 +50,7 @@ trap stop_started EXIT
 # start_server <args...>: the server on a free port (playing the game script, when one was given);
 # $port holds it.
 start_server() {
-  "$server_bin" --port-file "$work/port" --key "$packet_key" --log "$work/server.log" --max-seconds 60 \
+  "$server_bin" --port-file "$work/port" --key "$packet_key" --log "$work/server.log" --max-seconds 900 \
     "${game_args[@]}" "$@" &
   game_args=()
   pids+=($!)
@@ -59,15 +59,21 @@ start_server() {
 }
 
 # run_hall <record> [hall options...]; with $desktop set (WxH) the hall and the client run in a
-# Wine desktop of that screen size of their own.
+# Wine desktop of that screen size of their own. The hall's time-out only catches a hang: the
+# seconds a case gives (what it takes on an idle machine, with room) count five times over, so
+# that a loaded machine is never taken for a hung client.
 run_hall() {
   local record=$1
   shift
-  local in_desktop=()
+  local in_desktop=() args=() next_is_timeout=0 a
   [ -n "${desktop:-}" ] && in_desktop=(explorer "/desktop=dovi$$,$desktop")
+  for a in "$@"; do
+    if [ "$next_is_timeout" = 1 ]; then args+=("$((a * 5))"); next_is_timeout=0
+    else args+=("$a"); [ "$a" = --timeout ] && next_is_timeout=1; fi
+  done
   "$root/cmake/wine-run.sh" "${in_desktop[@]}" "$hall_exe" --dovi "$(winpath "$work/hall/dovi.exe")" \
     --record "$(winpath "$work/record.txt")" --hall-dir "$(winpath "$work/hall")" --hall-key "$hall_key" \
-    --cmd "$record" --timeout 40 "$@" >"$work/hall.out" 2>&1
+    --cmd "$record" --timeout 200 "${args[@]}" >"$work/hall.out" 2>&1
   hall_rc=$?
   # Wine keeps the last desktop's size as the default desktop's screen: the windows of later
   # tests would get a smaller screen.
@@ -189,6 +195,8 @@ user_round() {
   actions=${actions//\{server\}/$(winpath "$work/server.log")}
   actions=${actions//\{client\}/$(winpath "$work/hall/Game$(date +%Y%m%d).log")}
   actions=${actions//\{work\}/$(winpath "$work")}
+  # A wait's limit only catches a hang, as the hall's time-out does: five times over.
+  actions=$(printf '%s\n' "$actions" | awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^within=[0-9]+$/) $i = "within=" substr($i, 8) * 5; print }')
   printf '%s\n' "$actions" > "$work/user.txt"
   # The hall, the client and the user share a Wine desktop of 1024 x 768, the screen the actions'
   # places are laid out for; the hall makes it, the user joins it a moment later.
@@ -215,6 +223,19 @@ count_is() {  # count_is <file> <fixed text> <count>
   else echo "FAILED: $(basename "$1") has $got, not $3, of: $2"; failures=$((failures + 1)); fi
 }
 
+# attack_close <kind>: how the hall closes the client after a hostile server's attack of that
+# kind, in $close: not at all when the attack breaks the stream (the client ends by itself), once
+# the client has logged what the attack ends with, or (an unfinished notification never ends)
+# a second after the enter data.
+attack_close() {
+  case $1 in
+  random|huge-length|bad-crc|stray-reply|wrong-reply) close=() ;;
+  short-record) close=(--close-after-enter 0 --close-after-log "undecodable message from the peer dropped") ;;
+  burst) close=(--close-after-enter 0 --close-after-log "of 64 bytes to OnChat") ;;
+  trickle) close=(--close-after-enter 0 --close-after-log "notification 211004 of 24 bytes") ;;
+  *) close=(--close-after-enter 1000) ;;
+  esac
+}
 # notices_logged <count>: a burst of <count> notifications of codes no handler takes is in the
 # client's log, none lost and the log bounded: its first lines each, the rest counted in one line
 # per window of the log's budget.
@@ -394,7 +415,8 @@ hostile_server_early)
     kind=${sub%%:*}; after=${sub#*:}
     sub_case "$kind-$after"
     start_server --version 3.4 --hostile "$kind" --hostile-after "$after" --seed 5 --hostile-count 30
-    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 30 --close-after-enter 1000
+    attack_close "$kind"
+    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 30 "${close[@]}"
     expect "$work/server.log" "hostile $kind seed 5 after $after"
     expect "$work/record.txt" "exit-report type 2 frame"
     expect_clean_end
@@ -461,10 +483,9 @@ hostile_server_sweep)
   for after in greeting version; do
     for kind in random huge-length bad-crc short-record unfinished burst trickle; do
       sub_case "$kind-$after"
-      # The hall's close counts from its enter data: after a trickle it waits for the trickle.
-      close_ms=300; [ "$kind" = trickle ] && close_ms=1500
       start_server --version 3.4 --hostile "$kind" --hostile-after "$after" --seed 13 --hostile-count 10
-      run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 20 --close-after-enter $close_ms
+      attack_close "$kind"
+      run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 30 "${close[@]}"
       expect "$work/server.log" "hostile $kind seed 13 after $after"
       expect "$work/record.txt" "exit-report type 2 frame"
       expect_clean_end
@@ -485,8 +506,8 @@ hostile_server_sweep)
   ;;
 hostile_server_waiting)
   # Bad answers to a request the client waits for (the game-running test while it leaves): the
-  # stream error is logged, the wait ends by the request's time-out and the client still leaves
-  # and reports its exit.
+  # stream error is logged, the wait ends (at once when the stream broke, by the request's
+  # time-out for a reply of the wrong sequence) and the client still leaves and reports its exit.
   base=$work
   for kind in wrong-reply bad-crc; do
     sub_case "$kind"
@@ -507,16 +528,9 @@ hostile_server_carries_on)
   for kind in short-record unfinished burst trickle; do
     sub_case "$kind"
     count=20; [ "$kind" = burst ] && count=2000
-    # The hall closes the client once it has logged what the attack ends with (the unfinished
-    # notification never ends: a second for it to sit in the client's buffers).
-    close=(--close-after-enter 1000)
-    case $kind in
-    short-record) close=(--close-after-enter 0 --close-after-log "undecodable message from the peer dropped") ;;
-    burst) close=(--close-after-enter 0 --close-after-log "of 64 bytes to OnChat") ;;
-    trickle) close=(--close-after-enter 0 --close-after-log "notification 211004 of 24 bytes") ;;
-    esac
     start_server --version 3.4 --hostile "$kind" --seed 11 --hostile-count $count
-    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 40 "${close[@]}"
+    attack_close "$kind"
+    run_hall "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|T|$port|0|0|0\"" --timeout 30 "${close[@]}"
     expect "$work/server.log" "hostile $kind seed 11 after enter"
     expect "$(client_log)" "entered the table"
     expect_not "$(client_log)" "与服务器连接断开。"

@@ -598,16 +598,23 @@ int CZelConnection::PostNotice(int32_t code)
 
 int CZelConnection::OnError() { return PostNotice(ZEL_NOTICE_ERROR); }
 
-int CZelConnection::OnBrokenRead()
+int CZelConnection::OnBrokenRead(ZelPeer* peer)
 {
     ++m_brokenReads;
-    if (m_brokenReads <= kLoggedInARun)
+    int32_t awaited = 0;
+    if (peer && InterlockedCompareExchange(&m_replyWaits, 0, 0) > 0)
+        GetReplyState(&awaited, nullptr, peer);
+    if (m_brokenReads <= kLoggedInARun || awaited)
         ZelLog::Printf("broken frame stream from the peer: error notice posted");
-    if (m_brokenReads < kBrokenReadsToClose)
+    if (m_brokenReads < kBrokenReadsToClose && !awaited)
         return 0;
-    // The stream has stayed broken for read after read: nothing good can come of it any more.
-    // The connection stops reading and ends like one that the peer closed; the owner closes it.
-    ZelLog::Printf("the peer's frame stream stayed broken for %d reads: connection closed", m_brokenReads);
+    // The stream has stayed broken for read after read, or broke while a reply is awaited: nothing
+    // good can come of it any more. The connection stops reading and ends like one that the peer
+    // closed (a wait for the reply ends at once); the owner closes it.
+    if (awaited)
+        ZelLog::Printf("the peer's frame stream broke while its reply to %d was awaited: connection closed", awaited);
+    else
+        ZelLog::Printf("the peer's frame stream stayed broken for %d reads: connection closed", m_brokenReads);
     WSAAsyncSelect(m_socket, m_socketWindow, 0, 0);
     shutdown(m_socket, SD_BOTH);
     MarkPeerClosed();
@@ -651,7 +658,7 @@ int CZelConnection::OnRead()
                 if (n <= 0 || n > m_maxChunk + ZEL_FRAME_OVERHEAD)
                     in.Clear();
             }
-            return OnBrokenRead();
+            return OnBrokenRead(peer);
         }
     }
     if (m_brokenReads > kLoggedInARun)
@@ -871,6 +878,9 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
     if (Compose(message, chunks, m_maxChunk) < 0)
         return 0;
     const int32_t wantReply = context ? context[2] : 0;
+    // From the request's sending to the end of its wait a reply is awaited (a stream that breaks
+    // meanwhile ends the wait).
+    ZelBusyGuard waiting(wantReply ? &m_replyWaits : nullptr);
     // A late reply's signal is cleared by SendChunked, under the assembly lock.
     if (!SendChunked(chunks, wantReply ? 1 : 0, crcFlag, host, port))
         return 0;

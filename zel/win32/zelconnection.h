@@ -61,8 +61,17 @@ private:
 // Counts one running operation on an interlocked counter for its scope.
 class ZelBusyGuard {
 public:
-    explicit ZelBusyGuard(volatile LONG* counter) : m_counter(counter) { InterlockedIncrement(m_counter); }
-    ~ZelBusyGuard() { InterlockedDecrement(m_counter); }
+    // A null counter counts nothing.
+    explicit ZelBusyGuard(volatile LONG* counter) : m_counter(counter)
+    {
+        if (m_counter)
+            InterlockedIncrement(m_counter);
+    }
+    ~ZelBusyGuard()
+    {
+        if (m_counter)
+            InterlockedDecrement(m_counter);
+    }
     ZelBusyGuard(const ZelBusyGuard&) = delete;
     ZelBusyGuard& operator=(const ZelBusyGuard&) = delete;
 
@@ -151,10 +160,12 @@ public:
     virtual int DeliverReply(const uint8_t* bytes, int32_t length, ZelPeer* peer);
     virtual int OnError();
     virtual int OnClose();
-    // A read whose bytes could not be cut into frames: the error notice (the first few of a run
-    // logged); after kBrokenReadsToClose such reads in a row the connection stops reading and
-    // ends as if the peer had closed it. 0 when the caller posts the error notice.
-    virtual int OnBrokenRead();
+    // A read of the peer's whose bytes could not be cut into frames: the error notice (the first
+    // few of a run logged); after kBrokenReadsToClose such reads in a row, or at once while a
+    // request waits for the peer's reply (the reply may be among the broken bytes or stuck behind
+    // them, and its wait would only run out), the connection stops reading and ends as if the
+    // peer had closed it. 0 when the caller posts the error notice.
+    virtual int OnBrokenRead(ZelPeer* peer);
     // 1 once the peer has closed the connection (or it was ended for a stream that stayed
     // broken): requests are refused, and a wait for a reply ends at once.
     int PeerClosed();
@@ -218,6 +229,7 @@ private:
     ZelLock m_peerLock;
     ZelPeerMap m_peers;
     volatile LONG m_busy;
+    volatile LONG m_replyWaits = 0;  // requests sent that wait for their reply
     DWORD m_threadId;
 };
 

@@ -65,8 +65,11 @@ protected:
     Shot Capture(const char* name)
     {
         Shot shot;
+        // The whole screen drawn again and painted, however long a loaded machine takes.
+        const uint32_t drawn = host->FramesDrawn();
         scene->InvalidateScreen();
-        host->PumpFor(150);
+        EXPECT_TRUE(host->PumpUntil(
+            [&] { return host->FramesDrawn() > drawn && !GetUpdateRect(host->Window(), nullptr, FALSE); }, 120000));
         EXPECT_TRUE(host->Capture(&shot.pixels, &shot.w, &shot.h));
         // Kept for a look at the table (the demo shows the same).
         CreateDirectoryA((std::string(GetModuleFolder()) + "..\\scene-shots").c_str(), nullptr);
@@ -81,8 +84,8 @@ protected:
     }
     CSeatPanel* OwnSeat() { return scene->GetSeat(app.chair); }
     // Pumps until no card has moved for 200 ms (the table's own timed actions, such as the
-    // banner's colour cycle, never end), then long enough for a painted frame.
-    bool Settle(uint32_t limit = 10000)
+    // banner's colour cycle, never end); the limit only catches a hang. (Capture paints first.)
+    bool Settle(uint32_t limit = 120000)
     {
         const DWORD start = GetTickCount();
         DWORD quietSince = GetTickCount();
@@ -94,10 +97,7 @@ protected:
                 if (card && card->IsMoving()) moving = true;
             }
             if (moving) quietSince = GetTickCount();
-            if (GetTickCount() - quietSince >= 200) {
-                host->PumpFor(100);
-                return true;
-            }
+            if (GetTickCount() - quietSince >= 200) return true;
         }
         return false;
     }

@@ -114,7 +114,7 @@ public:
         std::lock_guard<std::mutex> l(m_lock);
         return m_received;
     }
-    bool WaitConnected(int ms = 5000)
+    bool WaitConnected(int ms = 30000)
     {
         for (int i = 0; i < ms / 10 && m_conn.load() == INVALID_SOCKET; ++i) Sleep(10);
         return m_conn.load() != INVALID_SOCKET;
@@ -223,7 +223,7 @@ struct Delivery {
 };
 
 // Waits for the next 0x7E9 message of this thread (thread messages and this thread's windows).
-inline bool WaitDelivery(Delivery& out, DWORD ms = 5000)
+inline bool WaitDelivery(Delivery& out, DWORD ms = 30000)
 {
     const DWORD start = GetTickCount();
     for (;;) {

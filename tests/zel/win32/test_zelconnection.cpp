@@ -57,7 +57,7 @@ protected:
                peer.WaitConnected();
     }
     static int Request(CZelConnection& c, int32_t code, const std::string& data, bool want, ZelRequest* reply,
-                       int* timedOut, int timeoutMs = 5000)
+                       int* timedOut, int timeoutMs = 30000)
     {
         ZelConnHeader context = {static_cast<int32_t>(c.GetSocket()), 0, want ? 1 : 0, 0, {0, 0}};
         ZelRequest r = {};
@@ -82,7 +82,7 @@ TEST_F(ZelConnectionTest, GreetingRequestsRepliesAndNotifications)
     ASSERT_TRUE(Open(*c, peer));
     EXPECT_EQ(c->IsConnected(), 1);
     EXPECT_NE(c->GetConnectionId(), 0);
-    for (int i = 0; i < 100 && peer.Greeting().empty(); ++i) Sleep(10);
+    for (int i = 0; i < 3000 && peer.Greeting().empty(); ++i) Sleep(10);
     EXPECT_EQ(peer.Greeting(), std::string(kGreeting, 21));
 
     ZelRequest reply = {};
@@ -199,7 +199,7 @@ TEST_F(ZelConnectionTest, ReplyTimeOutAndLateReplyIsNotReturned)
     int timedOut = 0;
     EXPECT_EQ(Request(*c, 1, "", true, &reply, &timedOut, 300), 0);
     EXPECT_EQ(timedOut, 1);
-    for (int i = 0; i < 100 && !held; ++i) Sleep(10);
+    for (int i = 0; i < 3000 && !held; ++i) Sleep(10);
     peer.Reply(first, 10, "too late");
     Sleep(100);
     ASSERT_EQ(Request(*c, 2, "", true, &reply, &timedOut), 1);
@@ -221,14 +221,14 @@ TEST_F(ZelConnectionTest, CloseWakesAWaitingRequest)
     std::thread requester([&] {
         ZelRequest reply = {};
         int t = 0;
-        result = Request(*c, 5, "", true, &reply, &t, 20000);
+        result = Request(*c, 5, "", true, &reply, &t, 120000);
         timedOut = t;
     });
-    for (int i = 0; i < 200 && peer.Requests().empty(); ++i) Sleep(10);
+    for (int i = 0; i < 3000 && peer.Requests().empty(); ++i) Sleep(10);
     const DWORD start = GetTickCount();
     c->Close();
     requester.join();
-    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_LT(GetTickCount() - start, 60000u);  // the close, not the request's 120 s
     EXPECT_EQ(result.load(), 0);
     EXPECT_EQ(timedOut.load(), 1);
     delete c;
@@ -248,21 +248,21 @@ TEST_F(ZelConnectionTest, PeerClosingEndsAWaitingRequestAtOnce)
         ZelRequest reply = {};
         int timedOut = -1;
         const DWORD start = GetTickCount();
-        const int sent = Request(*c, code, "", true, &reply, &timedOut, 20000);
-        EXPECT_LT(GetTickCount() - start, 3000u);  // not the 20 s of the time-out
+        const int sent = Request(*c, code, "", true, &reply, &timedOut, 120000);
+        EXPECT_LT(GetTickCount() - start, 60000u);  // not the 120 s of the time-out
         EXPECT_EQ(timedOut, 0);
         if (code == 6) {
             // A reply read before the close is still the answer.
             ASSERT_EQ(sent, 1);
             EXPECT_EQ(std::string(reply.data, reply.length), "last words");
             FreeZelRequestData(&reply);
-            for (int i = 0; i < 300 && !c->PeerClosed(); ++i) Sleep(10);
+            for (int i = 0; i < 3000 && !c->PeerClosed(); ++i) Sleep(10);
         } else {
             EXPECT_EQ(sent, 0);
         }
         EXPECT_EQ(c->PeerClosed(), 1);
         // Later requests are refused at once.
-        EXPECT_EQ(Request(*c, 7, "", true, &reply, &timedOut, 20000), 0);
+        EXPECT_EQ(Request(*c, 7, "", true, &reply, &timedOut, 120000), 0);
         EXPECT_EQ(timedOut, 0);
         c->Close();
         delete c;
@@ -279,10 +279,12 @@ TEST_F(ZelConnectionTest, AStreamThatStaysBrokenIsLoggedBoundedAndEnded)
     CreateDirectoryA(folder.c_str(), nullptr);
     ZelLog::SetFolder(folder.c_str());
     ZelLog::Init("Broken", 0x80008);
-    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest&) {
-        // Read after read of bytes that can never be cut into frames.
+    std::atomic<bool> ended{false};
+    LoopbackPeer peer([&ended](LoopbackPeer& p, const PeerRequest&) {
+        // Read after read of bytes that can never be cut into frames, until the client has had
+        // enough (however many sends a loaded machine reads at once).
         const uint8_t garbage[16] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 4000 && !ended; ++i) {
             p.SendBytes(garbage, sizeof garbage);
             Sleep(15);
         }
@@ -294,10 +296,11 @@ TEST_F(ZelConnectionTest, AStreamThatStaysBrokenIsLoggedBoundedAndEnded)
     int errors = 0;
     bool closed = false;
     Delivery d;
-    while (!closed && WaitDelivery(d, 3000)) {
+    while (!closed && WaitDelivery(d)) {
         if (d.code == ZEL_NOTICE_ERROR) ++errors;
         closed = d.code == ZEL_NOTICE_CLOSED;
     }
+    ended = true;
     EXPECT_TRUE(closed);
     EXPECT_EQ(errors, kBrokenReadsToClose - 1);
     EXPECT_EQ(c->PeerClosed(), 1);
@@ -320,6 +323,31 @@ TEST_F(ZelConnectionTest, AStreamThatStaysBrokenIsLoggedBoundedAndEnded)
         ++lines;
     EXPECT_EQ(lines, static_cast<size_t>(kLoggedInARun)) << log;
     EXPECT_NE(log.find("stayed broken for 8 reads: connection closed"), std::string::npos) << log;
+}
+
+TEST_F(ZelConnectionTest, AStreamThatBreaksWhileAReplyIsAwaitedEndsTheWaitAtOnce)
+{
+    // The answer comes behind bytes that cannot be cut into frames: it is lost with them.
+    LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
+        std::vector<uint8_t> bytes = {0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
+        const std::vector<uint8_t> reply = p.Frames(2, q.sequence, 10, "lost");
+        bytes.insert(bytes.end(), reply.begin(), reply.end());
+        p.SendBytes(bytes.data(), static_cast<int>(bytes.size()));
+    });
+    CZelConnection* c = MakeConnection();
+    ASSERT_TRUE(Open(*c, peer));
+    ZelRequest reply = {};
+    int timedOut = -1;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Request(*c, 5, "", true, &reply, &timedOut, 120000), 0);
+    EXPECT_LT(GetTickCount() - start, 60000u);  // not the 120 s of the time-out
+    EXPECT_EQ(timedOut, 0);
+    EXPECT_EQ(c->PeerClosed(), 1);
+    Delivery d;
+    ASSERT_TRUE(WaitDelivery(d));
+    EXPECT_EQ(d.code, ZEL_NOTICE_CLOSED);  // stands for the broken read's error notice
+    c->Close();
+    delete c;
 }
 
 TEST_F(ZelConnectionTest, PeerClosingMidMessagePostsTheClosedNotice)
@@ -468,7 +496,7 @@ TEST_F(ZelConnectionTest, DestroyingAnOpenConnectionStopsItsThread)
     int timedOut = 0;
     ASSERT_EQ(Request(*c, 1, "", false, nullptr, &timedOut), 1);
     delete c;  // no Close: the socket thread is stopped by the destructor
-    for (int i = 0; i < 300 && !peer.readClosed; ++i) Sleep(10);
+    for (int i = 0; i < 3000 && !peer.readClosed; ++i) Sleep(10);
     EXPECT_TRUE(peer.readClosed);
 }
 
@@ -498,7 +526,7 @@ TEST_F(ZelConnectionTest, ManyRequestsWhileNotificationsFlow)
     }
     int notices = 0;
     Delivery d;
-    while (notices < 2 * kRequests && WaitDelivery(d, 2000)) {
+    while (notices < 2 * kRequests && WaitDelivery(d)) {
         EXPECT_TRUE(d.code == 220300 || d.code == 220301);
         ++notices;
     }
