@@ -81,6 +81,12 @@ else
       echo "sleep 9000"
       echo "shot {work}\\shots\\round-$k-play.bmp"
       echo "frameshot {work}\\shots\\round-$k-window.bmp"
+      # Once the client plays for the user (the clock ran out), the next claim the user is
+      # offered: the claim frame with the auto-play banner above it. A round without one goes on.
+      echo "wait {client} 游戏已进入托管状态 times=$k maybe within=60000"
+      echo "wait {server} referee offers chair 2 new maybe within=60000"
+      echo "sleep 1500"
+      echo "shot {work}\\shots\\round-$k-claim.bmp"
       echo "wait {server} referee game $k ends within=240000"
       echo "sleep 8000"
       echo "shot {work}\\shots\\round-$k-settled.bmp"

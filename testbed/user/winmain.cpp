@@ -3,9 +3,11 @@
 // Wine session, learns the client's frame from the hall's record, and acts on the largest window
 // inside the frame (the table view). Every action is a line of its own log.
 //
-//   wait FILE TEXT... [times=N] [within=MS]
+//   wait FILE TEXT... [times=N] [new] [maybe] [within=MS]
 //                                  until FILE holds TEXT (UTF-8 here; a GBK file is matched in
-//                                  GBK), N times when given (default once)
+//                                  GBK), N times when given (default once); with new, N times
+//                                  more than when the wait began; with maybe, a wait that runs
+//                                  out is logged and the actions go on
 //   sleep MS
 //   click X Y | dblclick X Y | rclick X Y     in the table view's client coordinates
 //   drag X1 Y1 X2 Y2 | rdrag X1 Y1 X2 Y2      press (left or right), move in steps, release
@@ -22,6 +24,7 @@
 // log line; the e2e case then fails on the line.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -80,12 +83,18 @@ size_t CountOf(const std::string& all, const std::string& text)
     return n;
 }
 
-// FILE holds TEXT at least `times` times.
-bool FileHas(const std::string& path, const std::string& text, size_t times)
+// How often FILE holds TEXT (as it stands or in the ANSI code page).
+size_t FileCount(const std::string& path, const std::string& text)
 {
     const std::string all = ReadFile(path);
     const std::string ansi = ToAnsi(text);
-    return CountOf(all, text) >= times || (ansi != text && CountOf(all, ansi) >= times);
+    return std::max(CountOf(all, text), ansi != text ? CountOf(all, ansi) : 0);
+}
+
+// FILE holds TEXT at least `times` times.
+bool FileHas(const std::string& path, const std::string& text, size_t times)
+{
+    return FileCount(path, text) >= times;
 }
 
 // The frame from the hall's record: "msg 0x9105 frame N".
@@ -250,12 +259,22 @@ bool Run(const std::string& actions, const std::string& record)
         auto arg = [&w](size_t i) { return i < w.size() ? atoi(w[i].c_str()) : 0; };
         if (op == "wait" && w.size() >= 3) {
             size_t times = 1;
-            if (w.size() > 3 && w.back().compare(0, 6, "times=") == 0) {
-                times = static_cast<size_t>(atoi(w.back().c_str() + 6));
-                w.pop_back();
+            bool maybe = false, fresh = false;
+            for (bool more = true; more && w.size() > 3;) {
+                more = false;
+                if (w.back() == "maybe" || w.back() == "new") {
+                    (w.back() == "maybe" ? maybe : fresh) = true;
+                    w.pop_back();
+                    more = true;
+                } else if (w.back().compare(0, 6, "times=") == 0) {
+                    times = static_cast<size_t>(atoi(w.back().c_str() + 6));
+                    w.pop_back();
+                    more = true;
+                }
             }
             std::string text;
             for (size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + w[i];
+            if (fresh) times += FileCount(w[1], text);
             int waited = 0;
             while (!FileHas(w[1], text, times) && waited < within) {
                 Sleep(50);
@@ -263,6 +282,7 @@ bool Run(const std::string& actions, const std::string& record)
             }
             if (waited >= within) {
                 Log("line %d: gave up waiting for \"%s\" after %d ms", number, text.c_str(), within);
+                if (maybe) continue;
                 return false;
             }
             Log("line %d: saw \"%s\"", number, text.c_str());
