@@ -5,11 +5,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/controls/button_frame.h"
 #include "engine/core/graphic_item.h"
+#include "engine/render/item_kinds.h"
 #include "engine/render/render_geometry.h"
+#include "game/scene/cardgamescene.h"
 #include "game/scene/cardsprite.h"
 #include "game/scene/seatpanel.h"
 
@@ -74,6 +78,45 @@ inline std::vector<std::string> Overlaps(const std::vector<Box>& a, const std::v
 inline std::vector<Box> One(const std::string& name, const RectI& r)
 {
     return {Box{name, r}};
+}
+
+// What a player must see on the table, in groups. The frames come from the scene as it laid them
+// out; the cards from the caller (the cards a round lays, or the places of the fullest state).
+struct TableBoxes {
+    std::vector<Box> claim, banner, bubble;  // the claim frame, the auto-play banner, the own bubble
+    std::vector<Box> ownIndex;               // the top of each card of the user's columns
+    std::vector<Box> ownCards;               // the user's melds, discards and card in play
+    std::vector<Box> sideMelds, sideDiscards, sideHands;
+    std::vector<Box> others;                 // the top seat's melds and discards
+    std::vector<Box> middle;                 // the pile and the clock
+};
+
+inline void AddFrames(CCardGameScene* scene, TableBoxes* t)
+{
+    t->claim = One("claim frame", ItemRect(scene->m_ClaimFrame->GetFrameItem()));
+    t->banner = One("auto-play banner", ItemRect(scene->m_AutoPlayBanner));
+    int32_t b[4];
+    scene->GetChatBubbleRect(3, b);
+    t->bubble = One("own chat bubble", RectI{b[0], b[1], b[2], b[3]});
+    t->middle.push_back({"clock", ItemRect(scene->m_ClockFace)});
+}
+
+// The pairs that must not overlap: the banner, the claim frame and the own bubble with each
+// other and with the user's columns and the side seats' melds and discards (the banner and the
+// claim frame also with the user's other cards); the side seats' discards also with the other
+// cards and the middle of the table.
+inline std::vector<std::string> TableOverlaps(const TableBoxes& t)
+{
+    std::vector<std::string> found;
+    auto check = [&](const std::vector<Box>& a, std::initializer_list<const std::vector<Box>*> others) {
+        for (const std::vector<Box>* b : others)
+            for (const std::string& o : Overlaps(a, *b)) found.push_back(o);
+    };
+    check(t.banner, {&t.claim, &t.sideMelds, &t.sideDiscards, &t.ownIndex, &t.bubble, &t.ownCards});
+    check(t.claim, {&t.sideMelds, &t.sideDiscards, &t.ownIndex, &t.bubble, &t.ownCards});
+    check(t.bubble, {&t.ownIndex, &t.sideMelds, &t.sideDiscards});
+    check(t.sideDiscards, {&t.sideMelds, &t.sideHands, &t.middle, &t.others, &t.ownCards});
+    return found;
 }
 
 }  // namespace scenetest

@@ -363,7 +363,7 @@ protected:
     void CheckLayout()
     {
         if (AnyCardMoving() || m_layoutFaults >= 5) return;
-        std::vector<Box> sideMelds, sideDiscards, sideHands, ownIndex, ownCards, others, middle;
+        TableBoxes t;
         for (int32_t i = 0; i < kCardCount; ++i) {
             CCardSprite* card = scene->GetCard(i);
             GraphicItem* item = card ? card->GetPicture() : nullptr;
@@ -373,36 +373,23 @@ protected:
                               ", seat " + std::to_string(card->m_ViewSeat) + ")",
                           ItemRect(item)};
             switch (card->m_State) {
-            case kCardFree: middle.push_back(box); break;
+            case kCardFree: t.middle.push_back(box); break;
             case kCardInHand:
                 // The user's columns; while the deal lays the cards in a row there are none yet.
                 if (own && scene->m_WaitState != kWaitHeading)
-                    ownIndex.push_back({box.name, IndexStrip(SeatPoint{item->GetX(), item->GetY()})});
-                else (side ? sideHands : others).push_back(box);
+                    t.ownIndex.push_back({box.name, IndexStrip(SeatPoint{item->GetX(), item->GetY()})});
+                else if (!own) (side ? t.sideHands : t.others).push_back(box);
                 break;
-            case kCardInMeld: (side ? sideMelds : own ? ownCards : others).push_back(box); break;
-            case kCardDiscarded: (side ? sideDiscards : own ? ownCards : others).push_back(box); break;
+            case kCardInMeld: (side ? t.sideMelds : own ? t.ownCards : t.others).push_back(box); break;
+            case kCardDiscarded: (side ? t.sideDiscards : own ? t.ownCards : t.others).push_back(box); break;
             case kCardInPlay:
-                if (own) ownCards.push_back(box);
+                if (own) t.ownCards.push_back(box);
                 break;
             default: break;
             }
         }
-        middle.push_back({"clock", ItemRect(scene->m_ClockFace)});
-        std::vector<Box> claim = One("claim frame", ItemRect(scene->m_ClaimFrame->GetFrameItem()));
-        std::vector<Box> banner = One("auto-play banner", ItemRect(scene->m_AutoPlayBanner));
-        int32_t b[4];
-        scene->GetChatBubbleRect(3, b);
-        std::vector<Box> bubble = One("own chat bubble", RectI{b[0], b[1], b[2], b[3]});
-        std::vector<std::string> found;
-        auto check = [&](const std::vector<Box>& a, const std::vector<Box>& c) {
-            for (const std::string& o : Overlaps(a, c)) found.push_back(o);
-        };
-        for (const auto* other : {&claim, &sideMelds, &sideDiscards, &ownIndex, &bubble}) check(banner, *other);
-        for (const auto* other : {&sideMelds, &sideDiscards, &ownIndex, &bubble, &ownCards}) check(claim, *other);
-        for (const auto* other : {&ownIndex, &sideMelds, &sideDiscards}) check(bubble, *other);
-        for (const auto* other : {&sideMelds, &sideHands, &middle, &others, &ownCards}) check(sideDiscards, *other);
-        for (const std::string& o : found) {
+        AddFrames(scene.get(), &t);
+        for (const std::string& o : TableOverlaps(t)) {
             if (++m_layoutFaults > 5) break;
             ADD_FAILURE() << "round " << m_roundsStarted << " on " << m_width << " x " << m_height << ": " << o;
         }

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/controls/button_frame.h"
-#include "engine/controls/digit_display.h"
 #include "tests/game/scene/layout_boxes.h"
 #include "tests/game/scene/scene_fixture.h"
 
@@ -60,53 +58,35 @@ TEST_F(LayoutTest, NothingAPlayerMustSeeLiesUnderAnotherThingAtTheFullestState)
     for (auto [w, h] : {std::pair<int32_t, int32_t>{786, 721}, {960, 720}, {1024, 768}, {1280, 1024}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         Start(w, h);
-        std::vector<Box> sideMelds, sideDiscards, sideHands;
-        Side(0, &sideMelds, &sideDiscards, &sideHands);
-        Side(2, &sideMelds, &sideDiscards, &sideHands);
+        TableBoxes t;
+        Side(0, &t.sideMelds, &t.sideDiscards, &t.sideHands);
+        Side(2, &t.sideMelds, &t.sideDiscards, &t.sideHands);
         // The user's hand of ten columns, four cards high: the top of each card shows its index.
         CSeatPanel* own = OwnSeat();
         own->m_ColumnCount = kColumns;
-        std::vector<Box> ownIndex, ownDiscards;
         for (int32_t r = 0; r < kColumns; ++r)
             for (int32_t k = 0; k < 4; ++k)
-                ownIndex.push_back({"own column " + std::to_string(r), IndexStrip(At(own, kCardInHand, r, k))});
+                t.ownIndex.push_back({"own column " + std::to_string(r), IndexStrip(At(own, kCardInHand, r, k))});
         own->m_ColumnCount = 0;
         for (int32_t r = 0; r < kDiscards; ++r)
-            ownDiscards.push_back({"own discard " + std::to_string(r), CardRect(own->GetDiscardPosition(r), 0)});
-        std::vector<Box> ownInPlay = One("own card in play", CardRect(own->GetInPlayPosition(), 90));
-        // The top seat's melds and discards, and the middle of the table: the pile and the clock.
+            t.ownCards.push_back({"own discard " + std::to_string(r), CardRect(own->GetDiscardPosition(r), 0)});
+        t.ownCards.push_back({"own card in play", CardRect(own->GetInPlayPosition(), 90)});
+        // The top seat's melds and discards, and the pile.
         CSeatPanel* top = SeatAt(1);
-        std::vector<Box> topCards, middle;
         for (int32_t r = 0; r < kMelds; ++r)
-            for (int32_t k = 0; k < 4; ++k) topCards.push_back({"top meld", CardRect(top->GetMeldPosition(r, k), 0)});
+            for (int32_t k = 0; k < 4; ++k) t.others.push_back({"top meld", CardRect(top->GetMeldPosition(r, k), 0)});
         for (int32_t r = 0; r < kDiscards; ++r)
-            topCards.push_back({"top discard " + std::to_string(r), CardRect(top->GetDiscardPosition(r), 0)});
+            t.others.push_back({"top discard " + std::to_string(r), CardRect(top->GetDiscardPosition(r), 0)});
         for (int32_t i = 0; i < kCardCount; ++i)
             if (scene->GetCard(i)->m_State == kCardFree)
-                middle.push_back({"pile", ItemRect(scene->GetCard(i)->GetPicture())});
-        middle.push_back({"clock", ItemRect(scene->m_ClockFace)});
-        // The frames and pictures as the table laid them out.
-        std::vector<Box> claim = One("claim frame", ItemRect(scene->m_ClaimFrame->GetFrameItem()));
-        std::vector<Box> banner = One("auto-play banner", ItemRect(scene->m_AutoPlayBanner));
-        int32_t b[4];
-        scene->GetChatBubbleRect(3, b);
-        std::vector<Box> bubble = One("own chat bubble", RectI{b[0], b[1], b[2], b[3]});
-        EXPECT_EQ(ItemRect(scene->m_ChatFrames[3]).left, b[0]);
-
-        std::vector<std::string> found;
-        auto check = [&](const std::vector<Box>& a, const std::vector<Box>& c) {
-            for (const std::string& o : Overlaps(a, c)) found.push_back(o);
-        };
-        for (const auto* other : {&claim, &sideMelds, &sideDiscards, &ownIndex, &bubble, &ownInPlay})
-            check(banner, *other);
-        for (const auto* other : {&sideMelds, &sideDiscards, &ownIndex, &bubble, &ownInPlay, &ownDiscards})
-            check(claim, *other);
-        for (const auto* other : {&ownIndex, &sideMelds, &sideDiscards}) check(bubble, *other);
-        for (const auto* other : {&sideMelds, &sideHands, &middle, &topCards, &ownDiscards})
-            check(sideDiscards, *other);
-        for (const std::string& o : found) ADD_FAILURE() << o;
+                t.middle.push_back({"pile", ItemRect(scene->GetCard(i)->GetPicture())});
+        // The frames and pictures as the table laid them out; the bubble's frame stands in its
+        // rectangle.
+        AddFrames(scene.get(), &t);
+        EXPECT_EQ(ItemRect(scene->m_ChatFrames[3]).left, t.bubble[0].r.left);
+        for (const std::string& o : TableOverlaps(t)) ADD_FAILURE() << o;
         // Everything of these on the screen.
-        for (const auto* boxes : {&claim, &banner, &bubble, &sideDiscards, &topCards}) {
+        for (const auto* boxes : {&t.claim, &t.banner, &t.bubble, &t.sideDiscards, &t.others}) {
             for (const Box& box : *boxes) {
                 EXPECT_GE(box.r.left, 0) << Text(box);
                 EXPECT_GE(box.r.top, 0) << Text(box);
