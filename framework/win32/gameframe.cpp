@@ -409,9 +409,9 @@ void CGameFrameWnd::OnNoticeDownloaded(NoticeDownloadBlock* block)
 
 namespace {
 
-// The skin library asks for the skin menu from inside this frame's own window procedure (its
-// caption button or system-menu item), so its rectangle lies on this thread's stack; a pointer
-// that another process posts lies elsewhere and is never read.
+// The skin library asks for the skin menu from inside this frame's own window procedure (for the
+// button on the frame's bar or the item of its system menu), so its rectangle lies on this
+// thread's stack; a pointer that another process posts lies elsewhere and is never read.
 bool OnThisThreadsStack(const void* block, size_t size)
 {
     // The stack is one reservation; a caller's frame lies above this one, in its used part.

@@ -1461,9 +1461,12 @@ hall_blocks)
   ;;
 close_table)
   # Closing decides by the close table: the running test (players only), the exit question, the
-  # random-seat leave that may refuse, the leave, the exit report.
+  # random-seat leave that may refuse, the leave, the exit report. The running games are rounds of
+  # a table whose least rounds are still to be played (not free to leave): the question is the
+  # deduction, or the refusal where leaving is forbidden.
   base=$work
   sub_case player-running-ok
+  table_store flags=0x1 leavefree=0
   start_server --version 3.4 --running
   run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1
   expect "$work/server.log" "request 201130"
@@ -1473,6 +1476,7 @@ close_table)
   expect_clean_end
   end_sub
   sub_case player-running-cancel
+  table_store flags=0x1 leavefree=0
   start_server --version 3.4 --running
   run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 2 --quit-after-enter 3000
   expect "$work/record.txt" "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？"
@@ -1482,6 +1486,7 @@ close_table)
   expect_not "$work/record.txt" "exit-report"
   end_sub
   sub_case player-running-forbidden
+  table_store flags=0x1 leavefree=0
   start_server --version 3.4 --running --running-flags 16384  # the running test's answer forbids leaving
   run_hall "$(player_cmd)" --timeout 20 --close-after-enter 500 --box-answer 1 --quit-after-enter 3000
   expect "$work/record.txt" "box 生命不息，战斗不止，请继续游戏。"
