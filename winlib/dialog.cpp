@@ -90,7 +90,9 @@ INT_PTR CALLBACK WinlibDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     if (!dlg) return FALSE;
     bool saved = dlg->m_defaulted;
     dlg->m_defaulted = false;
-    LRESULT r = dlg->Dispatch(message, wParam, lParam);
+    bool deleted = false;
+    LRESULT r = dlg->Dispatch(message, wParam, lParam, deleted);
+    if (deleted) return TRUE;  // the object went with its owner: handled, and nothing more of it
     bool defaulted = dlg->m_defaulted;
     dlg->m_defaulted = saved;
     if (message != WM_NCDESTROY && dlg->RunPendingNcDestroy())

@@ -73,10 +73,16 @@ static void RegisterLibraryClass()
     RegisterClassA(&wc);
 }
 
-CWnd::CWnd() : m_hWnd(nullptr), m_oldProc(nullptr), m_current(), m_dispatchDepth(0), m_pendingNcDestroy(false) {}
+CWnd::CWnd()
+    : m_hWnd(nullptr), m_oldProc(nullptr), m_current(), m_dispatchDepth(0), m_pendingNcDestroy(false),
+      m_running(nullptr)
+{
+}
 
 CWnd::~CWnd()
 {
+    for (RunningDispatch* d = m_running; d; d = d->outer)
+        d->deleted = true;
     if (!m_hWnd)
         return;
     HWND h = m_hWnd;
@@ -233,7 +239,7 @@ BOOL CWnd::WalkPreTranslateTree(MSG* msg)
     return FALSE;
 }
 
-LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool& deleted)
 {
     MSG saved = m_current;
     m_current.hwnd = m_hWnd;
@@ -241,7 +247,13 @@ LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     m_current.wParam = wParam;
     m_current.lParam = lParam;
     ++m_dispatchDepth;
+    RunningDispatch running = {m_running, false};
+    m_running = &running;
     LRESULT r = WindowProc(message, wParam, lParam);
+    deleted = running.deleted;
+    if (deleted)
+        return r;
+    m_running = running.outer;
     --m_dispatchDepth;
     m_current = saved;
     return r;
@@ -271,13 +283,17 @@ LRESULT CALLBACK WinlibWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     if (!wnd)
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    bool deleted = false;
     if (message != WM_NCDESTROY) {
-        LRESULT r = wnd->Dispatch(message, wParam, lParam);
-        wnd->RunPendingNcDestroy();
+        LRESULT r = wnd->Dispatch(message, wParam, lParam, deleted);
+        if (!deleted)
+            wnd->RunPendingNcDestroy();
         return r;
     }
     // Last message: let the previous procedure see it, detach, tell the thread, then the object.
-    LRESULT r = wnd->Dispatch(message, wParam, lParam);
+    LRESULT r = wnd->Dispatch(message, wParam, lParam, deleted);
+    if (deleted)
+        return r;
     wnd->DetachHandle();
     CWinThread* thread = AfxGetThread();
     if (thread && thread->m_pMainWnd == wnd) {

@@ -69,16 +69,26 @@ private:
     friend INT_PTR CALLBACK WinlibDlgProc(HWND, UINT, WPARAM, LPARAM);
     void AttachHandle(HWND hwnd);
     void DetachHandle();
-    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    // Runs WindowProc. `deleted` turns true when the object was deleted before the handler
+    // returned: a control that belongs to the object of a window its own click closed goes with
+    // that object, and then nothing may touch it after the handler.
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool& deleted);
     // The window's last message has been handled: PostNcDestroy now, or once the handler that is
     // still running for this object returns. Returns true when it was called now.
     bool NcDestroyDone();
     // After an outer handler of this object returned: a PostNcDestroy that waited for it.
     // Returns true when the object may be gone.
     bool RunPendingNcDestroy();
+    // One for each handler of this object still running, innermost first; the destructor marks
+    // them all.
+    struct RunningDispatch {
+        RunningDispatch* outer;
+        bool deleted;
+    };
     MSG m_current;
     int m_dispatchDepth;
     bool m_pendingNcDestroy;
+    RunningDispatch* m_running;
 };
 
 // Name of the library's window class (registered on first use, per process).

@@ -1,6 +1,9 @@
 // Threads, windows and dialog-less message dispatch of the class library.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 #include "winlib/dc.h"
 #include "winlib/winthread.h"
 #include "winlib/wnd.h"
@@ -159,4 +162,82 @@ TEST(WinlibWnd, DestroyedInsideItsOwnHandlerIsReleasedAfterIt)
     ASSERT_TRUE(w->CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     ::DestroyWindow(w->m_hWnd);
     EXPECT_EQ(deletions, 2);
+}
+
+namespace {
+
+// A window object that owns its child window's object, as a pane owns its buttons. The child's
+// handler closes the owner, whose object deletes itself, and the child with it, before that
+// handler has returned. The owner lives in a buffer of its own that its deletion clears, so that
+// anything written into the object after it (by the dispatch returning to the child) shows.
+class OwnedChild : public CWnd {
+public:
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override;
+};
+
+class ChildOwner : public CWnd {
+public:
+    static void* operator new(size_t size)
+    {
+        if (size > sizeof s_buffer) throw std::bad_alloc();
+        return s_buffer;
+    }
+    static void operator delete(void* p)
+    {
+        memset(p, 0, sizeof s_buffer);
+        ++s_deletions;
+    }
+    static bool Cleared()
+    {
+        for (unsigned char b : s_buffer)
+            if (b) return false;
+        return true;
+    }
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == WM_APP + 21) {
+            DestroyWindow();
+            return 3;
+        }
+        return CWnd::WindowProc(m, w, l);
+    }
+    void PostNcDestroy() override { delete this; }
+
+    OwnedChild child;
+    alignas(16) static unsigned char s_buffer[512];
+    static int s_deletions;
+};
+
+alignas(16) unsigned char ChildOwner::s_buffer[512];
+int ChildOwner::s_deletions = 0;
+
+LRESULT OwnedChild::WindowProc(UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_APP + 20) {
+        HWND owner = ::GetParent(m_hWnd);
+        if (w) ::SendMessageA(owner, WM_APP + 21, 0, 0);  // the owner closes itself in its handler
+        else ::DestroyWindow(owner);                       // the child closes the owner
+        return 7;  // the object is gone: nothing of it is touched from here on
+    }
+    return CWnd::WindowProc(m, w, l);
+}
+
+}  // namespace
+
+TEST(WinlibWnd, ChildDeletedWithItsOwnerInsideItsHandlerIsLeftAlone)
+{
+    for (WPARAM throughOwner : {0, 1}) {
+        SCOPED_TRACE(throughOwner ? "the owner closes itself" : "the child closes the owner");
+        ChildOwner::s_deletions = 0;
+        ChildOwner* owner = new ChildOwner();
+        ASSERT_TRUE(owner->CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr));
+        HWND h = owner->m_hWnd;
+        ASSERT_TRUE(owner->child.CreateEx(0, nullptr, "", WS_CHILD, 0, 0, 5, 5, h, reinterpret_cast<HMENU>(1)));
+        HWND child = owner->child.m_hWnd;
+        EXPECT_EQ(SendMessageA(child, WM_APP + 20, throughOwner, 0), 7);
+        EXPECT_EQ(ChildOwner::s_deletions, 1);
+        EXPECT_TRUE(ChildOwner::Cleared());
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_FALSE(IsWindow(child));
+    }
 }
