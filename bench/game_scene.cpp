@@ -1,16 +1,26 @@
-// The table scene with the shipped skin at 1024 x 768, all 80 cards placed (the dealt table and
-// the rest of the pile): a whole frame next to a memcpy of the frame's bytes, and a frame in
-// which one card glides next to the whole frame, all measured in the same run.
+// The table scene as a player sees it: the shipped skin (made at build time) at 1024 x 768, the
+// dealt table of 79 cards (the other seats' hands and melds turned, 34 cards) with seat plates,
+// clock and panels, and the last card of the pile; each frame painted onto the window as the
+// host paints it (the parts of the device rectangle that the frame changed). Measured in the same
+// run:
+// - a whole frame of the table next to a memcpy of the frame's 3 MB, warm and cold (buffers not
+//   touched for 48 MB of copies: a frame of the table does not stay in the cache);
+// - a frame in which one card glides over the table next to the whole frame;
+// - frames in which 1 to 79 cards move, spread over the table, drawn with dirty rectangles next to
+//   the same moves redrawn in full (two tables in turn, each render timed on the thread's clock).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_ratio.h"
 #include "engine/controls/image_button.h"
 #include "engine/core/engine_clock.h"
 #include "engine/render/item_kinds.h"
+#include "engine/render/screen.h"
 #include "engine/render/screen_device.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/util/paths.h"
@@ -32,6 +42,8 @@ struct Table {
     CCardGameScene scene;
     HeadlessTarget window;
     CCardSprite* glider = nullptr;
+    std::vector<CCardSprite*> placed;  // the cards on the table, in the scene's order
+    std::vector<RectI> changed;
 
     Table()
     {
@@ -53,22 +65,42 @@ struct Table {
         scene.m_StartButton->Hide();
         scenetest::DealShowcase(&scene);
         for (int32_t i = 0; i < 100; ++i) Tick();
-        // A card of the pile glides back and forth over the table.
-        for (int32_t i = 0; i < kCardCount && !glider; ++i) {
-            if (scene.GetCard(i)->m_State == kCardFree) glider = scene.GetCard(i);
+        for (int32_t i = 0; i < kCardCount; ++i) {
+            CCardSprite* card = scene.GetCard(i);
+            // A card of the pile glides back and forth over the table.
+            if (card->m_State == kCardFree) {
+                if (!glider) glider = card;
+            } else {
+                placed.push_back(card);
+            }
         }
+        // Two frames: every turned picture has its kept form from then on.
+        Frame();
+        scene.InvalidateScreen();
+        Frame();
     }
     void Tick()
     {
         g_now += 30;
         scene.RunFrameTick();
     }
-    // One frame drawn and shown on the window.
+    // One frame drawn and painted as the host paints it: the window's update region is what the
+    // frame changed.
     void Frame()
     {
         g_now += 30;
-        scene.Render();
+        if (scene.Render() < 0) return;
+        scene.TakeChangedDeviceRects(&changed);
+        window.paintClip = changed;
         scene.Paint(&window);
+        window.paintClip.clear();
+    }
+    // Turned and unturned: how many of the table's cards are drawn turned.
+    int32_t Turned() const
+    {
+        int32_t n = 0;
+        for (const CCardSprite* card : placed) n += card->GetPicture()->placement.angle != 0.0;
+        return n;
     }
 };
 
@@ -86,6 +118,8 @@ void BM_FullTableFrame(benchmark::State& state)
         t.Frame();
         benchmark::DoNotOptimize(t.window.bits.data());
     }
+    state.counters["cards"] = double(t.placed.size());
+    state.counters["turned"] = double(t.Turned());
 }
 BENCHMARK(BM_FullTableFrame)->Unit(benchmark::kMicrosecond);
 
@@ -105,9 +139,11 @@ void BM_OneCardGliding(benchmark::State& state)
 }
 BENCHMARK(BM_OneCardGliding)->Unit(benchmark::kMicrosecond);
 
+constexpr size_t kFrameBytes = size_t(kW) * kH * 4;
+
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    std::vector<uint8_t> from(size_t(kW) * kH * 4, 0x5A), to(from.size());
+    std::vector<uint8_t> from(kFrameBytes, 0x5A), to(from.size());
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::DoNotOptimize(to.data());
@@ -116,12 +152,89 @@ void BM_MemcpyFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
+// Each copy between two of 16 frames that the last 7 copies (42 MB, more than the last-level
+// cache) did not touch.
+void BM_MemcpyFrameCold(benchmark::State& state)
+{
+    constexpr size_t kFrames = 16;
+    std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(kFrameBytes, 0x5A));
+    size_t next = 0;
+    for (auto _ : state) {
+        std::memcpy(frames[next + 1].data(), frames[next].data(), kFrameBytes);
+        benchmark::DoNotOptimize(frames[next + 1].data());
+        benchmark::ClobberMemory();
+        next = (next + 2) % kFrames;
+    }
+}
+BENCHMARK(BM_MemcpyFrameCold)->Unit(benchmark::kMicrosecond);
+
+uint64_t ThreadCpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+// N of the table's cards move a few pixels each frame, every (79 / N)-th card, on two tables
+// alike: each frame one of them is drawn with dirty rectangles and the other in full, the two
+// swapping their ways and their order every frame, so that neither table nor order (which finds
+// the other's bytes in the cache) favours one way. Taken in turn, both see the same load of a
+// shared machine.
+void BM_CardsMove(benchmark::State& state)
+{
+    static Table* tables[2] = {new Table, new Table};
+    const size_t moving = size_t(state.range(0));
+    uint64_t ns[2] = {0, 0};  // dirty, full
+    uint32_t step = 0;
+    for (auto _ : state) {
+        const int32_t dx = (step & 1) ? -3 : 3, dy = (step & 1) ? 2 : -2;
+        for (Table* t : tables) {
+            for (size_t i = 0; i < moving; ++i) {
+                GraphicItem* card = t->placed[i * t->placed.size() / moving]->GetPicture();
+                card->MoveBy(dx, dy);
+                card->Refresh();
+            }
+        }
+        // Frame k: table k & 1 is the dirty one; bit 1 says which goes first.
+        const int dirtyTable = int(step & 1), firstWay = int((step >> 1) & 1);
+        for (int k = 0; k < 2; ++k) {
+            const int way = k ^ firstWay;  // 0 dirty, 1 full
+            Table* t = tables[way == 0 ? dirtyTable : 1 - dirtyTable];
+            t->scene.SetFullRedraw(way);
+            const uint64_t t0 = ThreadCpuNs();
+            t->Frame();
+            ns[way] += ThreadCpuNs() - t0;
+        }
+        ++step;
+    }
+    state.counters["dirty_ns"] = benchmark::Counter(double(ns[0]), benchmark::Counter::kAvgIterations);
+    state.counters["full_ns"] = benchmark::Counter(double(ns[1]), benchmark::Counter::kAvgIterations);
+}
+constexpr int kMoving[] = {1, 2, 4, 8, 12, 16, 20, 30, 40, 60, 79};
+BENCHMARK(BM_CardsMove)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int n : kMoving) b->Arg(n);
+    })
+    ->Unit(benchmark::kMicrosecond);
+
+std::vector<benchratio::Goal> Goals()
+{
+    std::vector<benchratio::Goal> goals = {
+        {"BM_FullTableFrame", "BM_MemcpyFrameCold", 5.0, "whole table frame, 79 cards, 34 turned / cold memcpy"},
+        {"BM_FullTableFrame", "BM_MemcpyFrame", 0.0, "whole table frame / warm memcpy of the frame"},
+        {"BM_OneCardGliding", "BM_FullTableFrame", 0.05, "one card gliding, changed parts painted / whole frame"},
+    };
+    for (int n : kMoving) {
+        const std::string name = "BM_CardsMove/" + std::to_string(n);
+        goals.push_back({name + ":dirty_ns", name + ":full_ns", 1.0,
+                         std::to_string(n) + " cards move: dirty / full redraw (in turn)"});
+    }
+    return goals;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return benchratio::Main(
-        argc, argv,
-        {{"BM_FullTableFrame", "BM_MemcpyFrame", 60.0, "whole 1024x768 table, 80 cards / memcpy of the frame"},
-         {"BM_OneCardGliding", "BM_FullTableFrame", 0.25, "one card gliding / whole table frame"}});
+    return benchratio::Main(argc, argv, Goals());
 }

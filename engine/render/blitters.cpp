@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/graphic_item.h"
+#include "engine/render/blit_forms.h"
 #include "engine/render/blit_simd.h"
 #include "engine/resource/image_record.h"
 #include "engine/util/gamelog.h"
@@ -592,16 +593,6 @@ struct ScaledCopy {
   ~ScaledCopy() { FreeScaledCopy(bytes); }
 };
 
-void BuildPalette(const ImageRecord* image, uint32_t table[256]) {
-  uint32_t count = image->paletteCount;
-  if (count == 0 && (image->flags & kImageOwnPalette)) count = 256;
-  if (count > 256) count = 256;
-  const uint8_t* p = image->palette;
-  for (uint32_t i = 0; i < count; ++i, p += 3)
-    table[i] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  for (uint32_t i = count; i < 256; ++i) table[i] = 0xFF000000u;
-}
-
 // The clip rectangle of a draw: the item's own clip or the destination, within the caller's.
 bool DrawClip(const SurfaceView& dest, const ItemPlacement& P, const RectI* extra, RectI* out) {
   *out = (P.drawFlags & kDrawClip) ? ItemClipRect(dest, P) : RectI{0, 0, dest.width, dest.height};
@@ -624,8 +615,10 @@ bool VisibleCells(int32_t x0, int32_t y0, int32_t w, int32_t h, const RectI& cli
   return true;
 }
 
+}  // namespace
+
 // The full-strength alpha rule over engine pixels, pixel by pixel (the reference of RowRgbAlpha).
-void AlphaRowScalar(uint32_t* dst, const uint8_t* src, int32_t n) {
+void blitforms::BlendRowScalar(uint32_t* dst, const uint8_t* src, int32_t n) {
   const AlphaRule<false, false, false, 1> rule{255, 0, 0};
   for (int32_t i = 0; i < n; ++i, src += 4) {
     const uint32_t v = Load32(src);
@@ -633,210 +626,53 @@ void AlphaRowScalar(uint32_t* dst, const uint8_t* src, int32_t n) {
   }
 }
 
-}  // namespace
+namespace {
 
-// ---- the frame's shared work
-// ---------------------------------------------------------------------
+enum FormUse { kNoForm, kUnrotatedForm, kTurnedForm };
 
-struct BlitFrame::Impl {
-  struct Palette {
-    uint64_t serial = 0;
-    uint32_t colours[256];
-  };
-  enum RunKind : uint8_t { kSkip, kOpaque, kPartial };
-  struct Run {
-    uint16_t start, length;
-    RunKind kind;
-  };
-  // An indexed image in engine pixels: `expanded` holds colour and alpha (0 for the transparent
-  // index, 255 without alpha plane), and each row its runs.
-  struct Form {
-    const uint8_t* pixels = nullptr;
-    uint32_t pixelBytes = 0, colourKey = 0, flags = 0;
-    uint16_t width = 0, height = 0, frameCount = 0, paletteCount = 0;
-    const uint8_t* palette = nullptr;
-    int32_t strip = 0;
-    std::vector<uint8_t> sourceCopy, paletteCopy;
-    std::vector<uint32_t> expanded;
-    std::vector<Run> runs;
-    std::vector<uint32_t> rowStart;
-    uint64_t checked = 0, used = 0;
-    size_t Bytes() const {
-      return sourceCopy.size() + paletteCopy.size() + (expanded.size() + rowStart.size()) * 4 +
-             runs.size() * sizeof(Run);
-    }
-  };
+// Which kept form can stand for a draw. Forms stand for the plain variants at full strength
+// without matte and not inverted: unrotated ones for unscaled draws that are not limited to
+// opaque pixels, turned ones for the nearest rotation (scaled or not).
+FormUse FormUseOf(const ItemPlacement& P, double alpha, MatteColor matte, bool invert,
+                  bool unscaled, const BlitFrame* frame) {
+  if (!frame || !BlitFrame::FormsAllowed() || !IsFull(alpha) || HasMatte(matte) || invert)
+    return kNoForm;
+  if (P.angle == 0.0) return unscaled && !(P.drawFlags & kDrawOnOpaque) ? kUnrotatedForm : kNoForm;
+  return (P.drawFlags & kDrawSmooth) ? kNoForm : kTurnedForm;
+}
 
-  uint64_t serial = 1;
-  uint64_t builds = 0;
-  size_t bytes = 0;
-  std::unordered_map<const ImageRecord*, Palette> palettes;
-  std::unordered_map<const ImageRecord*, std::unique_ptr<Form>> forms;
+// A turned picture's kept form: looked up before the source is scaled, and when one is due,
+// made from the source as the variant samples it (scaled to the drawn size).
+struct TurnedForm {
+  BlitFrame* frame = nullptr;
+  blitforms::Form* form = nullptr;
+  double angle = 0.0;
 
-  // Forms are dropped after this many frames unused, and the oldest go when they hold more.
-  static constexpr uint64_t kUnusedFrames = 600;
-  static constexpr size_t kMaxBytes = size_t(64) << 20;
-
-  const Palette& PaletteOf(const ImageRecord* image) {
-    Palette& p = palettes[image];
-    if (p.serial != serial) {
-      BuildPalette(image, p.colours);
-      p.serial = serial;
-    }
-    return p;
-  }
-
-  static size_t PaletteBytes(const ImageRecord* image) {
-    uint32_t count = image->paletteCount;
-    if (count == 0 && (image->flags & kImageOwnPalette)) count = 256;
-    return size_t(std::min<uint32_t>(count, 256)) * 3;
-  }
-
-  static bool Matches(const Form& f, const ImageRecord* image, int32_t strip) {
-    if (f.pixels != image->pixels || f.pixelBytes != image->pixelBytes ||
-        f.colourKey != image->colourKey || f.flags != image->flags || f.width != image->width ||
-        f.height != image->height || f.frameCount != image->frameCount ||
-        f.palette != image->palette || f.paletteCount != image->paletteCount || f.strip != strip)
+  // True when the draw came from a kept form.
+  bool Find(BlitFrame* owner, const ImageRecord* image, int32_t strip, int32_t sx, int32_t sy,
+            int32_t w, int32_t h, const ItemPlacement& P, const BlitDest& d) {
+    bool make = false;
+    form = owner->impl()->Turned(image, strip, sx, sy, w, h, P.width, P.height, P.angle, &make);
+    if (!form) return false;
+    if (make) {
+      frame = owner;
+      angle = P.angle;
       return false;
-    return std::memcmp(f.sourceCopy.data(), image->pixels, f.sourceCopy.size()) == 0 &&
-           std::memcmp(f.paletteCopy.data(), image->palette, f.paletteCopy.size()) == 0;
+    }
+    Draw(d);
+    return true;
   }
-
-  void Build(Form& f, const ImageRecord* image, int32_t strip, const Palette& pal) {
-    const bool alphaPlane = (image->flags & kImageAlpha) != 0;
-    const size_t bpp = alphaPlane ? 2 : 1;
-    const size_t count = size_t(image->width) * size_t(strip);
-    f.pixels = image->pixels;
-    f.pixelBytes = image->pixelBytes;
-    f.colourKey = image->colourKey;
-    f.flags = image->flags;
-    f.width = image->width;
-    f.height = image->height;
-    f.frameCount = image->frameCount;
-    f.palette = image->palette;
-    f.paletteCount = image->paletteCount;
-    f.strip = strip;
-    f.sourceCopy.assign(image->pixels, image->pixels + count * bpp);
-    f.paletteCopy.assign(image->palette, image->palette + PaletteBytes(image));
-    f.expanded.assign(count, 0u);
-    f.runs.clear();
-    f.rowStart.assign(size_t(strip) + 1, 0u);
-    const uint32_t key = image->colourKey;
-    for (int32_t y = 0; y < strip; ++y) {
-      f.rowStart[size_t(y)] = uint32_t(f.runs.size());
-      for (int32_t x = 0; x < image->width; ++x) {
-        const size_t i = size_t(y) * image->width + size_t(x);
-        const uint32_t index = image->pixels[i * bpp];
-        const uint32_t a = alphaPlane ? image->pixels[i * bpp + 1] : 255u;
-        RunKind kind = kOpaque;
-        if (index == key || a == 0)
-          kind = kSkip;
-        else if (a != 255)
-          kind = kPartial;
-        if (kind != kSkip) f.expanded[i] = (pal.colours[index] & 0xFFFFFFu) | (a << 24);
-        if (!f.runs.empty() && f.runs.size() > f.rowStart[size_t(y)] &&
-            f.runs.back().kind == kind && f.runs.back().length < 0xFFFF) {
-          ++f.runs.back().length;
-        } else {
-          f.runs.push_back(Run{uint16_t(x), 1, kind});
-        }
-      }
-    }
-    f.rowStart[size_t(strip)] = uint32_t(f.runs.size());
-    ++builds;
+  // True when a form was due and the draw came from it.
+  bool Make(blitforms::Family family, const BlitSource& s, const BlitDest& d) {
+    if (!frame || !SourceFits(s)) return false;
+    frame->impl()->MakeTurned(form, family, s, angle);
+    Draw(d);
+    return true;
   }
-
-  // The checked form of the image, or null when a form does not pay for this draw (fewer drawn
-  // pixels than a quarter of the image, and not yet checked in this frame).
-  const Form* FormFor(const ImageRecord* image, int32_t strip, const Palette& pal, int64_t drawn) {
-    auto it = forms.find(image);
-    if (it != forms.end() && it->second->checked == serial) {
-      it->second->used = serial;
-      return it->second.get();
-    }
-    const int64_t size = int64_t(image->width) * strip;
-    if (drawn * 4 < size) return nullptr;
-    if (it == forms.end()) it = forms.emplace(image, std::make_unique<Form>()).first;
-    Form& f = *it->second;
-    if (!Matches(f, image, strip)) {
-      bytes -= std::min(bytes, f.Bytes());
-      Build(f, image, strip, pal);
-      bytes += f.Bytes();
-    }
-    f.checked = f.used = serial;
-    return &f;
-  }
-
-  void Trim() {
-    for (auto it = forms.begin(); it != forms.end();) {
-      if (it->second->used + kUnusedFrames < serial) {
-        bytes -= std::min(bytes, it->second->Bytes());
-        it = forms.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    while (bytes > kMaxBytes && !forms.empty()) {
-      auto oldest = forms.begin();
-      for (auto it = forms.begin(); it != forms.end(); ++it)
-        if (it->second->used < oldest->second->used) oldest = it;
-      bytes -= std::min(bytes, oldest->second->Bytes());
-      forms.erase(oldest);
-    }
-    if (palettes.size() > 4096) palettes.clear();
+  void Draw(const BlitDest& d) const {
+    blitforms::DrawForm(d, *form, RectI{0, 0, form->width, form->rows});
   }
 };
-
-namespace {
-bool g_formsAllowed = true;
-}  // namespace
-
-void BlitFrame::SetFormsAllowed(bool allowed) { g_formsAllowed = allowed; }
-BlitFrame::BlitFrame() : m_impl(new Impl()) {}
-BlitFrame::~BlitFrame() { delete m_impl; }
-void BlitFrame::Begin() { ++m_impl->serial; }
-void BlitFrame::End() { m_impl->Trim(); }
-size_t BlitFrame::KeptForms() const { return m_impl->forms.size(); }
-uint64_t BlitFrame::Builds() const { return m_impl->builds; }
-
-namespace {
-
-// Draws an unrotated, unscaled indexed image at full strength without matte from its form: the
-// opaque runs are copies, the partly transparent ones go through the alpha rule.
-void DrawForm(const BlitDest& d, const BlitSource& s, const BlitFrame::Impl::Form& f) {
-  using Impl = BlitFrame::Impl;
-  if (!DestFits(d) || !SourceFits(s)) return;
-  const RectI clip = DestClip(d);
-  const int64_t left = std::max<int64_t>(d.x0, clip.left);
-  const int64_t right = std::min<int64_t>(int64_t(d.x0) + s.w, clip.right);
-  const int64_t top = std::max<int64_t>(d.y0, clip.top);
-  const int64_t bottom = std::min<int64_t>(int64_t(d.y0) + s.h, clip.bottom);
-  if (left >= right || top >= bottom) return;
-  const bool simd = BlitSimdActive();
-  const int64_t u0 = s.sx + (left - d.x0), u1 = u0 + (right - left);
-  for (int64_t y = top; y < bottom; ++y) {
-    const size_t row = size_t(s.sy + (y - d.y0));
-    uint32_t* dst = d.pixels + size_t(y) * d.width + size_t(left) - size_t(u0);
-    const size_t base = row * f.width;
-    for (uint32_t r = f.rowStart[row]; r < f.rowStart[row + 1]; ++r) {
-      const Impl::Run& run = f.runs[r];
-      const int64_t a = std::max<int64_t>(run.start, u0),
-                    b = std::min<int64_t>(run.start + run.length, u1);
-      if (a >= b || run.kind == Impl::kSkip) continue;
-      const int32_t n = int32_t(b - a);
-      const uint32_t* pixels = f.expanded.data() + base + size_t(a);
-      if (run.kind == Impl::kOpaque) {
-        std::memcpy(dst + a, pixels, size_t(n) * 4);
-        continue;
-      }
-      const uint8_t* src = reinterpret_cast<const uint8_t*>(pixels);
-      if (simd)
-        RowRgbAlpha(dst + a, src, n);
-      else
-        AlphaRowScalar(dst + a, src, n);
-    }
-  }
-}
 
 void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* image,
                       int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t strip, double alpha,
@@ -854,7 +690,7 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
   if (shared)
     palette = shared->colours;
   else
-    BuildPalette(image, own);
+    blitforms::BuildPalette(image, own);
   const bool alphaPlane = (image->flags & kImageAlpha) != 0;
   const int32_t bpp = alphaPlane ? 2 : 1;
   const bool invert = (P->drawFlags & kDrawInvert) && (image->flags & kImageTransparent);
@@ -863,15 +699,18 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
   };
   BlitDest d{dest.pixels, box.left, box.top, dest.width, dest.height, clip};
   const bool unscaled = P->width == w && P->height == h;
-  if (shared && g_formsAllowed && unscaled && P->angle == 0.0 && !invert && IsFull(alpha) &&
-      !HasMatte(matte) && !(P->drawFlags & kDrawOnOpaque)) {
+  const FormUse use = FormUseOf(*P, alpha, matte, invert, unscaled, frame);
+  if (use == kUnrotatedForm) {
     int32_t i0, j0, pw, ph;
     if (!VisibleCells(box.left, box.top, w, h, clip, &i0, &j0, &pw, &ph)) return;
-    if (const auto* form = frame->impl()->FormFor(image, strip, *shared, int64_t(pw) * ph)) {
-      DrawForm(d, s, *form);
+    if (const auto* form =
+            frame->impl()->Unrotated(image, strip, sx, sy, w, h, palette, int64_t(pw) * ph)) {
+      blitforms::DrawForm(d, *form, RectI{0, 0, w, h});
       return;
     }
   }
+  TurnedForm turned;
+  if (use == kTurnedForm && turned.Find(frame, image, strip, sx, sy, w, h, *P, d)) return;
   ScaledCopy scaled;
   if (!unscaled) {
     if (P->angle == 0.0 && !invert) {
@@ -895,6 +734,7 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
                      image->colourKey, palette};
     }
   }
+  if (turned.Make(alphaPlane ? blitforms::kIndexedAlpha : blitforms::kIndexed, s, d)) return;
   if (invert) {
     // The inverted area is sampled over the bounding square, so it starts at its corner.
     const int32_t r = BoundingRadius(s.w, s.h);
@@ -941,8 +781,22 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
   const bool invert = (P->drawFlags & kDrawInvert) && (image->flags & kImageTransparent);
   BlitSource s{image->pixels, sx, sy, image->width, strip, w, h, image->colourKey, nullptr};
   BlitDest d{dest.pixels, x0, y0, dest.width, dest.height, clip};
+  const bool unscaled = P->width == w && P->height == h;
+  const FormUse use = FormUseOf(*P, alpha, matte, invert, unscaled, frame);
+  // An opaque picture without key is copied as it is: no form is quicker.
+  if (use == kUnrotatedForm && (image->flags & (kImageAlpha | kImageTransparent))) {
+    int32_t i0, j0, pw, ph;
+    if (!VisibleCells(x0, y0, w, h, clip, &i0, &j0, &pw, &ph)) return;
+    if (const auto* form =
+            frame->impl()->Unrotated(image, strip, sx, sy, w, h, nullptr, int64_t(pw) * ph)) {
+      blitforms::DrawForm(d, *form, RectI{0, 0, w, h});
+      return;
+    }
+  }
+  TurnedForm turned;
+  if (use == kTurnedForm && turned.Find(frame, image, strip, sx, sy, w, h, *P, d)) return;
   ScaledCopy scaled;
-  if (P->width != w || P->height != h) {
+  if (!unscaled) {
     if (P->width <= 0 || P->height <= 0) return;
     const uint32_t* pixels = reinterpret_cast<const uint32_t*>(image->pixels);
     if (P->angle == 0.0 && !invert) {
@@ -964,6 +818,9 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
                      image->colourKey, nullptr};
     }
   }
+  if (turned.Make((image->flags & kImageAlpha) ? blitforms::kRgbAlpha : blitforms::kRgbKeyed, s,
+                  d))
+    return;
   if (invert) {
     if (alpha == 0.0) return;
     const int32_t r = BoundingRadius(s.w, s.h);

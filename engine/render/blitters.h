@@ -44,16 +44,15 @@ struct BlitSource {
   const uint32_t* palette;
 };
 
-// What the screen's draws of one frame share. Images do not change while a frame is drawn, so
-// the palettes of indexed images are worked out once per frame, and an indexed image drawn
-// large gets an expanded form (engine pixels and runs of skipped, opaque and partly transparent
-// pixels per row) that is kept across frames and checked against the image's bytes and palette
-// before its first use in each frame; its opaque runs are copies, as an opaque pixel covers
-// whatever lies below it.
+// What the screen's draws share (engine/render/blit_forms.h): the palettes of indexed images,
+// worked out once a frame, and kept forms of pictures drawn at full strength without matte,
+// unrotated or turned, checked against the image's bytes and palette before their first use in
+// each frame. A form's opaque runs are copies, as an opaque pixel covers whatever lies below it.
 class BlitFrame {
  public:
   // Tests switch the expanded forms off to compare with the plain variants.
   static void SetFormsAllowed(bool allowed);
+  static bool FormsAllowed();
 
   BlitFrame();
   ~BlitFrame();

@@ -26,6 +26,10 @@ inline int32_t ClampToInt32(int64_t v) {
 }
 
 inline bool RectIsEmpty(const RectI& r) { return r.right <= r.left || r.bottom <= r.top; }
+// Pixels of the rectangle (0 when empty).
+inline int64_t RectArea(const RectI& r) {
+  return RectIsEmpty(r) ? 0 : (int64_t(r.right) - r.left) * (int64_t(r.bottom) - r.top);
+}
 inline bool PointInRect(const RectI& r, int32_t x, int32_t y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }

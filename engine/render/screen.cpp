@@ -56,7 +56,7 @@ void Screen::Resize(int32_t width, int32_t height) {
   else
     m_staging24.clear();
   m_backgroundFilled = false;
-  if (m_backgroundFlags & 1) DrawBackground(&m_background);
+  if (m_backgroundFlags & 1) DrawKeptBackground();
   // Nothing of a new buffer has reached the target yet: the next frame covers all of it.
   m_wholeFrame = true;
 }
@@ -100,7 +100,7 @@ int32_t Screen::SetBackgroundColor(uint32_t colour, uint32_t flags) {
   m_backgroundFlags = flags;
   m_backgroundColour = colour;
   m_backgroundMode = kBackgroundColour;
-  if (flags & 1) DrawBackground(&m_background);
+  if (flags & 1) DrawKeptBackground();
   InvalidateAll();
   return kScreenOk;
 }
@@ -121,7 +121,7 @@ int32_t Screen::SetBackgroundImage(uint32_t imageId, int32_t sx, int32_t sy, int
   m_backgroundFlags = flags;
   m_bgImageSet = 1;
   m_backgroundMode = kBackgroundImage;
-  if (flags & 1) DrawBackground(&m_background);
+  if (flags & 1) DrawKeptBackground();
   InvalidateAll();
   return kScreenOk;
 }
@@ -158,7 +158,8 @@ ItemPlacement Screen::WholeScreenPlacement() const {
   return p;
 }
 
-void Screen::FillRect(Surface* surface, ItemPlacement* p, uint32_t colour, const RectI* clip) {
+void Screen::FillRect(const SurfaceView& surface, ItemPlacement* p, uint32_t colour,
+                      const RectI* clip) {
   RectI box;
   if (p->angle == 0.0) {
     const int32_t left = p->screenX - (p->width + 1) / 2, top = p->screenY - (p->height + 1) / 2;
@@ -168,18 +169,19 @@ void Screen::FillRect(Surface* surface, ItemPlacement* p, uint32_t colour, const
     box = RectI{p->screenX - p->radius, p->screenY - p->radius, p->screenX + p->radius,
                 p->screenY + p->radius};
   }
-  if (!IntersectRects(&box, box, RectI{0, 0, surface->width, surface->height})) return;
+  if (!IntersectRects(&box, box, RectI{0, 0, surface.width, surface.height})) return;
   if (clip && !IntersectRects(&box, box, *clip)) return;
   FillArea(surface, box, ColorRefToPixel(colour));
 }
 
-void Screen::FillArea(Surface* surface, const RectI& area, uint32_t value) {
+void Screen::FillArea(const SurfaceView& surface, const RectI& area, uint32_t value) {
   RectI box;
-  if (!IntersectRects(&box, area, RectI{0, 0, surface->width, surface->height})) return;
+  if (!surface.pixels || !IntersectRects(&box, area, RectI{0, 0, surface.width, surface.height}))
+    return;
   const size_t w = static_cast<size_t>(box.right - box.left);
-  uint32_t* first = surface->Data() + static_cast<size_t>(box.top) * surface->width + box.left;
+  uint32_t* first = surface.pixels + static_cast<size_t>(box.top) * surface.width + box.left;
   FillPixels(first, value, w);
-  if (box.left == 0 && box.right == surface->width) {
+  if (box.left == 0 && box.right == surface.width) {
     // Whole rows are one block: it grows by copies of what is already filled.
     const size_t total = w * static_cast<size_t>(box.bottom - box.top);
     for (size_t done = w; done < total;) {
@@ -190,7 +192,7 @@ void Screen::FillArea(Surface* surface, const RectI& area, uint32_t value) {
     return;
   }
   for (int32_t y = box.top + 1; y < box.bottom; ++y) {
-    uint32_t* row = first + static_cast<size_t>(y - box.top) * surface->width;
+    uint32_t* row = first + static_cast<size_t>(y - box.top) * surface.width;
     // Short rows are filled in place; long ones copied from the first (the copy is wider).
     if (w < 256)
       FillPixels(row, value, w);
@@ -199,11 +201,15 @@ void Screen::FillArea(Surface* surface, const RectI& area, uint32_t value) {
   }
 }
 
-void Screen::DrawBackground(Surface* surface, const RectI* clip) {
-  if (surface->pixels.empty()) return;
-  const RectI area = clip ? *clip : RectI{0, 0, surface->width, surface->height};
+void Screen::DrawKeptBackground() {
+  DrawBackground(m_background.View(), nullptr, true);
+}
+
+void Screen::DrawBackground(const SurfaceView& surface, const RectI* clip, bool kept) {
+  if (!surface.pixels || surface.width <= 0 || surface.height <= 0) return;
+  const RectI area = clip ? *clip : RectI{0, 0, surface.width, surface.height};
   ItemPlacement p = WholeScreenPlacement();
-  if (surface == &m_background) m_backgroundFilled = false;
+  if (kept) m_backgroundFilled = false;
   if (m_backgroundMode == kBackgroundImage) {
     const ImageRecord* img = m_bgImageSet ? LookupRenderImage(m_bgImageId) : nullptr;
     // A missing image, an empty source part, or an image with transparent parts must not
@@ -212,12 +218,12 @@ void Screen::DrawBackground(Surface* surface, const RectI* clip) {
         (img->flags & (kImageAlpha | kImageTransparent)))
       FillArea(surface, area, 0u);
     if (img)
-      Blit(surface->View(), &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0,
-           kNoColour, clip);
+      Blit(surface, &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0, kNoColour,
+           clip);
   } else if (m_backgroundMode == kBackgroundColour) {
     FillRect(surface, &p, m_backgroundColour, clip);
     // The kept surface is then one colour: restoring it is a fill.
-    if (surface == &m_background && !clip) {
+    if (kept && !clip) {
       m_backgroundFilled = true;
       m_backgroundFill = ColorRefToPixel(m_backgroundColour);
     }
@@ -226,23 +232,23 @@ void Screen::DrawBackground(Surface* surface, const RectI* clip) {
   }
 }
 
-// Restores the background in the area.
+// Restores the background in the area of the frame being composed.
 void Screen::RestoreBackground(const RectI& area) {
   if ((m_backgroundFlags & 1) && m_background.pixels.size() == m_back.pixels.size()) {
     if (m_backgroundFilled) {
-      FillArea(&m_back, area, m_backgroundFill);
+      FillArea(m_dest, area, m_backgroundFill);
       return;
     }
     RectI box;
-    if (!IntersectRects(&box, area, RectI{0, 0, m_back.width, m_back.height})) return;
+    if (!IntersectRects(&box, area, RectI{0, 0, m_dest.width, m_dest.height})) return;
     for (int32_t y = box.top; y < box.bottom; ++y) {
-      const size_t at = static_cast<size_t>(y) * m_back.width + box.left;
-      std::memcpy(m_back.Data() + at, m_background.Data() + at,
+      const size_t at = static_cast<size_t>(y) * m_dest.width + box.left;
+      std::memcpy(m_dest.pixels + at, m_background.Data() + at,
                   static_cast<size_t>(box.right - box.left) * 4);
     }
     return;
   }
-  DrawBackground(&m_back, &area);
+  DrawBackground(m_dest, &area, false);
 }
 
 // ---- view
@@ -275,7 +281,7 @@ void Screen::ScrollTo(int32_t x, int32_t y, int32_t redrawBackground) {
   m_view.centreX = x;
   m_view.centreY = y;
   ClampView();
-  if ((m_backgroundFlags & 1) && redrawBackground) DrawBackground(&m_background);
+  if ((m_backgroundFlags & 1) && redrawBackground) DrawKeptBackground();
   // An unchanged view keeps the layers (and their pending changes) as they are.
   if (m_view.centreX != oldX || m_view.centreY != oldY) MoveLayerViews();
 }
@@ -340,15 +346,8 @@ void Screen::CollectDirty() {
   m_fallback = false;
   size_t records = 0;
   for (const ScreenLayer& layer : m_layers) records += layer.DirtyCount();
-  // So many changes that merging them would cost more than a frame, or many that cover most of
-  // the screen between them: the frame is drawn whole.
-  bool many = records > kManyDirtyRecords;
-  if (!many && records > kManyDirtyRecords / 4) {
-    const RectI whole{0, 0, m_view.width, m_view.height};
-    int64_t area = 0;
-    for (const ScreenLayer& layer : m_layers) area += layer.DirtyArea(whole);
-    many = area * 100 >= int64_t(m_view.width) * m_view.height * kWholeFramePercent;
-  }
+  // So many changes that merging them would cost more than a frame: the frame is drawn whole.
+  const bool many = records > kManyDirtyRecords;
   if (m_fullRedraw || m_wholeFrame || many) {
     for (ScreenLayer& layer : m_layers) layer.ClearDirty();
     m_dirtyList.push_back(RectI{0, 0, m_view.width, m_view.height});
@@ -371,46 +370,117 @@ int32_t Screen::Render(uint32_t now, void* targetDc) {
     m_wholeFrame = false;
   }
   BuildRegion();
-  if (m_backgroundMode == kBackgroundTarget) CaptureTarget(targetDc);
-  ComposeRegion();
-  // A dirty area that covers most of the screen is a full frame: composed whole and written
-  // straight into the target, as in full-screen mode.
-  if (!m_fullRedraw && !m_fallback) {
-    WriteRegion(targetDc);
-    const RectI whole{0, 0, m_view.width, m_view.height};
-    for (const RectI& r : m_dirtyList) {
-      RectI clipped;
-      if (IntersectRects(&clipped, r, whole)) m_device->Present(targetDc, clipped);
+  uint32_t* direct = DirectFrames() && !m_region.empty()
+                         ? m_device->BeginTargetFrame(targetDc, m_back.width, m_back.height)
+                         : nullptr;
+  m_directPieces = direct != nullptr;
+  PlanRegion();
+  // A dirty area that covers nearly all the screen, or whose pieces would cost more than the
+  // whole, is a full frame, as in full-screen mode: it goes straight into the target. Where the
+  // target's own pixels can be reached, the frame (whole or in pieces) is composed in them and
+  // nothing is copied; else it is composed here and written into the target whole, or into the
+  // memory picture whose changed rectangles are then copied to the target.
+  const bool whole = m_fullRedraw || m_fallback;
+  m_lastWhole = whole;
+  if (direct) {
+    m_dest = SurfaceView{direct, m_back.width, m_back.height};
+    ComposeRegion();
+    m_presented.clear();
+    if (!whole) {
+      const RectI all{0, 0, m_view.width, m_view.height};
+      for (const RectI& r : m_dirtyList) {
+        RectI clipped;
+        if (IntersectRects(&clipped, r, all)) m_presented.push_back(clipped);
+      }
     }
+    m_device->EndTargetFrame(targetDc, m_presented);
   } else {
-    WriteDeviceBits(targetDc, true);
+    m_dest = m_back.View();
+    if (m_backgroundMode == kBackgroundTarget) CaptureTarget(targetDc);
+    ComposeRegion();
+    if (!whole) {
+      WriteRegion(targetDc);
+      const RectI all{0, 0, m_view.width, m_view.height};
+      for (const RectI& r : m_dirtyList) {
+        RectI clipped;
+        if (IntersectRects(&clipped, r, all)) m_device->Present(targetDc, clipped);
+      }
+    } else {
+      WriteDeviceBits(targetDc, true);
+    }
   }
+  m_dest = SurfaceView{nullptr, 0, 0};
   m_changed = 1;
   return 0;
 }
 
 // The area composed this frame: the dirty rectangles within the screen, or the whole screen in
-// full-screen mode and whenever they add up to most of it (one pass over the screen is then
-// cheaper than many small ones). The rectangles may overlap: a piece composed twice comes out
-// the same both times.
+// full-screen mode and whenever they add up to nearly all of it. Rectangles that overlap are
+// joined where their bounding rectangle is no larger than the two together (a card that moved a
+// little: its old and new box), and what still overlaps is cut apart, so that no pixel is
+// composed twice (a frame that starts from the target's own picture must not draw a piece over
+// an earlier one).
 void Screen::BuildRegion() {
   m_region.clear();
   m_regionWhole = false;
   const RectI whole{0, 0, m_back.width, m_back.height};
   if (RectIsEmpty(whole)) return;
   if (!m_fullRedraw) {
-    int64_t area = 0;
     for (const RectI& r : m_dirtyList) {
       RectI c;
-      if (!IntersectRects(&c, r, whole)) continue;
-      m_region.push_back(c);
-      area += int64_t(c.right - c.left) * (c.bottom - c.top);
+      if (IntersectRects(&c, r, whole)) m_region.push_back(c);
     }
-    if (area * 100 < int64_t(whole.right) * whole.bottom * kWholeFramePercent) return;
+    JoinRegion(&m_region);
+    int64_t area = 0;
+    for (const RectI& r : m_region) area += RectArea(r);
+    if (area * 100 < RectArea(whole) * kWholeFramePercent) return;
     m_fallback = true;
   }
   m_region.assign(1, whole);
   m_regionWhole = true;
+}
+
+void Screen::JoinRegion(std::vector<RectI>* region) {
+  std::vector<RectI>& rects = *region;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size();) {
+        RectI u, cut;
+        if (IntersectRects(&cut, rects[i], rects[j]) && UnionRects(&u, rects[i], rects[j]) &&
+            RectArea(u) <= RectArea(rects[i]) + RectArea(rects[j])) {
+          rects[i] = u;
+          rects.erase(rects.begin() + static_cast<ptrdiff_t>(j));
+          joined = true;
+          j = i + 1;
+        } else {
+          ++j;
+        }
+      }
+  }
+  // What still overlaps an earlier rectangle loses that part (up to four pieces remain).
+  std::vector<RectI> apart, pieces, next;
+  for (const RectI& r : rects) {
+    pieces.assign(1, r);
+    for (const RectI& o : apart) {
+      next.clear();
+      for (const RectI& p : pieces) {
+        RectI cut;
+        if (!IntersectRects(&cut, p, o)) {
+          next.push_back(p);
+          continue;
+        }
+        if (p.top < cut.top) next.push_back(RectI{p.left, p.top, p.right, cut.top});
+        if (cut.bottom < p.bottom) next.push_back(RectI{p.left, cut.bottom, p.right, p.bottom});
+        if (p.left < cut.left) next.push_back(RectI{p.left, cut.top, cut.left, cut.bottom});
+        if (cut.right < p.right) next.push_back(RectI{cut.right, cut.top, p.right, cut.bottom});
+      }
+      pieces.swap(next);
+      if (pieces.empty()) break;
+    }
+    apart.insert(apart.end(), pieces.begin(), pieces.end());
+  }
+  rects.swap(apart);
 }
 
 // Where an entry can change pixels, conservatively: its box, the square its turned or inverted
@@ -454,13 +524,12 @@ bool Screen::PaintBounds(const LayerEntry& e, RectI* out) const {
   return IntersectRects(out, box, whole);
 }
 
-// Restores and composes the region band by band (a band's rows stay in the cache while every
-// entry over it is drawn), each piece of the region in the band completely before the next, with
-// every draw clipped to the piece, so that every pixel of the region comes out as a full redraw
-// would make it.
-void Screen::ComposeRegion() {
-  if (m_region.empty()) return;
+// The frame's plan: the entries that can paint in the region, whether its pieces pay or the
+// frame is drawn whole, and the pieces of the region cut into bands.
+void Screen::PlanRegion() {
   m_drawItems.clear();
+  m_tiles.clear();
+  if (m_region.empty()) return;
   for (int32_t i = 1; i <= 4; ++i) {
     for (const LayerEntry& e : m_layers[i].ZList()) {
       RectI b;
@@ -472,7 +541,6 @@ void Screen::ComposeRegion() {
     m_regionWhole = true;
     m_fallback = true;
   }
-  m_tiles.clear();
   for (const RectI& r : m_region)
     for (int32_t y = r.top; y < r.bottom;) {
       const int32_t end = std::min(r.bottom, (y / kBandRows + 1) * kBandRows);
@@ -483,6 +551,14 @@ void Screen::ComposeRegion() {
     const int32_t ba = a.top / kBandRows, bb = b.top / kBandRows;
     return ba != bb ? ba < bb : a.left < b.left;
   });
+}
+
+// Restores and composes the region band by band (a band's rows stay in the cache while every
+// entry over it is drawn), each piece of the region in the band completely before the next, with
+// every draw clipped to the piece, so that every pixel of the region comes out as a full redraw
+// would make it.
+void Screen::ComposeRegion() {
+  if (m_tiles.empty()) return;
   m_stepped.clear();
   m_blitFrame.Begin();
   const bool restore = m_backgroundMode != kBackgroundTarget;
@@ -506,10 +582,11 @@ void Screen::ComposeRegion() {
 }
 
 // Whether composing the pieces costs less than a full frame. Each pixel costs its background and
-// every entry drawn over it; the pieces are also written to the memory picture and presented
-// (one more pass over their pixels), the full frame is written into the target once; every piece
-// and every draw into it costs its own setting up. Where entries pile up under the changed
-// rectangles (a fan of cards) the pieces can cost more than their share of the screen.
+// every entry drawn over it, and the host's paint of it; pieces not composed in the target are
+// also written to the memory picture and copied to the target (two more passes over their
+// pixels), a whole frame not composed there is written into it once; every piece and every draw
+// into it costs its own setting up. Where entries pile up under the changed rectangles (a fan of
+// cards) the pieces can cost more than their share of the screen.
 bool Screen::PiecesPay() const {
   // In pixels' worth of work: what a piece of a band and a draw into it cost besides their pixels
   // (measured with the frame benchmarks).
@@ -518,12 +595,13 @@ bool Screen::PiecesPay() const {
     return int64_t((bottom - 1) / kBandRows - top / kBandRows + 1);
   };
   const int64_t screen = int64_t(m_back.width) * m_back.height;
-  int64_t whole = 2 * screen, pieces = 0;
+  const int64_t wholePasses = m_directPieces ? 2 : 3, piecePasses = m_directPieces ? 2 : 4;
+  int64_t whole = wholePasses * screen, pieces = 0;
   for (const DrawItem& d : m_drawItems)
     whole += int64_t(d.bounds.right - d.bounds.left) * (d.bounds.bottom - d.bounds.top);
   for (const RectI& r : m_region) {
-    pieces +=
-        3 * int64_t(r.right - r.left) * (r.bottom - r.top) + kPerPiece * bands(r.top, r.bottom);
+    pieces += piecePasses * int64_t(r.right - r.left) * (r.bottom - r.top) +
+              kPerPiece * bands(r.top, r.bottom);
     for (const DrawItem& d : m_drawItems) {
       RectI hit;
       if (IntersectRects(&hit, d.bounds, r))
@@ -539,7 +617,7 @@ void Screen::DrawEntry(const LayerEntry& e, int32_t layer, int32_t depth, const 
   const ItemContent* c = e.content;
   if (!c || !e.live || !c->record) return;
   ItemPlacement* P = e.live;
-  const SurfaceView dest = m_back.View();
+  const SurfaceView dest = m_dest;
   switch (static_cast<uint32_t>(c->kind)) {
     case kItemPicture: {
       const auto* rec = static_cast<const PictureRecord*>(c->record);
@@ -603,7 +681,7 @@ void Screen::DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, do
   m_scratch.frameCount = 1;
   m_scratch.flags = kImageAlpha;
   m_scratch.colourKey = kNoColour;
-  Blit(m_back.View(), placement, &m_scratch, 0, 0, canvas->width, canvas->height, alpha,
+  Blit(m_dest, placement, &m_scratch, 0, 0, canvas->width, canvas->height, alpha,
        canvas->backColour, &clip, &m_blitFrame);
 }
 
@@ -611,7 +689,7 @@ void Screen::DrawPoints(ItemPlacement* placement, const PointSetRecord* points, 
                         int32_t layer, const RectI& clip) {
   int32_t offset[2];
   ScreenToLayer(offset, layer, 0, 0);
-  RectI rect{offset[0], offset[1], offset[0] + m_back.width, offset[1] + m_back.height};
+  RectI rect{offset[0], offset[1], offset[0] + m_dest.width, offset[1] + m_dest.height};
   if (placement->drawFlags & kDrawClip) {
     const RectI own{placement->clip[0], placement->clip[1], placement->clip[2], placement->clip[3]};
     if (!IntersectRects(&rect, rect, own)) return;
@@ -622,7 +700,7 @@ void Screen::DrawPoints(ItemPlacement* placement, const PointSetRecord* points, 
                     ClampToInt32(int64_t(clip.right) + offset[0]),
                     ClampToInt32(int64_t(clip.bottom) + offset[1])};
   if (!IntersectRects(&rect, rect, piece)) return;
-  DrawPointList(m_back.View(), offset[0], offset[1], rect, points->points, points->count, alpha);
+  DrawPointList(m_dest, offset[0], offset[1], rect, points->points, points->count, alpha);
 }
 
 void Screen::DrawParticles(const ParticleSystem* sys, int32_t layer, const RectI& clip) {
@@ -634,7 +712,7 @@ void Screen::DrawParticles(const ParticleSystem* sys, int32_t layer, const RectI
     if (!(p->alpha > 0.0)) continue;
     int32_t at[2];
     LayerToScreen(at, layer, p->x + p->originX - (w + 1) / 2, p->y + p->originY - (h + 1) / 2);
-    const BlitDest d{m_back.Data(), at[0], at[1], m_back.width, m_back.height, clip};
+    const BlitDest d{m_dest.pixels, at[0], at[1], m_dest.width, m_dest.height, clip};
     if (sys->imageFlags & kImageAlpha)
       BlitRgbAlpha(d, src, p->alpha, kNoColour);
     else

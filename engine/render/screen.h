@@ -96,6 +96,11 @@ class Screen : public ScreenLink {
   // ---- inspection ----
   ScreenLayer& Layer(int32_t index) { return m_layers[index]; }
   const std::vector<RectI>& DirtyList() const { return m_dirtyList; }
+  // The last frame drawn was drawn whole (full-screen mode, or a change worth a full frame).
+  bool LastFrameWhole() const { return m_lastWhole; }
+  // What the last frame composed: rectangles within the screen that do not overlap, together
+  // covering its dirty rectangles (the whole screen for a frame drawn whole).
+  const std::vector<RectI>& ComposedRegion() const { return m_region; }
   Surface& BackSurface() { return m_back; }
   const Surface& BackgroundSurface() const { return m_background; }
   int32_t Width() const { return m_view.width; }
@@ -113,7 +118,7 @@ class Screen : public ScreenLink {
   // Rows of a band of the composition: the entries over a band are found once for all its pieces.
   static constexpr int32_t kBandRows = 32;
   // A region covering at least this share of the screen is composed as the whole screen.
-  static constexpr int32_t kWholeFramePercent = 60;
+  static constexpr int32_t kWholeFramePercent = 90;
   // More changed areas than this in one frame are not merged: the frame is drawn whole.
   static constexpr size_t kManyDirtyRecords = 160;
   struct DrawItem {
@@ -124,13 +129,19 @@ class Screen : public ScreenLink {
 
   void CollectDirty();
   void BuildRegion();
+  static void JoinRegion(std::vector<RectI>* region);
+  void PlanRegion();
   void ComposeRegion();
   bool PiecesPay() const;
+  // Frames can be composed straight in the target's pixels (a 32-bit display).
+  bool DirectFrames() const { return m_bytesPerPixel == 4; }
   bool PaintBounds(const LayerEntry& entry, RectI* out) const;
   void RestoreBackground(const RectI& area);
-  void DrawBackground(Surface* surface, const RectI* clip = nullptr);
-  void FillRect(Surface* surface, ItemPlacement* placement, uint32_t colour, const RectI* clip);
-  static void FillArea(Surface* surface, const RectI& area, uint32_t value);
+  void DrawKeptBackground();
+  void DrawBackground(const SurfaceView& surface, const RectI* clip, bool kept);
+  void FillRect(const SurfaceView& surface, ItemPlacement* placement, uint32_t colour,
+                const RectI* clip);
+  static void FillArea(const SurfaceView& surface, const RectI& area, uint32_t value);
   void DrawEntry(const LayerEntry& entry, int32_t layer, int32_t depth, const RectI& clip);
   void DrawCanvas(ItemPlacement* placement, const CanvasRecord* canvas, double alpha,
                   const RectI& clip);
@@ -183,4 +194,10 @@ class Screen : public ScreenLink {
   std::vector<const DrawItem*> m_bandItems;
   std::vector<const void*> m_stepped;
   std::vector<RectI> m_writes;
+  // Where the frame is composed: the back surface, or the target's own pixels.
+  SurfaceView m_dest{nullptr, 0, 0};
+  bool m_lastWhole = true;
+  std::vector<RectI> m_presented;
+  // This frame's pieces are composed in the target's pixels (no copies after them).
+  bool m_directPieces = false;
 };

@@ -27,6 +27,12 @@ class ScreenDevice {
                              int32_t bytesPerPixel, const RectI& rect) = 0;
   // Writes them into the picture selected into the target dc instead (full-screen mode).
   virtual void WriteTargetBits(void* dc, const void* bits, uint32_t bytes) = 0;
+  // The pixels of the picture selected into the target dc, for a frame composed straight into
+  // it: width x height 32-bit pixels, rows top first, no padding; null when the picture is not
+  // of that size and layout or cannot be reached. A frame composed in them ends with
+  // EndTargetFrame and the rectangles it changed, in order (none: the whole picture).
+  virtual uint32_t* BeginTargetFrame(void* dc, int32_t width, int32_t height) = 0;
+  virtual void EndTargetFrame(void* dc, const std::vector<RectI>& changed) = 0;
   // Copies a rectangle of the memory picture to the same place in the target dc.
   virtual void Present(void* dc, const RectI& rect) = 0;
   // Copies the whole target picture into the memory picture and reads it back (bytes of the
@@ -45,8 +51,11 @@ struct HeadlessTarget {
   int32_t height = 0;
   int32_t bitsPerPixel = 32;
   std::vector<uint8_t> bits;     // width x height x bytes per pixel, rows top first
-  std::vector<RectI> presented;  // rectangles copied in, in order (a record for tests)
-  int32_t fullWrites = 0;        // frames written straight into the target
+  std::vector<RectI> presented;  // rectangles copied or composed in, in order (a record for tests)
+  int32_t fullWrites = 0;        // whole frames written or composed straight into the target
+  // While not empty, copies of a finished frame into this target (a window's paint) touch only
+  // these rectangles, as a paint is clipped to the window's update region.
+  std::vector<RectI> paintClip;
   void Allocate(int32_t w, int32_t h, int32_t bpp = 32) {
     width = w;
     height = h;
@@ -65,6 +74,8 @@ class HeadlessScreenDevice : public ScreenDevice {
   void WriteBitsRect(const void* frame, int32_t width, int32_t height, int32_t bytesPerPixel,
                      const RectI& rect) override;
   void WriteTargetBits(void* dc, const void* bits, uint32_t bytes) override;
+  uint32_t* BeginTargetFrame(void* dc, int32_t width, int32_t height) override;
+  void EndTargetFrame(void* dc, const std::vector<RectI>& changed) override;
   void Present(void* dc, const RectI& rect) override;
   bool CaptureTarget(void* dc, void* bits, uint32_t bytes) override;
   void Release() override;

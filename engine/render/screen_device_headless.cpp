@@ -58,6 +58,23 @@ void HeadlessScreenDevice::WriteTargetBits(void* dc, const void* bits, uint32_t 
   ++t->fullWrites;
 }
 
+uint32_t* HeadlessScreenDevice::BeginTargetFrame(void* dc, int32_t width, int32_t height) {
+  auto* t = static_cast<HeadlessTarget*>(dc);
+  if (!t || t->bitsPerPixel != 32 || t->width != width || t->height != height || width <= 0 ||
+      height <= 0 || t->bits.size() != static_cast<size_t>(width) * height * 4)
+    return nullptr;
+  return reinterpret_cast<uint32_t*>(t->bits.data());
+}
+
+void HeadlessScreenDevice::EndTargetFrame(void* dc, const std::vector<RectI>& changed) {
+  auto* t = static_cast<HeadlessTarget*>(dc);
+  if (!t) return;
+  if (changed.empty())
+    ++t->fullWrites;
+  else
+    t->presented.insert(t->presented.end(), changed.begin(), changed.end());
+}
+
 void HeadlessScreenDevice::Present(void* dc, const RectI& rect) {
   auto* t = static_cast<HeadlessTarget*>(dc);
   if (!t) return;

@@ -123,6 +123,25 @@ class GdiScreenDevice : public ScreenDevice {
     if (target) WriteFrameBits(hdc, target, bits, bytes);
   }
 
+  // A top-down 32-bit section is reached through its own bits (the frame presenter makes the
+  // logical frame's picture so on a 32-bit display); any other picture is written with GDI.
+  uint32_t* BeginTargetFrame(void* dc, int32_t width, int32_t height) override {
+    HDC hdc = static_cast<HDC>(dc);
+    if (!hdc || width <= 0 || height <= 0) return nullptr;
+    HGDIOBJ bitmap = GetCurrentObject(hdc, OBJ_BITMAP);
+    DIBSECTION section{};
+    if (!bitmap || GetObjectA(bitmap, sizeof section, &section) != int(sizeof section))
+      return nullptr;
+    const BITMAPINFOHEADER& h = section.dsBmih;
+    if (!section.dsBm.bmBits || h.biBitCount != 32 || h.biCompression != BI_RGB ||
+        h.biWidth != width || h.biHeight != -height || section.dsBm.bmWidthBytes != width * 4)
+      return nullptr;
+    // Drawing still queued for the picture lands before the frame is composed over it.
+    GdiFlush();
+    return static_cast<uint32_t*>(section.dsBm.bmBits);
+  }
+  void EndTargetFrame(void*, const std::vector<RectI>&) override {}
+
   void Present(void* dc, const RectI& r) override {
     HDC hdc = static_cast<HDC>(dc);
     if (!hdc || !m_dc) return;

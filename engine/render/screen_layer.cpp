@@ -289,16 +289,6 @@ RectI ScreenLayer::DirtyRectOf(ItemPlacement* p) const {
   return r;
 }
 
-int64_t ScreenLayer::DirtyArea(const RectI& within) const {
-  int64_t area = 0;
-  for (ItemPlacement record : m_dirty) {
-    RectI r;
-    if (IntersectRects(&r, DirtyRectOf(&record), within))
-      area += int64_t(r.right - r.left) * (r.bottom - r.top);
-  }
-  return area;
-}
-
 void ScreenLayer::MergeDirty(std::vector<RectI>* list) {
   for (ItemPlacement& rec : m_dirty) {
     const RectI n = DirtyRectOf(&rec);

@@ -70,8 +70,6 @@ class ScreenLayer {
   void AddDirty(const ItemPlacement& placement) { m_dirty.push_back(placement); }
   void ClearDirty() { m_dirty.clear(); }
   void MergeDirty(std::vector<RectI>* list);
-  // The sum of the dirty records' areas within the rectangle (overlaps counted each time).
-  int64_t DirtyArea(const RectI& within) const;
   void SelectDirty(const std::vector<RectI>& list);
   void SelectAll();
   void ClearDrawList() { m_drawList.clear(); }

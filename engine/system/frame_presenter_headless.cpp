@@ -62,10 +62,16 @@ class HeadlessFramePresenter : public FramePresenter {
     const int32_t bpp = d->bitsPerPixel / 8;
     const int32_t w = std::min({width, d->width, s->width});
     const int32_t h = std::min({height, d->height, s->height});
-    for (int32_t y = 0; y < h; ++y) {
-      std::memcpy(d->bits.data() + static_cast<size_t>(y) * d->width * bpp,
-                  s->bits.data() + static_cast<size_t>(y) * s->width * bpp,
-                  static_cast<size_t>(std::max(w, 0)) * bpp);
+    const RectI all{0, 0, w, h};
+    const std::vector<RectI> whole{all};
+    for (const RectI& area : d->paintClip.empty() ? whole : d->paintClip) {
+      RectI r;
+      if (!IntersectRects(&r, area, all)) continue;
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        std::memcpy(d->bits.data() + (static_cast<size_t>(y) * d->width + r.left) * bpp,
+                    s->bits.data() + (static_cast<size_t>(y) * s->width + r.left) * bpp,
+                    static_cast<size_t>(r.right - r.left) * bpp);
+      }
     }
   }
   void* CreatePen(uint32_t colour) override { return new HeadlessPen{colour}; }

@@ -1,5 +1,5 @@
-// The frame cycle's device contexts on GDI: memory DCs with compatible bitmaps, a half-tone
-// StretchBlt, BitBlt to the window, and the overlay's pen, text and lines.
+// The frame cycle's device contexts on GDI: memory DCs with pictures of the display's format, a
+// half-tone StretchBlt, BitBlt to the window, and the overlay's pen, text and lines.
 #include <windows.h>
 
 #include <cstring>
@@ -17,9 +17,22 @@ class GdiFramePresenter : public FramePresenter {
     HDC ref = static_cast<HDC>(reference);
     HDC dc = ::CreateCompatibleDC(ref);
     if (!dc) return false;
-    // A compatible bitmap of the reference (the window), never of the fresh memory DC, which
-    // would be monochrome.
-    HBITMAP bitmap = ::CreateCompatibleBitmap(ref ? ref : dc, width, height);
+    // On a 32-bit display the picture is a top-down 32-bit section, the display's own format,
+    // whose pixels the screen can compose a frame in directly. Otherwise a compatible bitmap of
+    // the reference (the window), never of the fresh memory DC, which would be monochrome.
+    HBITMAP bitmap = nullptr;
+    if (ref && ::GetDeviceCaps(ref, BITSPIXEL) == 32 && width > 0 && height > 0) {
+      BITMAPINFO bmi{};
+      bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+      bmi.bmiHeader.biWidth = width;
+      bmi.bmiHeader.biHeight = -height;
+      bmi.bmiHeader.biPlanes = 1;
+      bmi.bmiHeader.biBitCount = 32;
+      bmi.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      bitmap = ::CreateDIBSection(ref, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
+    if (!bitmap) bitmap = ::CreateCompatibleBitmap(ref ? ref : dc, width, height);
     if (!bitmap) {
       ::DeleteDC(dc);
       return false;

@@ -269,6 +269,7 @@ void KestrixSystem::SetDeviceSize(void* dc, int32_t width, int32_t height) {
   m_GameSet.m_ScreenDeviceHeight = height;
   if (!dc) return;
   if (m_LastDrawnDC == &m_StretchDC) m_LastDrawnDC = nullptr;
+  m_ChangedWhole = true;
   m_Presenter->DeleteMemoryDc(&m_StretchDC);
   if (m_Presenter->CreateMemoryDc(dc, width, height, &m_StretchDC)) {
     m_Presenter->SetHalftone(&m_StretchDC);
@@ -296,6 +297,8 @@ int32_t KestrixSystem::BuildLogicalDCs(void* dc, int32_t width, int32_t height) 
   screen->Invalidate(0, 0, m_GameSet.m_ScreenDeviceWidth, m_GameSet.m_ScreenDeviceHeight);
   const int32_t result = screen->Render(m_Core.GetCoreTime(), m_LogicDC.dc);
   if (result >= 0) m_LastDrawnDC = &m_LogicDC;
+  // New pictures: the window shows none of them yet.
+  m_ChangedWhole = true;
   return result;
 }
 
@@ -360,18 +363,53 @@ int32_t KestrixSystem::Render() {
   if (m_LogicDC.Empty()) return -1;
   const int32_t result = screen->Render(m_Core.GetCoreTime(), m_LogicDC.dc);
   if (result < 0) return result;
+  const MemoryDc* before = m_LastDrawnDC;
   m_LastDrawnDC = &m_LogicDC;
   if (DrawOverlay() != 0) m_LastDrawnDC = &m_OverlayDC;
   const GameSet& g = m_GameSet;
-  if (g.m_ScreenDeviceWidth == g.m_ScreenLogicalWidth &&
-      g.m_ScreenDeviceHeight == g.m_ScreenLogicalHeight) {
-    return result;
+  if ((g.m_ScreenDeviceWidth != g.m_ScreenLogicalWidth ||
+       g.m_ScreenDeviceHeight != g.m_ScreenLogicalHeight) &&
+      !m_StretchDC.Empty()) {
+    m_Presenter->Stretch(m_StretchDC.dc, g.m_ScreenDeviceWidth, g.m_ScreenDeviceHeight,
+                         m_LastDrawnDC->dc, g.m_ScreenLogicalWidth, g.m_ScreenLogicalHeight);
+    m_LastDrawnDC = &m_StretchDC;
   }
-  if (m_StretchDC.Empty()) return result;
-  m_Presenter->Stretch(m_StretchDC.dc, g.m_ScreenDeviceWidth, g.m_ScreenDeviceHeight,
-                       m_LastDrawnDC->dc, g.m_ScreenLogicalWidth, g.m_ScreenLogicalHeight);
-  m_LastDrawnDC = &m_StretchDC;
+  NoteChangedRects(before);
   return result;
+}
+
+void KestrixSystem::NoteChangedRects(const MemoryDc* drawnBefore) {
+  // More pieces than this are taken as the whole device rectangle.
+  constexpr size_t kMostPieces = 32;
+  const GameSet& g = m_GameSet;
+  const RectI device{0, 0, g.m_ScreenDeviceWidth, g.m_ScreenDeviceHeight};
+  Screen* screen = GetEngineScreen();
+  // Only the logical frame itself, at the device's size, changes where the screen drew.
+  const bool plain = m_LastDrawnDC == &m_LogicDC && drawnBefore == &m_LogicDC && screen &&
+                     g.m_ScreenDeviceWidth == g.m_ScreenLogicalWidth &&
+                     g.m_ScreenDeviceHeight == g.m_ScreenLogicalHeight &&
+                     !screen->LastFrameWhole();
+  if (m_ChangedWhole || !plain ||
+      m_ChangedRects.size() + screen->ComposedRegion().size() > kMostPieces) {
+    m_ChangedWhole = true;
+    return;
+  }
+  for (const RectI& r : screen->ComposedRegion()) {
+    RectI c;
+    if (IntersectRects(&c, r, device)) m_ChangedRects.push_back(c);
+  }
+}
+
+void KestrixSystem::TakeChangedDeviceRects(std::vector<RectI>* out) {
+  out->clear();
+  if (m_ChangedWhole) {
+    RectI device;
+    out->push_back(*GetDeviceRect(&device));
+  } else {
+    out->swap(m_ChangedRects);
+  }
+  m_ChangedRects.clear();
+  m_ChangedWhole = false;
 }
 
 int32_t KestrixSystem::Paint(void* dc) {

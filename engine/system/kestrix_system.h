@@ -22,6 +22,7 @@
 #include "engine/core/engine_clock.h"  // the engine clock the host reads
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_object.h"
+#include "engine/render/render_geometry.h"
 #include "engine/resource/image_record.h"
 #include "engine/system/frame_presenter.h"
 
@@ -33,7 +34,6 @@ class CanvasItem;
 struct InputEvent;
 struct MemArray;
 class Screen;
-struct RectI;
 
 struct GameSet {
   int32_t m_MouseMoveSpeed;  // edge-scroll step in pixels
@@ -117,6 +117,11 @@ class KestrixSystem : public EngineObject {
   void SetDeviceSize(void* dc, int32_t width, int32_t height);
   int32_t BuildLogicalDCs(void* dc, int32_t width, int32_t height);
   RectI* GetDeviceRect(RectI* out) const;
+  // The parts of the device rectangle that the frames drawn since the host last took them
+  // changed: the screen's changed rectangles, or the whole device rectangle for a frame drawn
+  // whole, stretched or with the overlay, and for the first frame after the pictures were
+  // rebuilt. The host invalidates these, so that its window repaints only what changed.
+  void TakeChangedDeviceRects(std::vector<RectI>* out);
   void InvalidateScreen();
   void SetFullRedraw(int32_t flag);
   int32_t SetBackgroundImage(ImageFrame frame);
@@ -202,6 +207,7 @@ class KestrixSystem : public EngineObject {
   void RecordFrameTime(uint32_t ms);
   bool PointerInside(GraphicItem* item) const;
   void ReleaseLogicalDCs();
+  void NoteChangedRects(const MemoryDc* drawnBefore);
 
   EngineCore m_Core;
   MemoryDc m_LogicDC;
@@ -210,6 +216,9 @@ class KestrixSystem : public EngineObject {
   void* m_OverlayPen = nullptr;
   void* m_PreviousPen = nullptr;
   MemoryDc* m_LastDrawnDC = nullptr;
+  // What the drawn frames changed on the device since the host took it (see above).
+  std::vector<RectI> m_ChangedRects;
+  bool m_ChangedWhole = true;
   int32_t m_ActionStep = 0;
   int32_t m_ShowFps = 0;
   int32_t m_Ready = 0;

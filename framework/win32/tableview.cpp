@@ -147,10 +147,13 @@ void CQZGameTableView::FrameStep()
     // Only a drawn frame is painted: an idle table leaves the window (and the X server) alone.
     if (drawn != 2) return;
     m_FramePending = true;
-    RectI device = {};
-    m_pEngine->GetDeviceRect(&device);
-    RECT r = {device.left, device.top, device.right, device.bottom};
-    ::InvalidateRect(m_hWnd, &r, FALSE);
+    // Of the device rectangle, only what the frame changed: the window's paint copies the update
+    // region, so a card gliding over the table repaints its own trail, not the whole table.
+    m_pEngine->TakeChangedDeviceRects(&m_ChangedRects);
+    for (const RectI& c : m_ChangedRects) {
+        RECT r = {c.left, c.top, c.right, c.bottom};
+        ::InvalidateRect(m_hWnd, &r, FALSE);
+    }
 }
 
 void CQZGameTableView::HoverStep()

@@ -9,7 +9,12 @@
 // - An engine that refuses to be attached (CanAttach 0) is not kept: nothing of the view ever
 //   calls it, not even at the end.
 // - Input reaches the scene only while the engine is ready and its loop runs (after 0x85B1).
+// - A drawn frame invalidates only the parts of the device rectangle it changed (the whole
+//   rectangle when the frame was drawn whole); the paint copies the update region.
 #pragma once
+#include <vector>
+
+#include "engine/render/render_geometry.h"
 #include "framework/win32/formview.h"
 #include "winlib/view.h"
 
@@ -61,4 +66,5 @@ protected:
     bool m_FramePending;  // a drawn frame waits for its paint
     bool m_FirstPainted;
     unsigned m_FrameTicks;
+    std::vector<RectI> m_ChangedRects;  // of the last drawn frame, invalidated in the window
 };

@@ -2,7 +2,8 @@
 // does: attach (CanAttach, InitGameSet, CustomizeGameSet, InitSystem), InitScreen with the
 // window's DC and client size, cursors and resources, then a 1 ms frame timer and a 100 ms hover
 // timer whose id comes from the resource manager, input forwarded only once the engine is ready,
-// paint on WM_PAINT, resize, and cleanup when the window is destroyed. Test infrastructure: the
+// the parts of the window that a drawn frame changed invalidated and painted on WM_PAINT, resize,
+// and cleanup when the window is destroyed. Test infrastructure: the
 // host program (winmain.cpp) and the Wine tests both use it.
 #pragma once
 
@@ -29,6 +30,9 @@ struct HostOptions {
   // Invalidate the window on every due frame, drawn or not (the way before frames that drew
   // nothing stopped being painted; kept to measure against).
   bool paintEveryDueFrame = false;
+  // Invalidate the whole device rectangle for every drawn frame instead of what it changed (the
+  // way before, kept to measure against).
+  bool paintWhole = false;
   // A window without frame and caption at the screen's corner: a client area as large as the
   // whole screen fits.
   bool popup = false;
@@ -210,10 +214,16 @@ class EngineHostWindow : public EngineHostServices {
     if (result == 2) ++m_framesDrawn;
     // Nothing drawn, nothing to paint: an idle table leaves the window (and the X server) alone.
     if (result != 2 && !m_options.paintEveryDueFrame) return;
-    RectI device{};
-    m_system->GetDeviceRect(&device);
-    RECT r{device.left, device.top, device.right, device.bottom};
-    InvalidateRect(m_window, &r, FALSE);
+    // A drawn frame repaints what it changed (the whole device rectangle when asked to).
+    m_system->TakeChangedDeviceRects(&m_changed);
+    if (m_options.paintWhole || result != 2) {
+      m_changed.assign(1, RectI{});
+      m_system->GetDeviceRect(&m_changed[0]);
+    }
+    for (const RectI& c : m_changed) {
+      RECT r{c.left, c.top, c.right, c.bottom};
+      InvalidateRect(m_window, &r, FALSE);
+    }
   }
 
   void HoverTick(UINT_PTR id) {
@@ -348,6 +358,7 @@ class EngineHostWindow : public EngineHostServices {
   bool m_quit = false;
   uint32_t m_frameTicks = 0, m_framesDue = 0, m_framesDrawn = 0, m_paints = 0;
   std::vector<std::string> m_chat;
+  std::vector<RectI> m_changed;
 };
 
 // The process's CPU time so far (user and kernel) in milliseconds.

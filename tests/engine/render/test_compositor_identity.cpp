@@ -5,7 +5,7 @@
 // drawn layers, colour and image backgrounds) are built twice, one screen composing only what
 // changed and one redrawing everything, and random sequences of moves, turns, resizes, fades,
 // hides, z changes, removals and re-additions are applied to both. After every frame the targets
-// and the back surfaces must be equal in every pixel.
+// must be equal in every pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,7 +173,6 @@ class Scene {
 
   int32_t Frame(uint32_t now) { return m_screen.screen.Render(now, &m_screen.target); }
   const HeadlessTarget& Target() const { return m_screen.target; }
-  Surface& Back() { return m_screen.screen.BackSurface(); }
 
  private:
   TestScreen m_screen;
@@ -224,7 +223,6 @@ void ExpectSamePixels(Scene& dirty, Scene& full, int scene, int step) {
         ASSERT_EQ(dirty.Target().Pixel(x, y), full.Target().Pixel(x, y))
             << "scene " << scene << " step " << step << " at (" << x << ", " << y << ")";
   }
-  ASSERT_TRUE(dirty.Back().pixels == full.Back().pixels) << "scene " << scene << " step " << step;
 }
 
 // Runs the scenes; counts the dirty side's frames composed in pieces and those it drew whole (a

@@ -51,7 +51,7 @@ TEST_F(ScreenTest, BackgroundColourIsOpaqueRed) {
   EXPECT_EQ(ts.Frame(), 0);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) {
-      EXPECT_EQ(ts.Back(x, y), 0xFFFF0000u);
+      EXPECT_EQ(ts.screen.BackgroundSurface().At(x, y), 0xFFFF0000u);
       EXPECT_EQ(ts.target.Pixel(x, y), 0xFFFF0000u);
     }
 }
@@ -309,7 +309,7 @@ TEST_F(ScreenTest, NewTargetSizeRebuildsBuffers) {
   EXPECT_EQ(ts.target.fullWrites, 2);  // the first frame and the rebuilt one, whole
 }
 
-// Most of the screen changed: one full frame instead of the many small ones.
+// Nearly all the screen changed: one full frame instead of the many small ones.
 TEST_F(ScreenTest, LargeDirtyAreaFallsBackToAFullFrame) {
   TestScreen& ts = MakeScreen(100, 100);
   ts.Frame();
@@ -318,7 +318,7 @@ TEST_F(ScreenTest, LargeDirtyAreaFallsBackToAFullFrame) {
   ts.Frame();
   EXPECT_EQ(ts.target.fullWrites, before);
   EXPECT_EQ(Presented(ts.target), (std::vector<RectI>{{0, 0, 100, 30}}));
-  ts.screen.Invalidate(0, 0, 100, 61);  // 61 %
+  ts.screen.Invalidate(0, 0, 100, 91);  // 91 %
   ts.Frame();
   EXPECT_EQ(ts.target.fullWrites, before + 1);
   EXPECT_TRUE(Presented(ts.target).empty());
