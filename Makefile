@@ -45,14 +45,17 @@ test: native windows fuzz-build
 demo: native windows
 	@./testbed/demo.sh
 
-# make bench: every benchmark, natively and optimised, then the Wine ones (idle table, request
-# round trip, start-up to the version reply, start-up from the hall's enter data to the first
-# table frame, text with GDI glyphs, chat appends), which need both builds. Each prints its
-# figures beside anchors measured in the same run.
+# make bench: every benchmark, natively and optimised, then the Wine ones (idle table, a card
+# gliding over the real table with its paint, request round trip, start-up to the version reply,
+# start-up from the hall's enter data to the first table frame, text with GDI glyphs, chat
+# appends), which need both builds. Each prints its figures beside anchors measured in the same
+# run.
 bench: bench-build native windows
 	@for s in bench/*.cpp; do b=build/bench/bench/bench_$$(basename $$s .cpp); echo "== $$b"; "$$b" || echo "$$b failed"; done; true
 	@echo "== testbed/enginehost/bench_wine.sh"
 	@./testbed/enginehost/bench_wine.sh build/windows build/windows/testbed/enginehost/dovi_enginehost.exe; true
+	@echo "== testbed/scenehost/bench_wine.sh"
+	@./testbed/scenehost/bench_wine.sh build/windows; true
 	@echo "== testbed/wirebench/bench_wine.sh"
 	@./testbed/wirebench/bench_wine.sh build/windows build/bench; true
 	@echo "== testbed/bench_enter.sh"

@@ -163,6 +163,21 @@ Family FamilyOf(const ImageRecord* image) {
   return (image->flags & kImageAlpha) ? kRgbAlpha : kRgbKeyed;
 }
 
+// Whether two byte ranges are equal, eight bytes at a time (the C library's comparison of the
+// windows build goes byte by byte, and every kept form is compared once a frame).
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Whether the form's copy of its source still matches the rectangle's bytes and the palette.
 bool SameSource(const Form& f, const ImageRecord* image, int32_t sx, int32_t sy, int32_t w,
                 int32_t h) {
@@ -171,9 +186,9 @@ bool SameSource(const Form& f, const ImageRecord* image, int32_t sx, int32_t sy,
     return false;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = image->pixels + (size_t(sy + y) * image->width + size_t(sx)) * bpp;
-    if (std::memcmp(f.source.data() + size_t(y) * rowBytes, row, rowBytes) != 0) return false;
+    if (!SameBytes(f.source.data() + size_t(y) * rowBytes, row, rowBytes)) return false;
   }
-  return f.palette.empty() || std::memcmp(f.palette.data(), image->palette, f.palette.size()) == 0;
+  return f.palette.empty() || SameBytes(f.palette.data(), image->palette, f.palette.size());
 }
 
 void KeepSource(Form& f, const ImageRecord* image, int32_t sx, int32_t sy, int32_t w, int32_t h) {

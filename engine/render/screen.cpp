@@ -541,12 +541,18 @@ void Screen::PlanRegion() {
     m_regionWhole = true;
     m_fallback = true;
   }
-  for (const RectI& r : m_region)
+  for (const RectI& r : m_region) {
+    // A small piece stays in the cache whole: cut into bands it would only be drawn more often.
+    if (RectArea(r) <= kSmallPiece) {
+      m_tiles.push_back(r);
+      continue;
+    }
     for (int32_t y = r.top; y < r.bottom;) {
       const int32_t end = std::min(r.bottom, (y / kBandRows + 1) * kBandRows);
       m_tiles.push_back(RectI{r.left, y, r.right, end});
       y = end;
     }
+  }
   std::sort(m_tiles.begin(), m_tiles.end(), [](const RectI& a, const RectI& b) {
     const int32_t ba = a.top / kBandRows, bb = b.top / kBandRows;
     return ba != bb ? ba < bb : a.left < b.left;
@@ -554,7 +560,8 @@ void Screen::PlanRegion() {
 }
 
 // Restores and composes the region band by band (a band's rows stay in the cache while every
-// entry over it is drawn), each piece of the region in the band completely before the next, with
+// entry over it is drawn; a small piece is a band of its own), each piece of the region in the
+// band completely before the next, with
 // every draw clipped to the piece, so that every pixel of the region comes out as a full redraw
 // would make it.
 void Screen::ComposeRegion() {
@@ -564,12 +571,18 @@ void Screen::ComposeRegion() {
   const bool restore = m_backgroundMode != kBackgroundTarget;
   std::vector<const DrawItem*>& band = m_bandItems;
   for (size_t t = 0; t < m_tiles.size();) {
+    // The tiles starting in one band, and the rows they span between them.
     const int32_t index = m_tiles[t].top / kBandRows;
-    const int32_t bandTop = index * kBandRows, bandBottom = bandTop + kBandRows;
+    size_t end = t;
+    int32_t bandTop = m_tiles[t].top, bandBottom = m_tiles[t].bottom;
+    for (; end < m_tiles.size() && m_tiles[end].top / kBandRows == index; ++end) {
+      bandTop = std::min(bandTop, m_tiles[end].top);
+      bandBottom = std::max(bandBottom, m_tiles[end].bottom);
+    }
     band.clear();
     for (const DrawItem& d : m_drawItems)
       if (d.bounds.top < bandBottom && d.bounds.bottom > bandTop) band.push_back(&d);
-    for (; t < m_tiles.size() && m_tiles[t].top / kBandRows == index; ++t) {
+    for (; t < end; ++t) {
       const RectI& tile = m_tiles[t];
       if (restore) RestoreBackground(tile);
       for (const DrawItem* d : band) {
@@ -597,16 +610,14 @@ bool Screen::PiecesPay() const {
   const int64_t screen = int64_t(m_back.width) * m_back.height;
   const int64_t wholePasses = m_directPieces ? 2 : 3, piecePasses = m_directPieces ? 2 : 4;
   int64_t whole = wholePasses * screen, pieces = 0;
-  for (const DrawItem& d : m_drawItems)
-    whole += int64_t(d.bounds.right - d.bounds.left) * (d.bounds.bottom - d.bounds.top);
+  for (const DrawItem& d : m_drawItems) whole += RectArea(d.bounds);
   for (const RectI& r : m_region) {
-    pieces += piecePasses * int64_t(r.right - r.left) * (r.bottom - r.top) +
-              kPerPiece * bands(r.top, r.bottom);
+    const bool small = RectArea(r) <= kSmallPiece;
+    pieces += piecePasses * RectArea(r) + kPerPiece * (small ? 1 : bands(r.top, r.bottom));
     for (const DrawItem& d : m_drawItems) {
       RectI hit;
       if (IntersectRects(&hit, d.bounds, r))
-        pieces += int64_t(hit.right - hit.left) * (hit.bottom - hit.top) +
-                  kPerDraw * bands(hit.top, hit.bottom);
+        pieces += RectArea(hit) + kPerDraw * (small ? 1 : bands(hit.top, hit.bottom));
     }
     if (pieces >= whole) return false;
   }

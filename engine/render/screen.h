@@ -2,10 +2,11 @@
 // colour, a stretched image part, or the target's own picture), five layers of items and the
 // rectangles that changed in the current frame. Each frame restores the background and redraws
 // the entries of layers 1 to 4, in z order, only within the changed rectangles (the whole
-// screen in full-redraw mode or when they cover most of it), writes
-// that area into the memory picture and copies the changed rectangles (or, in full-redraw mode,
-// the whole frame) into the target. Every pixel of the composed area comes out as a full redraw
-// would make it.
+// screen in full-redraw mode, when they cover nearly all of it, or when pieces would cost more).
+// Where the target's own pixels can be reached (a 32-bit display) the frame is composed straight
+// in them; otherwise it is composed in the back surface, which is written into the memory picture
+// whose changed rectangles are copied into the target (or, drawn whole, written into the target).
+// Every pixel of the composed area comes out as a full redraw would make it.
 #pragma once
 
 #include <cstdint>
@@ -117,6 +118,8 @@ class Screen : public ScreenLink {
  private:
   // Rows of a band of the composition: the entries over a band are found once for all its pieces.
   static constexpr int32_t kBandRows = 32;
+  // A piece of the region up to this many pixels is composed whole, not band by band.
+  static constexpr int64_t kSmallPiece = 16384;
   // A region covering at least this share of the screen is composed as the whole screen.
   static constexpr int32_t kWholeFramePercent = 90;
   // More changed areas than this in one frame are not merged: the frame is drawn whole.

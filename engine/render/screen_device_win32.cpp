@@ -5,12 +5,25 @@
 // picture instead, so that GDI maps the colours to the bitmap's format.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/render/screen_device.h"
+#include "engine/render/screen_device_win32.h"
 
 namespace {
+
+// The top-down sections the process made, with their pixels (a few at a time: the frame
+// cycle's pictures).
+struct Section {
+  HBITMAP bitmap;
+  void* bits;
+};
+std::vector<Section>& Sections() {
+  static std::vector<Section> sections;
+  return sections;
+}
 
 // Width, height and layout of a bitmap; false when it cannot be read.
 bool BitmapInfoOf(HBITMAP bitmap, BITMAP* info) {
@@ -128,13 +141,18 @@ class GdiScreenDevice : public ScreenDevice {
   uint32_t* BeginTargetFrame(void* dc, int32_t width, int32_t height) override {
     HDC hdc = static_cast<HDC>(dc);
     if (!hdc || width <= 0 || height <= 0) return nullptr;
-    HGDIOBJ bitmap = GetCurrentObject(hdc, OBJ_BITMAP);
+    HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
+    const auto& known = Sections();
+    const auto it = std::find_if(known.begin(), known.end(),
+                                 [bitmap](const Section& s) { return s.bitmap == bitmap; });
     DIBSECTION section{};
-    if (!bitmap || GetObjectA(bitmap, sizeof section, &section) != int(sizeof section))
+    if (!bitmap || it == known.end() ||
+        GetObjectA(bitmap, sizeof section, &section) != int(sizeof section))
       return nullptr;
     const BITMAPINFOHEADER& h = section.dsBmih;
-    if (!section.dsBm.bmBits || h.biBitCount != 32 || h.biCompression != BI_RGB ||
-        h.biWidth != width || h.biHeight != -height || section.dsBm.bmWidthBytes != width * 4)
+    if (section.dsBm.bmBits != it->bits || h.biBitCount != 32 || h.biCompression != BI_RGB ||
+        section.dsBm.bmWidth != width || section.dsBm.bmHeight != height ||
+        section.dsBm.bmWidthBytes != width * 4)
       return nullptr;
     // Drawing still queued for the picture lands before the frame is composed over it.
     GdiFlush();
@@ -176,3 +194,16 @@ class GdiScreenDevice : public ScreenDevice {
 }  // namespace
 
 ScreenDevice* NewDefaultScreenDevice() { return new GdiScreenDevice(); }
+
+void NoteTopDownSection(HBITMAP bitmap, void* bits) {
+  if (!bitmap || !bits) return;
+  ForgetTopDownSection(bitmap);
+  Sections().push_back(Section{bitmap, bits});
+}
+
+void ForgetTopDownSection(HBITMAP bitmap) {
+  auto& known = Sections();
+  known.erase(std::remove_if(known.begin(), known.end(),
+                             [bitmap](const Section& s) { return s.bitmap == bitmap; }),
+              known.end());
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/render_geometry.h"
+#include "engine/render/screen_device_win32.h"
 #include "engine/system/frame_presenter.h"
 
 namespace {
@@ -31,6 +32,7 @@ class GdiFramePresenter : public FramePresenter {
       bmi.bmiHeader.biCompression = BI_RGB;
       void* bits = nullptr;
       bitmap = ::CreateDIBSection(ref, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (bitmap) NoteTopDownSection(bitmap, bits);
     }
     if (!bitmap) bitmap = ::CreateCompatibleBitmap(ref ? ref : dc, width, height);
     if (!bitmap) {
@@ -45,7 +47,10 @@ class GdiFramePresenter : public FramePresenter {
     if (!m || m->Empty()) return;
     HDC dc = static_cast<HDC>(m->dc);
     if (m->previousBitmap) ::SelectObject(dc, static_cast<HGDIOBJ>(m->previousBitmap));
-    if (m->bitmap) ::DeleteObject(static_cast<HGDIOBJ>(m->bitmap));
+    if (m->bitmap) {
+      ForgetTopDownSection(static_cast<HBITMAP>(m->bitmap));
+      ::DeleteObject(static_cast<HGDIOBJ>(m->bitmap));
+    }
     ::DeleteDC(dc);
     *m = MemoryDc{};
   }

@@ -56,7 +56,7 @@ namespace {
 BOOL CALLBACK FindVisibleMainWindow(HWND window, LPARAM found)
 {
     if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr) {
-        *reinterpret_cast<bool*>(found) = true;
+        *reinterpret_cast<HWND*>(found) = window;
         return FALSE;
     }
     return TRUE;
@@ -66,10 +66,17 @@ BOOL CALLBACK FindVisibleMainWindow(HWND window, LPARAM found)
 
 bool UtilMainWindowVisibleDefault()
 {
-    bool found = false;
-    EnumThreadWindows(GetCurrentThreadId(), FindVisibleMainWindow,
-                      reinterpret_cast<LPARAM>(&found));
-    return found;
+    // The window found last time answers while it still is a visible unowned window of this
+    // thread (the engine asks for every frame it draws, and listing the thread's windows is a
+    // round trip to the window system); otherwise the thread's windows are looked through.
+    thread_local HWND last = nullptr;
+    if (last && IsWindow(last) && IsWindowVisible(last) && GetWindow(last, GW_OWNER) == nullptr &&
+        GetWindowThreadProcessId(last, nullptr) == GetCurrentThreadId())
+        return true;
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindVisibleMainWindow, reinterpret_cast<LPARAM>(&found));
+    last = found;
+    return found != nullptr;
 }
 
 std::FILE* UtilOpenFile(const char* path, const char* mode)

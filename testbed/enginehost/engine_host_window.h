@@ -86,6 +86,7 @@ class EngineHostWindow : public EngineHostServices {
   }
 
   HWND Window() const { return m_window; }
+  void SetPaintWhole(bool whole) { m_options.paintWhole = whole; }
   bool Destroyed() const { return m_destroyed; }
   KestrixSystem* System() const { return m_system; }
 
@@ -172,6 +173,9 @@ class EngineHostWindow : public EngineHostServices {
   uint32_t FramesDue() const { return m_framesDue; }
   uint32_t FramesDrawn() const { return m_framesDrawn; }
   uint32_t Paints() const { return m_paints; }
+  // Wall-clock microseconds spent in the ticks that drew a frame and in the paints.
+  double DrawUs() const { return m_drawUs; }
+  double PaintUs() const { return m_paintUs; }
   const std::vector<std::string>& Chat() const { return m_chat; }
   UINT_PTR HoverTimer() const { return m_hoverTimer; }
 
@@ -208,10 +212,14 @@ class EngineHostWindow : public EngineHostServices {
 
   void FrameTick() {
     ++m_frameTicks;
+    const double start = NowUs();
     const int32_t result = m_system->RunFrameTick();
     if (result == 0) return;
     ++m_framesDue;
-    if (result == 2) ++m_framesDrawn;
+    if (result == 2) {
+      ++m_framesDrawn;
+      m_drawUs += NowUs() - start;
+    }
     // Nothing drawn, nothing to paint: an idle table leaves the window (and the X server) alone.
     if (result != 2 && !m_options.paintEveryDueFrame) return;
     // A drawn frame repaints what it changed (the whole device rectangle when asked to).
@@ -259,11 +267,13 @@ class EngineHostWindow : public EngineHostServices {
         }
         return 0;
       case WM_PAINT: {
+        const double start = NowUs();
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_window, &ps);
         if (!m_cleanedUp) s->Paint(dc);
         ++m_paints;
         EndPaint(m_window, &ps);
+        m_paintUs += NowUs() - start;
         return 0;
       }
       case WM_ERASEBKGND:
@@ -357,6 +367,13 @@ class EngineHostWindow : public EngineHostServices {
   bool m_destroyed = false;
   bool m_quit = false;
   uint32_t m_frameTicks = 0, m_framesDue = 0, m_framesDrawn = 0, m_paints = 0;
+  double m_drawUs = 0, m_paintUs = 0;
+  static double NowUs() {
+    LARGE_INTEGER now, rate;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&rate);
+    return double(now.QuadPart) * 1e6 / double(rate.QuadPart);
+  }
   std::vector<std::string> m_chat;
   std::vector<RectI> m_changed;
 };

@@ -8,6 +8,12 @@
 //   --screenshot FILE a BMP of the client area once the table has settled
 //   --language L      the voices' language (1 the dialect, 0 Mandarin)
 //   --voice FILE      then the left seat speaks FILE of its voice folder
+//   --glide           then a card of the pile glides to and fro over the table, a step a frame
+//   --full            every frame redrawn whole and the whole window painted
+//   --paint-whole     the whole window painted for every drawn frame (the way before the
+//                     window repainted only what a frame changed, kept to measure against)
+//   --report FILE     frames drawn, paints and the client's CPU time over the --seconds run
+//                     (after the deal), as key=value lines
 #include <windows.h>
 
 #include <cstdio>
@@ -26,7 +32,8 @@ namespace {
 
 struct Args {
     enginehost::HostOptions host;
-    bool empty = false;
+    bool empty = false, glide = false, full = false;
+    std::string report;
     double seconds = 0;
     int32_t language = 1;
     std::string screenshot, voice;
@@ -48,6 +55,14 @@ bool Parse(int argc, char** argv, Args* a)
             a->language = std::atoi(argv[++i]) ? 1 : 0;
         } else if (o == "--voice" && next) {
             a->voice = argv[++i];
+        } else if (o == "--report" && next) {
+            a->report = argv[++i];
+        } else if (o == "--glide") {
+            a->glide = true;
+        } else if (o == "--full") {
+            a->full = true;
+        } else if (o == "--paint-whole") {
+            a->host.paintWhole = true;
         } else if (o == "--popup") {
             a->host.popup = true;
         } else if (o == "--empty") {
@@ -59,6 +74,33 @@ bool Parse(int argc, char** argv, Args* a)
     }
     return true;
 }
+
+// The table scene with a card that glides on every due frame, as a timed move would step it.
+class GlidingScene : public CCardGameScene {
+public:
+    void StartGliding()
+    {
+        for (int32_t i = 0; i < kCardCount && !m_glider; ++i)
+            if (GetCard(i)->m_State == kCardFree) m_glider = GetCard(i)->GetPicture();
+        if (m_glider) {
+            m_glider->Show();
+            m_glider->MoveTo(150, 300);
+            m_glider->Refresh();
+        }
+    }
+    void OnFrame() override
+    {
+        CCardGameScene::OnFrame();
+        if (!m_glider) return;
+        if (m_glider->GetX() > 870 || m_glider->GetX() < 150) m_step = -m_step;
+        m_glider->MoveBy(m_step, 0);
+        m_glider->Refresh();
+    }
+
+private:
+    GraphicItem* m_glider = nullptr;
+    int32_t m_step = 6;
+};
 
 }  // namespace
 
@@ -75,7 +117,7 @@ int main(int argc, char** argv)
     app.settings["Language"] = args.language;
     app.displayWidth = GetSystemMetrics(SM_CXSCREEN);
     app.displayHeight = GetSystemMetrics(SM_CYSCREEN);
-    auto* scene = new CCardGameScene;
+    auto* scene = new GlidingScene;
     scene->SetApp(&app);
     int rc = 0;
     {
@@ -105,8 +147,29 @@ int main(int argc, char** argv)
         if (!args.voice.empty()) {
             if (CSeatPanel* seat = scene->GetSeat(scene->ViewSeatToChair(0))) seat->PlayVoice(args.voice.c_str());
         }
+        if (args.full) {
+            scene->SetFullRedraw(1);
+            host.SetPaintWhole(true);
+        }
+        if (args.glide) scene->StartGliding();
+        // Measured once the kept forms of the table's pictures are made.
+        if (!args.report.empty()) host.PumpFor(500);
+        const uint32_t drawn0 = host.FramesDrawn(), paints0 = host.Paints();
+        const double drawUs0 = host.DrawUs(), paintUs0 = host.PaintUs();
+        const double cpu0 = enginehost::ProcessCpuMs();
+        const DWORD start = GetTickCount();
         if (args.seconds > 0) {
             host.PumpFor(static_cast<uint32_t>(args.seconds * 1000));
+            if (FILE* report = args.report.empty() ? nullptr : std::fopen(args.report.c_str(), "w")) {
+                const uint32_t drawn = host.FramesDrawn() - drawn0, paints = host.Paints() - paints0;
+                std::fprintf(report, "seconds=%.2f\nframesDrawn=%u\npaints=%u\ncpuMs=%.0f\n",
+                             (GetTickCount() - start) / 1000.0, drawn, paints,
+                             enginehost::ProcessCpuMs() - cpu0);
+                std::fprintf(report, "drawMsPerFrame=%.3f\npaintMsPerPaint=%.3f\n",
+                             drawn ? (host.DrawUs() - drawUs0) / 1000.0 / drawn : 0.0,
+                             paints ? (host.PaintUs() - paintUs0) / 1000.0 / paints : 0.0);
+                std::fclose(report);
+            }
         } else {
             while (!host.Destroyed()) host.PumpFor(1000);
         }

@@ -602,3 +602,146 @@ TEST_F(ScreenTest, KeptFormsFollowChangesToTheImage) {
   BlitFrame::SetFormsAllowed(true);
   EXPECT_EQ(plain.target.bits, ts.target.bits);
 }
+
+namespace {
+
+// The same scene on two screens, one drawing with kept forms and one with the plain variants.
+struct TwinScreens {
+  TestScreen formed{48, 40};
+  TestScreen plain{48, 40};
+  Items items;  // released before the screens
+  std::vector<PictureItem*> pictures[2];
+
+  void Add(uint32_t image, int w, int h, int x, int y, int pw, int ph, double angle,
+           const int32_t* clip) {
+    for (int k = 0; k < 2; ++k) {
+      PictureItem* p = items.Make<PictureItem>(x, y, pw, ph, 1 + int(pictures[k].size()), angle);
+      p->SetImage(int32_t(image), 0, 0, w, h, kNoColour);
+      if (clip) p->SetClipRect(clip);
+      p->AddToLayer(&(k ? plain : formed).screen, 4);
+      pictures[k].push_back(p);
+    }
+  }
+  void Move(int dx, int dy) {
+    for (auto& list : pictures)
+      for (PictureItem* p : list) {
+        p->MoveBy(dx, dy);
+        p->Refresh();
+      }
+  }
+  // One frame on each; false when the targets differ.
+  bool Frame(uint32_t now) {
+    formed.Frame(now);
+    BlitFrame::SetFormsAllowed(false);
+    plain.Frame(now);
+    BlitFrame::SetFormsAllowed(true);
+    return formed.target.bits == plain.target.bits;
+  }
+};
+
+std::vector<uint32_t> Speckled(int w, int h, bool alpha) {
+  std::vector<uint32_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = !alpha ? ((x + y) % 7 ? 0x80u : 0u)
+                                : (x + 2 * y) % 5 == 0 ? 0u : (x * y) % 3 ? 255u : 90u;
+      px.push_back(a << 24 | uint32_t(x * 0x0B0503 + y * 0x010709));
+    }
+  return px;
+}
+
+std::unique_ptr<TestImage> SpeckledIndexed(int w, int h, bool alphaPlane) {
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bytes.push_back(uint8_t((x + 3 * y) % 6));
+      if (alphaPlane) bytes.push_back(uint8_t((x * y) % 4 ? 255 : (x + y) % 3 ? 0 : 120));
+    }
+  std::vector<uint8_t> palette(256 * 3);
+  for (int i = 0; i < 256 * 3; ++i) palette[i] = uint8_t(i * 53 + 7);
+  return IndexedImage(w, h, bytes, palette, 2, kImageTransparent | (alphaPlane ? kImageAlpha : 0u));
+}
+
+}  // namespace
+
+// Turned pictures of every kind, drawn from their kept forms from the second frame on, give the
+// plain variants' pixels, scaled or not, clipped to their own rectangle, moving; a change to the
+// picture's bytes or palette in place shows in the next frame.
+TEST(KeptForms, TurnedPicturesAgreeWithThePlainVariantsAndFollowChanges) {
+  ImageTable images;
+  const uint32_t kinds[] = {
+      images.Add(RgbImage(9, 13, Speckled(9, 13, true), kImageAlpha)),
+      images.Add(RgbImage(9, 13, Speckled(9, 13, false), kImageTransparent)),
+      images.Add(SpeckledIndexed(9, 13, true)),
+      images.Add(SpeckledIndexed(9, 13, false)),
+  };
+  const int32_t clip[4] = {8, 6, 30, 28};
+  for (uint32_t image : kinds) {
+    for (double angle : {90.0, 270.0, 33.0}) {
+      TwinScreens twins;
+      twins.Add(image, 9, 13, 14, 14, 9, 13, angle, nullptr);
+      twins.Add(image, 9, 13, 30, 22, 14, 20, angle, nullptr);  // scaled
+      twins.Add(image, 9, 13, 18, 26, 9, 13, angle, clip);
+      uint32_t now = 1;
+      for (int frame = 0; frame < 4; ++frame, now += 30) {
+        ASSERT_TRUE(twins.Frame(now)) << "image " << image << " angle " << angle << " frame " << frame;
+        twins.Move(frame % 2 ? -2 : 3, 1);
+      }
+      ASSERT_GT(twins.formed.screen.Layer(4).ZList().size(), 0u);
+      ImageRecord* img = images.Get(image);
+      const bool indexed = (img->flags & kImageOwnPalette) != 0;
+      // Bytes in the middle of the picture, then (indexed) the palette.
+      const size_t bpp = ImageBytesPerPixel(img->flags);
+      img->pixels[(6 * 9 + 4) * bpp] ^= 0x5A;
+      if (indexed) img->pixels[(6 * 9 + 4) * bpp] = 1;
+      for (int frame = 0; frame < 3; ++frame, now += 30) {
+        twins.formed.screen.InvalidateAll();
+        twins.plain.screen.InvalidateAll();
+        ASSERT_TRUE(twins.Frame(now)) << "image " << image << " angle " << angle << " changed " << frame;
+        if (frame == 0 && indexed) img->palette[1 * 3 + 1] ^= 0xFF;
+      }
+    }
+  }
+}
+
+// A picture moved a little changes its old and new box: the frame composes their bounding box
+// once. Changes that overlap without being worth joining are cut apart, so that no pixel is
+// composed twice: over the target's own picture a half-transparent picture is blended once in
+// the overlap as everywhere else.
+TEST_F(ScreenTest, OverlappingChangesAreComposedOnce) {
+  TestScreen& ts = MakeScreen(60, 60);
+  const uint32_t img = SolidImage(10, 10, 0xFFFFFFFF);
+  PictureItem* p = Picture(ts.screen, 4, img, 20, 20, 10, 10);
+  ts.Frame();
+  p->MoveBy(3, 2);
+  p->Refresh();
+  ts.Frame();
+  EXPECT_EQ(ts.screen.DirtyList().size(), 2u);
+  EXPECT_EQ(ts.screen.ComposedRegion(), (std::vector<RectI>{{15, 15, 28, 27}}));
+
+  ts.screen.SetBackgroundMode(kBackgroundTarget);
+  const uint32_t grey = SolidImage(60, 60, 0x80808080);
+  PictureItem* veil = Picture(ts.screen, 4, grey, 30, 30, 60, 60, 0);
+  veil->SetAlpha(0.5);
+  veil->Refresh();
+  ts.Frame();
+  const uint32_t before = ts.target.Pixel(5, 5);
+  // An L of two changes: their bounding box would be far larger than both.
+  ts.screen.Invalidate(0, 0, 50, 10);
+  ts.screen.Invalidate(0, 0, 10, 50);
+  ts.Frame();
+  const std::vector<RectI>& region = ts.screen.ComposedRegion();
+  int64_t area = 0;
+  for (size_t i = 0; i < region.size(); ++i) {
+    area += RectArea(region[i]);
+    for (size_t j = i + 1; j < region.size(); ++j) {
+      RectI cut;
+      EXPECT_FALSE(IntersectRects(&cut, region[i], region[j])) << i << " " << j;
+    }
+  }
+  EXPECT_EQ(area, 50 * 10 + 10 * 40);
+  // Blended once more everywhere in the L, the overlap included.
+  EXPECT_NE(ts.target.Pixel(5, 5), before);
+  EXPECT_EQ(ts.target.Pixel(5, 5), ts.target.Pixel(40, 5));
+  EXPECT_EQ(ts.target.Pixel(5, 5), ts.target.Pixel(5, 40));
+}

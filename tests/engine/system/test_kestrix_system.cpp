@@ -306,6 +306,41 @@ TEST_F(SystemTest, FullRedrawAndDirtyRectanglesPaintTheSameFrame) {
   EXPECT_TRUE(frames[0] == frames[1]);
 }
 
+// The host repaints only what the drawn frames changed, as the window's update region: the
+// window then shows what painting the whole device rectangle after every frame shows. The first
+// frame, and those drawn with the overlay or just after it, change the whole rectangle.
+TEST_F(SystemTest, PaintingWhatChangedLeavesTheWindowAsAWholePaint) {
+  std::vector<uint8_t> windows[2];
+  int partial = 0;
+  for (int whole = 0; whole < 2; ++whole) {
+    g_now = 5000;
+    ReadClockMs();
+    demo::DemoScene scene(0, 0, 12);
+    Attach(scene, 640, 480);
+    const RectI device{0, 0, 640, 480};
+    std::vector<RectI> changed;
+    scene.TakeChangedDeviceRects(&changed);
+    EXPECT_EQ(changed, std::vector<RectI>{device});
+    for (; g_now <= 6200; g_now += 10) {
+      if (g_now == 5600) EXPECT_EQ(scene.OnConsoleCommand("/showfps"), 1);
+      if (g_now == 5700) EXPECT_EQ(scene.OnConsoleCommand("/hidefps"), 1);
+      if (scene.RunFrameTick() != 2) continue;
+      scene.TakeChangedDeviceRects(&changed);
+      const bool all = changed == std::vector<RectI>{device};
+      if (g_now >= 5600 && g_now < 5740) EXPECT_TRUE(all) << g_now;
+      if (!whole) {
+        partial += all ? 0 : 1;
+        m_window.paintClip = changed;
+      }
+      scene.Paint(&m_window);
+      m_window.paintClip.clear();
+    }
+    windows[whole] = m_window.bits;
+  }
+  EXPECT_GT(partial, 20);
+  EXPECT_TRUE(windows[0] == windows[1]);
+}
+
 TEST_F(SystemTest, AFixedLogicalSizeIsStretchedAndPointerMovesScaled) {
   demo::DemoScene scene(780, 720);
   Attach(scene, 1024, 768);

@@ -1,15 +1,17 @@
-// The screen presenting through GDI: a frame rendered into a memory device context's bitmap,
+// The screen presenting through GDI: a frame rendered into a memory device context's picture,
 // first whole, then only the rectangle of a moved card.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/render/item_kinds.h"
 #include "engine/render/render_images.h"
 #include "engine/render/screen.h"
+#include "engine/render/screen_device_win32.h"
 
 namespace {
 
@@ -26,7 +28,12 @@ uint32_t PixelOf(HBITMAP bitmap, int width, int x, int y) {
 
 }  // namespace
 
-TEST(ScreenGdi, RendersIntoTheTargetBitmap) {
+// Both kinds of target picture: a compatible bitmap, which the frame is written into, and a
+// top-down 32-bit section (the frame presenter's kind on a 32-bit display), in whose own pixels
+// the frame is composed.
+class ScreenGdiTarget : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScreenGdiTarget, RendersIntoTheTargetPicture) {
   HDC screenDc = GetDC(nullptr);
   ASSERT_NE(screenDc, nullptr);
   if (GetDeviceCaps(screenDc, BITSPIXEL) != 32) {
@@ -34,7 +41,22 @@ TEST(ScreenGdi, RendersIntoTheTargetBitmap) {
     GTEST_SKIP() << "display is not 32-bit";
   }
   HDC target = CreateCompatibleDC(screenDc);
-  HBITMAP bitmap = CreateCompatibleBitmap(screenDc, 32, 16);
+  HBITMAP bitmap = nullptr;
+  void* sectionBits = nullptr;
+  if (GetParam()) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = 32;
+    bmi.bmiHeader.biHeight = -16;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    bitmap = CreateDIBSection(screenDc, &bmi, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+    ASSERT_NE(sectionBits, nullptr);
+    NoteTopDownSection(bitmap, sectionBits);
+  } else {
+    bitmap = CreateCompatibleBitmap(screenDc, 32, 16);
+  }
   HGDIOBJ old = SelectObject(target, bitmap);
   ReleaseDC(nullptr, screenDc);
 
@@ -58,6 +80,8 @@ TEST(ScreenGdi, RendersIntoTheTargetBitmap) {
     GdiFlush();
     EXPECT_EQ(PixelOf(bitmap, 32, 20, 10), 0xFF0000u);  // red background
     EXPECT_EQ(PixelOf(bitmap, 32, 3, 3), 0xFFFFFFu);    // the card
+    // The section's frame was composed in its own pixels, the other one written in.
+    EXPECT_EQ(screen.BackSurface().At(20, 10) == 0, GetParam());
     card.MoveTo(20, 10);
     card.Refresh();
     EXPECT_EQ(screen.Render(2, target), 0);
@@ -70,9 +94,15 @@ TEST(ScreenGdi, RendersIntoTheTargetBitmap) {
   }
   SetRenderImageLookup(nullptr);
   SelectObject(target, old);
+  ForgetTopDownSection(bitmap);
   DeleteObject(bitmap);
   DeleteDC(target);
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, ScreenGdiTarget, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Section" : "CompatibleBitmap");
+                         });
 
 // A palette target (an 8-bit picture): the 32-bit frame is mapped to the target's palette
 // instead of being copied byte for byte.

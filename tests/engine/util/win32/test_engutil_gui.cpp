@@ -116,5 +116,21 @@ TEST(EngUtilWin32, MainWindowVisibility)
     EXPECT_TRUE(IsMainWindowVisible());
     ShowWindow(w, SW_HIDE);
     EXPECT_FALSE(IsMainWindowVisible());
+    // The window that answered last is gone: another visible one answers; a visible window
+    // with an owner is no main window.
+    ShowWindow(w, SW_SHOWNORMAL);
+    EXPECT_TRUE(IsMainWindowVisible());
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                                 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
     DestroyWindow(w);
+    EXPECT_TRUE(IsMainWindowVisible());
+    HWND owned = CreateWindowExA(0, "STATIC", "owned", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, other,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(owned, nullptr);
+    ShowWindow(other, SW_HIDE);
+    EXPECT_FALSE(IsMainWindowVisible());
+    DestroyWindow(owned);
+    DestroyWindow(other);
+    EXPECT_FALSE(IsMainWindowVisible());
 }
