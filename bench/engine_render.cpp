@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +23,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/util/paths.h"
 #include "bench_ratio.h"
+#include "frame_anchors.h"
 
 namespace {
 
@@ -194,28 +194,13 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    std::vector<uint32_t> a(size_t(kW) * kH, 1), b(size_t(kW) * kH);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
+    frameanchors::MemcpyFrame(state, false);
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
-// Each copy between two of 16 frames that the last 7 copies (42 MB, more than the last-level
-// cache) did not touch.
 void BM_MemcpyFrameCold(benchmark::State& state)
 {
-    constexpr size_t kFrames = 16, kBytes = size_t(kW) * kH * 4;
-    std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(kBytes, 0x5A));
-    size_t next = 0;
-    for (auto _ : state) {
-        std::memcpy(frames[next + 1].data(), frames[next].data(), kBytes);
-        benchmark::ClobberMemory();
-        next = (next + 2) % kFrames;
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+    frameanchors::MemcpyFrame(state, true);
 }
 BENCHMARK(BM_MemcpyFrameCold)->Unit(benchmark::kMicrosecond);
 
@@ -237,13 +222,6 @@ BENCHMARK(BM_OneCardMoves)->Unit(benchmark::kMicrosecond);
 // their ways and their order every frame, so that neither table nor order (which finds the
 // other's bytes in the cache) favours one way; each render is timed on the thread's CPU clock.
 // Taken in turn, both see the same load of a shared machine.
-uint64_t ThreadCpuNs()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
-}
-
 void BM_CardsMove(benchmark::State& state)
 {
     Table1024 tables[2];
@@ -264,16 +242,16 @@ void BM_CardsMove(benchmark::State& state)
             const int way = k ^ firstWay;  // 0 dirty, 1 full
             Table1024& t = tables[way == 0 ? dirtyTable : 1 - dirtyTable];
             t.screen.SetFullRedraw(way);
-            const uint64_t t0 = ThreadCpuNs();
+            const uint64_t t0 = frameanchors::ThreadCpuNs();
             benchmark::DoNotOptimize(t.screen.Render(uint32_t(3 + step), &t.target));
-            ns[way] += ThreadCpuNs() - t0;
+            ns[way] += frameanchors::ThreadCpuNs() - t0;
         }
         ++step;
     }
     state.counters["dirty_ns"] = benchmark::Counter(double(ns[0]), benchmark::Counter::kAvgIterations);
     state.counters["full_ns"] = benchmark::Counter(double(ns[1]), benchmark::Counter::kAvgIterations);
 }
-constexpr int kMoving[] = {1, 4, 10, 20, 40, 60, 80};
+const std::vector<int> kMoving = {1, 4, 10, 20, 40, 60, 80};
 BENCHMARK(BM_CardsMove)
     ->Apply([](benchmark::internal::Benchmark* b) {
         for (int n : kMoving) b->Arg(n);
@@ -440,11 +418,7 @@ std::vector<benchratio::Goal> Goals()
         {"BM_FullFrame", "BM_MemcpyFrame", 0.0, "skin-art table frame / warm memcpy of the frame"},
         {"BM_OneCardMoves", "BM_FullFrame", 0.05, "one card moves (dirty) / full frame"},
     };
-    for (int n : kMoving) {
-        const std::string name = "BM_CardsMove/" + std::to_string(n);
-        goals.push_back({name + ":dirty_ns", name + ":full_ns", 1.0,
-                         std::to_string(n) + " cards move: dirty / full redraw (in turn)"});
-    }
+    frameanchors::AddCardsMoveGoals(&goals, kMoving);
     return goals;
 }
 

@@ -11,12 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_ratio.h"
+#include "frame_anchors.h"
 #include "engine/controls/image_button.h"
 #include "engine/core/engine_clock.h"
 #include "engine/render/item_kinds.h"
@@ -139,41 +139,17 @@ void BM_OneCardGliding(benchmark::State& state)
 }
 BENCHMARK(BM_OneCardGliding)->Unit(benchmark::kMicrosecond);
 
-constexpr size_t kFrameBytes = size_t(kW) * kH * 4;
-
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    std::vector<uint8_t> from(kFrameBytes, 0x5A), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    frameanchors::MemcpyFrame(state, false);
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
-// Each copy between two of 16 frames that the last 7 copies (42 MB, more than the last-level
-// cache) did not touch.
 void BM_MemcpyFrameCold(benchmark::State& state)
 {
-    constexpr size_t kFrames = 16;
-    std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(kFrameBytes, 0x5A));
-    size_t next = 0;
-    for (auto _ : state) {
-        std::memcpy(frames[next + 1].data(), frames[next].data(), kFrameBytes);
-        benchmark::DoNotOptimize(frames[next + 1].data());
-        benchmark::ClobberMemory();
-        next = (next + 2) % kFrames;
-    }
+    frameanchors::MemcpyFrame(state, true);
 }
 BENCHMARK(BM_MemcpyFrameCold)->Unit(benchmark::kMicrosecond);
-
-uint64_t ThreadCpuNs()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
-}
 
 // N of the table's cards move a few pixels each frame, every (79 / N)-th card, on two tables
 // alike: each frame one of them is drawn with dirty rectangles and the other in full, the two
@@ -201,16 +177,16 @@ void BM_CardsMove(benchmark::State& state)
             const int way = k ^ firstWay;  // 0 dirty, 1 full
             Table* t = tables[way == 0 ? dirtyTable : 1 - dirtyTable];
             t->scene.SetFullRedraw(way);
-            const uint64_t t0 = ThreadCpuNs();
+            const uint64_t t0 = frameanchors::ThreadCpuNs();
             t->Frame();
-            ns[way] += ThreadCpuNs() - t0;
+            ns[way] += frameanchors::ThreadCpuNs() - t0;
         }
         ++step;
     }
     state.counters["dirty_ns"] = benchmark::Counter(double(ns[0]), benchmark::Counter::kAvgIterations);
     state.counters["full_ns"] = benchmark::Counter(double(ns[1]), benchmark::Counter::kAvgIterations);
 }
-constexpr int kMoving[] = {1, 2, 4, 8, 12, 16, 20, 30, 40, 60, 79};
+const std::vector<int> kMoving = {1, 2, 4, 8, 12, 16, 20, 30, 40, 60, 79};
 BENCHMARK(BM_CardsMove)
     ->Apply([](benchmark::internal::Benchmark* b) {
         for (int n : kMoving) b->Arg(n);
@@ -224,11 +200,7 @@ std::vector<benchratio::Goal> Goals()
         {"BM_FullTableFrame", "BM_MemcpyFrame", 0.0, "whole table frame / warm memcpy of the frame"},
         {"BM_OneCardGliding", "BM_FullTableFrame", 0.05, "one card gliding, changed parts painted / whole frame"},
     };
-    for (int n : kMoving) {
-        const std::string name = "BM_CardsMove/" + std::to_string(n);
-        goals.push_back({name + ":dirty_ns", name + ":full_ns", 1.0,
-                         std::to_string(n) + " cards move: dirty / full redraw (in turn)"});
-    }
+    frameanchors::AddCardsMoveGoals(&goals, kMoving);
     return goals;
 }
 

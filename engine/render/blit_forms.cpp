@@ -12,8 +12,7 @@ namespace blitforms {
 bool FormKey::operator==(const FormKey& o) const {
   return pixels == o.pixels && palette == o.palette && flags == o.flags &&
          colourKey == o.colourKey && width == o.width && strip == o.strip && sx == o.sx &&
-         sy == o.sy && w == o.w && h == o.h && pw == o.pw && ph == o.ph &&
-         angleBits == o.angleBits;
+         sy == o.sy && w == o.w && h == o.h && pw == o.pw && ph == o.ph && angleBits == o.angleBits;
 }
 
 size_t FormKeyHash::operator()(const FormKey& k) const {
@@ -200,11 +199,21 @@ void KeepSource(Form& f, const ImageRecord* image, int32_t sx, int32_t sy, int32
   f.palette.assign(image->palette, image->palette + PaletteBytes(image));
 }
 
-FormKey KeyOf(const ImageRecord* image, int32_t strip, int32_t sx, int32_t sy, int32_t w,
-              int32_t h, int32_t pw, int32_t ph, uint64_t angleBits) {
-  return FormKey{image->pixels, image->palette, image->flags, image->colourKey, image->width,
-                 strip,         sx,             sy,           w,                h,
-                 pw,            ph,             angleBits};
+FormKey KeyOf(const ImageRecord* image, int32_t strip, int32_t sx, int32_t sy, int32_t w, int32_t h,
+              int32_t pw, int32_t ph, uint64_t angleBits) {
+  return FormKey{image->pixels,
+                 image->palette,
+                 image->flags,
+                 image->colourKey,
+                 image->width,
+                 strip,
+                 sx,
+                 sy,
+                 w,
+                 h,
+                 pw,
+                 ph,
+                 angleBits};
 }
 
 }  // namespace
@@ -219,8 +228,8 @@ const BlitFrame::Impl::Palette& BlitFrame::Impl::PaletteOf(const ImageRecord* im
 }
 
 const Form* BlitFrame::Impl::Unrotated(const ImageRecord* image, int32_t strip, int32_t sx,
-                                       int32_t sy, int32_t w, int32_t h,
-                                       const uint32_t* palette, int64_t drawn) {
+                                       int32_t sy, int32_t w, int32_t h, const uint32_t* palette,
+                                       int64_t drawn) {
   if (w <= 0 || h <= 0 || w > 0xFFFF) return nullptr;
   const FormKey key = KeyOf(image, strip, sx, sy, w, h, w, h, 0);
   auto it = forms.find(key);

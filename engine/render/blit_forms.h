@@ -109,16 +109,14 @@ struct BlitFrame::Impl {
   // now when missing or stale; null when a form does not pay for this draw (fewer drawn cells
   // than a quarter of the rectangle, and not yet checked in this frame). `palette` is the
   // image's engine palette (indexed images).
-  const blitforms::Form* Unrotated(const ImageRecord* image, int32_t strip, int32_t sx,
-                                   int32_t sy, int32_t w, int32_t h, const uint32_t* palette,
-                                   int64_t drawn);
+  const blitforms::Form* Unrotated(const ImageRecord* image, int32_t strip, int32_t sx, int32_t sy,
+                                   int32_t w, int32_t h, const uint32_t* palette, int64_t drawn);
 
   // The turned form of the rectangle drawn at pw x ph turned by `angle`, or null. A form is made
   // the second frame the same turned picture is drawn with the same bytes: `make` then says to
   // call MakeTurned with the source as the variant samples it (scaled to pw x ph).
   blitforms::Form* Turned(const ImageRecord* image, int32_t strip, int32_t sx, int32_t sy,
-                          int32_t w, int32_t h, int32_t pw, int32_t ph, double angle,
-                          bool* make);
+                          int32_t w, int32_t h, int32_t pw, int32_t ph, double angle, bool* make);
   void MakeTurned(blitforms::Form* form, blitforms::Family family, const BlitSource& s,
                   double angle);
 

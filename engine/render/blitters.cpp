@@ -641,6 +641,20 @@ FormUse FormUseOf(const ItemPlacement& P, double alpha, MatteColor matte, bool i
   return (P.drawFlags & kDrawSmooth) ? kNoForm : kTurnedForm;
 }
 
+// An unrotated, unscaled draw from the rectangle's kept form at (d.x0, d.y0); true when it is
+// done that way (or nothing of it lies in the clip), false when no form pays for it.
+bool DrawUnrotatedForm(BlitFrame* frame, const ImageRecord* image, int32_t strip, int32_t sx,
+                       int32_t sy, int32_t w, int32_t h, const uint32_t* palette,
+                       const BlitDest& d) {
+  int32_t i0, j0, pw, ph;
+  if (!VisibleCells(d.x0, d.y0, w, h, d.clip, &i0, &j0, &pw, &ph)) return true;
+  const auto* form =
+      frame->impl()->Unrotated(image, strip, sx, sy, w, h, palette, int64_t(pw) * ph);
+  if (!form) return false;
+  blitforms::DrawForm(d, *form, RectI{0, 0, w, h});
+  return true;
+}
+
 // A turned picture's kept form: looked up before the source is scaled, and when one is due,
 // made from the source as the variant samples it (scaled to the drawn size).
 struct TurnedForm {
@@ -700,15 +714,8 @@ void BlitIndexedImage(const SurfaceView& dest, ItemPlacement* P, const ImageReco
   BlitDest d{dest.pixels, box.left, box.top, dest.width, dest.height, clip};
   const bool unscaled = P->width == w && P->height == h;
   const FormUse use = FormUseOf(*P, alpha, matte, invert, unscaled, frame);
-  if (use == kUnrotatedForm) {
-    int32_t i0, j0, pw, ph;
-    if (!VisibleCells(box.left, box.top, w, h, clip, &i0, &j0, &pw, &ph)) return;
-    if (const auto* form =
-            frame->impl()->Unrotated(image, strip, sx, sy, w, h, palette, int64_t(pw) * ph)) {
-      blitforms::DrawForm(d, *form, RectI{0, 0, w, h});
-      return;
-    }
-  }
+  if (use == kUnrotatedForm && DrawUnrotatedForm(frame, image, strip, sx, sy, w, h, palette, d))
+    return;
   TurnedForm turned;
   if (use == kTurnedForm && turned.Find(frame, image, strip, sx, sy, w, h, *P, d)) return;
   ScaledCopy scaled;
@@ -784,15 +791,9 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
   const bool unscaled = P->width == w && P->height == h;
   const FormUse use = FormUseOf(*P, alpha, matte, invert, unscaled, frame);
   // An opaque picture without key is copied as it is: no form is quicker.
-  if (use == kUnrotatedForm && (image->flags & (kImageAlpha | kImageTransparent))) {
-    int32_t i0, j0, pw, ph;
-    if (!VisibleCells(x0, y0, w, h, clip, &i0, &j0, &pw, &ph)) return;
-    if (const auto* form =
-            frame->impl()->Unrotated(image, strip, sx, sy, w, h, nullptr, int64_t(pw) * ph)) {
-      blitforms::DrawForm(d, *form, RectI{0, 0, w, h});
-      return;
-    }
-  }
+  if (use == kUnrotatedForm && (image->flags & (kImageAlpha | kImageTransparent)) &&
+      DrawUnrotatedForm(frame, image, strip, sx, sy, w, h, nullptr, d))
+    return;
   TurnedForm turned;
   if (use == kTurnedForm && turned.Find(frame, image, strip, sx, sy, w, h, *P, d)) return;
   ScaledCopy scaled;
@@ -818,8 +819,7 @@ void BlitRgbImage(const SurfaceView& dest, ItemPlacement* P, const ImageRecord* 
                      image->colourKey, nullptr};
     }
   }
-  if (turned.Make((image->flags & kImageAlpha) ? blitforms::kRgbAlpha : blitforms::kRgbKeyed, s,
-                  d))
+  if (turned.Make((image->flags & kImageAlpha) ? blitforms::kRgbAlpha : blitforms::kRgbKeyed, s, d))
     return;
   if (invert) {
     if (alpha == 0.0) return;

@@ -201,9 +201,7 @@ void Screen::FillArea(const SurfaceView& surface, const RectI& area, uint32_t va
   }
 }
 
-void Screen::DrawKeptBackground() {
-  DrawBackground(m_background.View(), nullptr, true);
-}
+void Screen::DrawKeptBackground() { DrawBackground(m_background.View(), nullptr, true); }
 
 void Screen::DrawBackground(const SurfaceView& surface, const RectI* clip, bool kept) {
   if (!surface.pixels || surface.width <= 0 || surface.height <= 0) return;
@@ -218,8 +216,7 @@ void Screen::DrawBackground(const SurfaceView& surface, const RectI* clip, bool 
         (img->flags & (kImageAlpha | kImageTransparent)))
       FillArea(surface, area, 0u);
     if (img)
-      Blit(surface, &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0, kNoColour,
-           clip);
+      Blit(surface, &p, img, m_bgSourceX, m_bgSourceY, m_bgWidth, m_bgHeight, 1.0, kNoColour, clip);
   } else if (m_backgroundMode == kBackgroundColour) {
     FillRect(surface, &p, m_backgroundColour, clip);
     // The kept surface is then one colour: restoring it is a fill.

@@ -387,8 +387,7 @@ void KestrixSystem::NoteChangedRects(const MemoryDc* drawnBefore) {
   // Only the logical frame itself, at the device's size, changes where the screen drew.
   const bool plain = m_LastDrawnDC == &m_LogicDC && drawnBefore == &m_LogicDC && screen &&
                      g.m_ScreenDeviceWidth == g.m_ScreenLogicalWidth &&
-                     g.m_ScreenDeviceHeight == g.m_ScreenLogicalHeight &&
-                     !screen->LastFrameWhole();
+                     g.m_ScreenDeviceHeight == g.m_ScreenLogicalHeight && !screen->LastFrameWhole();
   if (m_ChangedWhole || !plain ||
       m_ChangedRects.size() + screen->ComposedRegion().size() > kMostPieces) {
     m_ChangedWhole = true;

@@ -15,6 +15,7 @@ exe=$build/dovi_scenehost.exe
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 [ -f "$exe" ] || { echo "bench_wine.sh: $exe is missing (make windows)"; exit 1; }
 source "$here/cmake/wine-env.sh"
+source "$here/testbed/wine_cpu.sh"
 dovi_wine_env "$build" || exit 1
 export DOVI_BUILD_DIR=$build
 "$here/cmake/wine-fixture.sh" start "$build" >/dev/null || exit 1
@@ -23,22 +24,6 @@ out=$(mktemp -d)
 tick=$(getconf CLK_TCK)
 settle=6
 window=${DOVI_BENCH_WINDOW:-20}
-
-# user + system ticks of a process (0 when it is gone).
-ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
-  set -- ${stat##*) }
-  echo $(( ${12} + ${13} ))
-}
-
-wineserver_pid() {
-  local p
-  for p in /proc/[0-9]*; do
-    case "$(cat "$p/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && { echo "${p#/proc/}"; return; }
-  done
-}
 
 # Runs the table with the options for settle + window + 2 seconds and prints the milliseconds of
 # CPU (client + wineserver + Xvfb) over the window and the frames drawn in it.
