@@ -15,14 +15,15 @@
 namespace {
 
 // The top-down sections the process made, with their pixels (a few at a time: the frame
-// cycle's pictures).
+// cycle's pictures). Never destroyed: a static scene deletes its pictures as the program ends,
+// after the function statics made later than it are gone.
 struct Section {
   HBITMAP bitmap;
   void* bits;
 };
 std::vector<Section>& Sections() {
-  static std::vector<Section> sections;
-  return sections;
+  static auto* sections = new std::vector<Section>();
+  return *sections;
 }
 
 // Width, height and layout of a bitmap; false when it cannot be read.
