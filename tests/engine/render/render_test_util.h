@@ -133,10 +133,12 @@ class Items {
 
 // A headless screen of w x h with its target; the first frame has been drawn.
 struct TestScreen {
-  HeadlessScreenDevice* device = new HeadlessScreenDevice();
-  Screen screen{device};
+  HeadlessScreenDevice* device;
+  Screen screen;
   HeadlessTarget target;
-  TestScreen(int32_t w, int32_t h) {
+  // The screen owns the device; by default one that lets frames be composed in the target.
+  TestScreen(int32_t w, int32_t h, HeadlessScreenDevice* own = new HeadlessScreenDevice())
+      : device(own), screen(own) {
     target.Allocate(w, h);
     screen.Init(&target, w, h);
   }
@@ -147,6 +149,13 @@ struct TestScreen {
   uint32_t Back(int32_t x, int32_t y) const {
     return const_cast<Screen&>(screen).BackSurface().At(x, y);
   }
+};
+
+// A headless device whose target's pixels cannot be reached (as a picture of another layout):
+// frames are composed in the back surface and written into the memory picture or the target.
+class CopyingDevice : public HeadlessScreenDevice {
+ public:
+  uint32_t* BeginTargetFrame(void*, int32_t, int32_t) override { return nullptr; }
 };
 
 // A test with its images, one headless screen made on demand and its items. The screen outlives

@@ -1,11 +1,12 @@
 // A frame drawn through the dirty rectangles is pixel for pixel the frame a full redraw makes
-// with the plain scalar variants (no vector loops, no expanded forms of indexed images):
+// with the plain scalar variants (no vector loops, no kept forms of pictures, turned or not):
 // random scenes (every image kind, scaled, turned, smooth, partial alpha, mattes, drawing onto
 // opaque pixels only, inverting, clip rectangles, canvases, a mirror, a point set, all four
 // drawn layers, colour and image backgrounds) are built twice, one screen composing only what
 // changed and one redrawing everything, and random sequences of moves, turns, resizes, fades,
-// hides, z changes, removals and re-additions are applied to both. After every frame the targets
-// must be equal in every pixel.
+// hides, z changes, removals and re-additions are applied to both; the dirty side composes in
+// its target's own pixels, or (a target it cannot reach) in its back surface. After every frame
+// the targets must be equal in every pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,8 +26,11 @@ constexpr int32_t kW = 173, kH = 131;  // odd sizes, several bands of rows
 class Scene {
  public:
   Scene(ImageTable& images, const std::vector<uint32_t>& imageIds, uint32_t seed, bool full,
-        uint32_t background, int backgroundMode, uint32_t backgroundImage)
-      : m_screen(kW, kH), m_images(images), m_ids(imageIds), m_rng(seed) {
+        uint32_t background, int backgroundMode, uint32_t backgroundImage, bool copying = false)
+      : m_screen(kW, kH, copying ? new CopyingDevice() : new HeadlessScreenDevice()),
+        m_images(images),
+        m_ids(imageIds),
+        m_rng(seed) {
     (void)m_images;
     m_screen.screen.SetFullRedraw(full ? 1 : 0);
     if (backgroundMode == 2)
@@ -228,7 +232,7 @@ void ExpectSamePixels(Scene& dirty, Scene& full, int scene, int step) {
 // Runs the scenes; counts the dirty side's frames composed in pieces and those it drew whole (a
 // large or costly change), so that a test can see that both ways were compared.
 void RunScenes(int scenes, int steps, bool fast, int* pieceFrames = nullptr,
-               int* wholeFrames = nullptr) {
+               int* wholeFrames = nullptr, bool copying = false) {
   for (int scene = 0; scene < scenes; ++scene) {
     ImageTable images;
     std::mt19937 rng(1000 + scene);
@@ -237,7 +241,7 @@ void RunScenes(int scenes, int steps, bool fast, int* pieceFrames = nullptr,
     const int mode = rng() % 4 == 0 ? 2 : 4;
     const uint32_t bgImage = ids[rng() % ids.size()];
     const uint32_t seed = rng();
-    Scene dirty(images, ids, seed, false, background, mode, bgImage);
+    Scene dirty(images, ids, seed, false, background, mode, bgImage, copying);
     Scene full(images, ids, seed, true, background, mode, bgImage);
     // The full redraw is the reference: plain variants only.
     auto frames = [&](uint32_t now) {
@@ -278,3 +282,11 @@ TEST(CompositorIdentity, DirtyFramesEqualFullRedrawsInEveryPixel) {
 
 // The dirty rectangles alone (plain variants on both sides).
 TEST(CompositorIdentity, PlainVariantsToo) { RunScenes(10, 20, false); }
+
+// Where the target's pixels cannot be reached, frames go through the back surface and the memory
+// picture: the same pixels again.
+TEST(CompositorIdentity, FramesWrittenThroughTheMemoryPictureToo) {
+  int pieces = 0, whole = 0;
+  RunScenes(20, 30, true, &pieces, &whole, true);
+  EXPECT_GT(pieces, 20 * 30 / 2);
+}
