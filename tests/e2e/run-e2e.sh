@@ -425,9 +425,12 @@ hostile_server_early)
       expect "$(client_log)" "entered the table"
       notices_logged 30
     else
-      # The error notice of the broken stream reaches the frame once it exists: the disconnect path.
+      # The error notice of the broken stream reaches the frame once it exists: the disconnect path;
+      # a stream broken before the version reply fails the check as against a busy server.
       expect "$(client_log)" "broken frame stream from the peer: error notice posted"
-      expect "$(client_log)" "与服务器连接断开。"
+      if text_of "$(client_log)" | grep -qF "version check failed: 服务器繁忙，请稍候再试。"; then
+        echo "ok: the version check failed as against a busy server"
+      else expect "$(client_log)" "与服务器连接断开。"; fi
       expect_not "$work/server.log" "request 200110"
     fi
     end_sub
