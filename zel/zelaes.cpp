@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ZEL_AES_NI 1
 #endif
@@ -271,7 +272,9 @@ bool VaesPresent()
 {
     static const bool present = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes");
+        // Leaf 7, ECX bit 9: not every compiler's __builtin_cpu_supports knows the name.
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __builtin_cpu_supports("avx512f") && __get_cpuid_count(7, 0, &a, &b, &c, &d) && ((c >> 9) & 1u);
     }();
     return present;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ZEL_CRC_CLMUL 1
 #endif
@@ -92,7 +93,9 @@ bool WideClmulAvailable()
 {
     static const bool available = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+        // Leaf 7, ECX bit 10: not every compiler's __builtin_cpu_supports knows the name.
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __builtin_cpu_supports("avx512f") && __get_cpuid_count(7, 0, &a, &b, &c, &d) && ((c >> 10) & 1u);
     }();
     return available;
 }
