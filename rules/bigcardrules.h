@@ -289,9 +289,9 @@ protected:
 
     // One hu search: what stays the same from level to level, and the groups taken so far.
     struct HuSearch;
-    int32_t SearchHuLevel(HuSearch& s, int32_t from, int32_t pairTaken);
-    bool TryHuGroup(HuSearch& s, int32_t from, int32_t pairTaken, int32_t kind, int32_t a, int32_t b, int32_t c,
-                    int32_t d);
+    int32_t SearchHuLevel(HuSearch& s, int32_t pairTaken);
+    int32_t ScoreHuSplit(HuSearch& s);
+    bool PaoPossible(HuSearch& s);
 
     int32_t m_MeldPoints[kBigSeats];
     CardId m_LastMeldCards[4];

@@ -156,7 +156,8 @@ int32_t CBigCardRules::FindHuSplit(const int32_t* table, CardId card, CardId, Ca
 
 // The search walks a tree of tries; each try used to copy the whole result (516 bytes) to add its
 // group. The groups taken are kept on one stack instead, and a result is made only where a split
-// is complete and must be scored: the same results, the same order, the same early stop.
+// is complete and must be scored: the same results, the same order, the same early stop. A mask
+// of the indexes that hold cards finds each level's lowest one.
 struct CBigCardRules::HuSearch {
     int32_t* t;
     HuResult* out;
@@ -170,6 +171,19 @@ struct CBigCardRules::HuSearch {
     const HuResult* start;  // the result the search began with
     int32_t count;          // its group count as the groups taken so far leave it
     HuGroup groups[kHuMaxGroups];
+    uint64_t held;          // bit i: index i holds a card (1 to 63)
+    int32_t remaining;      // cards left in the table
+    int32_t pao;            // the card can join a meld of the seat's (a one-card group): 1, 0,
+                            // or -1 until asked
+
+    void Take(int32_t i)
+    {
+        if (--t[i] == 0) held &= ~(uint64_t(1) << i);
+    }
+    void Give(int32_t i)
+    {
+        if (++t[i] == 1) held |= uint64_t(1) << i;
+    }
 };
 
 int32_t CBigCardRules::SearchHuUnits(int32_t* t, HuResult* out, int32_t* best, int32_t pairTaken,
@@ -189,29 +203,46 @@ int32_t CBigCardRules::SearchHuUnits(int32_t* t, HuResult* out, int32_t* best, i
     s.start = current;
     s.count = current->m_GroupCount;
     std::memcpy(s.groups, current->m_Groups, sizeof s.groups);
-    return SearchHuLevel(s, 1, pairTaken);
+    s.held = 0;
+    s.remaining = 0;
+    for (int32_t i = 1; i < kCardTableSize; ++i)
+        if (t[i] > 0) {
+            s.held |= uint64_t(1) << i;
+            s.remaining += t[i];
+        }
+    s.pao = s.cardIndex > 0 ? -1 : 0;
+    return SearchHuLevel(s, pairTaken);
 }
 
-int32_t CBigCardRules::SearchHuLevel(HuSearch& s, int32_t from, int32_t pairTaken)
+bool CBigCardRules::PaoPossible(HuSearch& s)
+{
+    // The answer is the same at every level: the seat's melds and the card stay as they are.
+    if (s.pao < 0) s.pao = FindGrowableMeld(s.seat, s.cardIndex, GetCardState(s.card)) >= 0 ? 1 : 0;
+    return s.pao != 0;
+}
+
+// A complete split: its result made and scored, kept when it is the best so far.
+int32_t CBigCardRules::ScoreHuSplit(HuSearch& s)
+{
+    HuResult scored = *s.start;
+    scored.m_GroupCount = s.count;
+    for (int32_t g = std::max(0, s.start->m_GroupCount); g < s.count && g < kHuMaxGroups; ++g)
+        scored.m_Groups[g] = s.groups[g];
+    const int32_t score = ScoreHu(s.seat, s.card, &scored, s.flags, 0);
+    if (score > *s.best) {
+        *s.best = score;
+        *s.out = scored;
+    }
+    return score;
+}
+
+int32_t CBigCardRules::SearchHuLevel(HuSearch& s, int32_t pairTaken)
 {
     if (*s.depth > 10000) return 0;
     ++*s.depth;
     const bool outermost = *s.depth == 1;
-    int32_t* t = s.t;
-    // Cards are only taken on the way down: no index below the one this level's caller took from
-    // holds a card.
-    int32_t i = from;
-    while (i < kCardTableSize && t[i] <= 0) ++i;
-    if (i >= kCardTableSize) {
-        HuResult scored = *s.start;
-        scored.m_GroupCount = s.count;
-        for (int32_t g = std::max(0, s.start->m_GroupCount); g < s.count && g < kHuMaxGroups; ++g)
-            scored.m_Groups[g] = s.groups[g];
-        const int32_t score = ScoreHu(s.seat, s.card, &scored, s.flags, 0);
-        if (score > *s.best) {
-            *s.best = score;
-            *s.out = scored;
-        }
+    if (s.held == 0) {
+        const int32_t score = ScoreHuSplit(s);
         if (outermost) {
             ClearScores(s.out);
             return *s.best;
@@ -220,22 +251,63 @@ int32_t CBigCardRules::SearchHuLevel(HuSearch& s, int32_t from, int32_t pairTake
         --*s.depth;
         return 0;
     }
-    if (t[i] == 1 && i == s.cardIndex && FindGrowableMeld(s.seat, i, GetCardState(s.card)) >= 0) {
+    const int32_t i = __builtin_ctzll(s.held);
+    int32_t* t = s.t;
+    // One try: the group's cards taken (a pao group takes its one card), the group added as
+    // AddHuUnit adds it, the rest searched; the cards go back unless the search stopped.
+    auto attempt = [&](int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t pair) {
+        const bool pao = kind == kHuGroupPaoOwn || kind == kHuGroupPaoOther;
+        const int32_t taken = pao ? 1 : c >= 0 ? 3 : 2;
+        s.Take(a);
+        if (!pao) {
+            s.Take(b);
+            if (c >= 0) s.Take(c);
+        }
+        s.remaining -= taken;
+        const int32_t count = s.count;
+        if (s.count < 0) s.count = 0;
+        if (s.count >= kHuMaxGroups) {
+            s.count = kHuMaxGroups;
+            ZelLog::Printf("Too Many HuUnits");
+        } else {
+            HuGroup& g = s.groups[s.count++];
+            g.m_Kind = kind;
+            g.m_Members[0] = a;
+            g.m_Members[1] = b;
+            g.m_Members[2] = c;
+            g.m_Members[3] = d;
+            g.m_Extra[0] = g.m_Extra[1] = 0;
+        }
+        if (SearchHuLevel(s, pair)) return true;
+        s.count = count;
+        s.remaining += taken;
+        s.Give(a);
+        if (!pao) {
+            s.Give(b);
+            if (c >= 0) s.Give(c);
+        }
+        return false;
+    };
+    if (t[i] == 1 && i == s.cardIndex && PaoPossible(s)) {
         const int32_t kind = (s.flags & kHuOnOwnCard) ? kHuGroupPaoOwn : kHuGroupPaoOther;
-        if (TryHuGroup(s, i, pairTaken, kind, i, i, i, i)) return 8;
+        if (attempt(kind, i, i, i, i, pairTaken)) return 8;
     }
-    if (t[i] >= 3 && TryHuGroup(s, i, pairTaken, kHuGroupTriplet, i, i, i, -1)) return 8;
-    if (!pairTaken && t[i] >= 2 && TryHuGroup(s, i, 1, kHuGroupPair, i, i, -1, -1)) return 8;
+    if (t[i] >= 3 && attempt(kHuGroupTriplet, i, i, i, -1, pairTaken)) return 8;
+    // Every other group takes three cards: without a one-card group, a pair leaves a split only
+    // when the cards after it come in threes. (Where the groups of such a try could fill all the
+    // places, it is still made, for the log line it would write.)
+    const bool pairCanFinish = (s.remaining - 2) % 3 == 0 ||
+                               std::max(0, s.count) + 1 + (s.remaining - 2) / 3 > kHuMaxGroups || PaoPossible(s);
+    if (!pairTaken && t[i] >= 2 && pairCanFinish && attempt(kHuGroupPair, i, i, -1, -1, 1)) return 8;
     if (((i >= 1 && i <= 8) || (i >= 11 && i <= 18)) && t[i + 1] > 0 && t[i + 2] > 0 &&
-        TryHuGroup(s, i, pairTaken, kHuGroupCombination, i, i + 1, i + 2, -1))
+        attempt(kHuGroupCombination, i, i + 1, i + 2, -1, pairTaken))
         return 8;
     if ((i == 2 || i == 12) && t[i + 5] > 0 && t[i + 8] > 0 &&
-        TryHuGroup(s, i, pairTaken, kHuGroupCombination, i, i + 5, i + 8, -1))
+        attempt(kHuGroupCombination, i, i + 5, i + 8, -1, pairTaken))
         return 8;
     if (i >= 1 && i <= 10) {
-        if (t[i] >= 2 && t[i + 10] > 0 && TryHuGroup(s, i, pairTaken, kHuGroupCombination, i, i, i + 10, -1))
-            return 8;
-        if (t[i + 10] >= 2 && TryHuGroup(s, i, pairTaken, kHuGroupCombination, i, i + 10, i + 10, -1)) return 8;
+        if (t[i] >= 2 && t[i + 10] > 0 && attempt(kHuGroupCombination, i, i, i + 10, -1, pairTaken)) return 8;
+        if (t[i + 10] >= 2 && attempt(kHuGroupCombination, i, i + 10, i + 10, -1, pairTaken)) return 8;
     }
     if (outermost) {
         ClearScores(s.out);
@@ -243,42 +315,6 @@ int32_t CBigCardRules::SearchHuLevel(HuSearch& s, int32_t from, int32_t pairTake
     }
     --*s.depth;
     return 0;
-}
-
-// One try: the group's cards taken (members a to c; a pao group takes its one card), the group
-// added as AddHuUnit adds it, the rest searched; the cards go back unless the search stopped.
-bool CBigCardRules::TryHuGroup(HuSearch& s, int32_t from, int32_t pairTaken, int32_t kind, int32_t a, int32_t b,
-                               int32_t c, int32_t d)
-{
-    const bool pao = kind == kHuGroupPaoOwn || kind == kHuGroupPaoOther;
-    int32_t* t = s.t;
-    --t[a];
-    if (!pao) {
-        --t[b];
-        if (c >= 0) --t[c];
-    }
-    const int32_t count = s.count;
-    if (s.count < 0) s.count = 0;
-    if (s.count >= kHuMaxGroups) {
-        s.count = kHuMaxGroups;
-        ZelLog::Printf("Too Many HuUnits");
-    } else {
-        HuGroup& g = s.groups[s.count++];
-        g.m_Kind = kind;
-        g.m_Members[0] = a;
-        g.m_Members[1] = b;
-        g.m_Members[2] = c;
-        g.m_Members[3] = d;
-        g.m_Extra[0] = g.m_Extra[1] = 0;
-    }
-    if (SearchHuLevel(s, from, pairTaken)) return true;
-    s.count = count;
-    ++t[a];
-    if (!pao) {
-        ++t[b];
-        if (c >= 0) ++t[c];
-    }
-    return false;
 }
 
 void CBigCardRules::AddHuUnit(HuResult* r, int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)
