@@ -22,7 +22,8 @@ CWinThread* AfxGetThread()
 }
 
 CWinThread::CWinThread()
-    : m_pMainWnd(nullptr), m_hThread(nullptr), m_nThreadID(0), m_bAutoDelete(TRUE), m_exitCode(0)
+    : m_pMainWnd(nullptr), m_hThread(nullptr), m_nThreadID(0), m_bAutoDelete(TRUE), m_bWaitForInitInstance(TRUE),
+      m_exitCode(0)
 {
 }
 
@@ -79,12 +80,19 @@ DWORD WINAPI CWinThread::ThreadStart(void* param)
     // Make the queue before anyone posts to it.
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    const BOOL waited = t->m_bWaitForInitInstance;
+    if (!waited) {
+        startup->ok = TRUE;
+        SetEvent(startup->ready);  // the creator's startup record is gone after this
+    }
     BOOL ok = t->InitInstance();
-    startup->ok = ok;
-    SetEvent(startup->ready);  // the creator's startup record is gone after this
+    if (waited) {
+        startup->ok = ok;
+        SetEvent(startup->ready);
+    }
     int code = ok ? t->Run() : t->ExitInstance();
     SetCurrentThreadObject(nullptr);
-    if (t->m_bAutoDelete)
+    if (t->m_bAutoDelete && (ok || waited))
         delete t;
     return static_cast<DWORD>(code);
 }
@@ -104,7 +112,8 @@ int CWinThread::StartThread(int priority, UINT stackSize)
     m_nThreadID = id;
     SetThreadPriority(h, priority);
     ResumeThread(h);
-    // Wait until the thread has its queue and has run InitInstance (then it may already be gone).
+    // Wait until the thread has its queue and, unless it starts beside its creator, has run
+    // InitInstance (then it may already be gone).
     WaitForSingleObject(startup.ready, INFINITE);
     CloseHandle(startup.ready);
     return startup.ok ? 1 : -1;

@@ -20,6 +20,12 @@ public:
     HANDLE m_hThread;
     DWORD m_nThreadID;
     BOOL m_bAutoDelete;  // the object deletes itself when its thread ends
+    // TRUE (the default): AfxBeginThread returns once InitInstance has run, and reports its
+    // failure. FALSE: it returns as soon as the thread's queue exists, and InitInstance runs on
+    // beside the caller, as the class library's own threads start (a thread that makes windows
+    // at its start then does so while its creator goes on). A failed InitInstance then ends the
+    // thread, but the object stays for its creator, which still holds it.
+    BOOL m_bWaitForInitInstance;
 
     virtual BOOL InitInstance() { return FALSE; }
     virtual int ExitInstance();

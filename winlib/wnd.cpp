@@ -61,16 +61,18 @@ HandleMap& Handles()
 
 static void RegisterLibraryClass()
 {
-    static LONG done = 0;
-    if (InterlockedExchange(&done, 1))
-        return;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ::DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kWinlibWndClass;
-    RegisterClassA(&wc);
+    // Once per process, also when two threads make their first windows at the same time: none
+    // goes on before the class exists.
+    static const ATOM registered = [] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = kWinlibWndClass;
+        return RegisterClassA(&wc);
+    }();
+    (void)registered;
 }
 
 CWnd::CWnd()

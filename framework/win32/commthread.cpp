@@ -162,7 +162,13 @@ LRESULT CCommWaitDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- thread --------------------------------------------------------------------------------------
 
-CGameCommThread::CGameCommThread() : m_frame(nullptr) {}
+CGameCommThread::CGameCommThread() : m_frame(nullptr)
+{
+    // The hidden window and the wait dialog are made on the thread while the application goes on
+    // to connect, as the class library's threads start; what is posted to it before then waits
+    // in its queue.
+    m_bWaitForInitInstance = FALSE;
+}
 
 namespace {
 const size_t kMaxEarlyDeliveries = 256;

@@ -313,10 +313,8 @@ BOOL CGameApp::InitInstance()
     if (!ParseCommandLine())
         return FALSE;
     LoadKeys();
-    GetMachineUniqueId(m_machineId);
-    m_machineId[sizeof m_machineId - 1] = 0;
-    ZelLog::Printf("user %d table %d chair %d looker %d, server %s:%d, machine id %s", m_cmd.userId, m_cmd.tableNo,
-                   m_cmd.chairNo, m_cmd.looker, m_cmd.serverHost, m_cmd.serverPort, m_machineId);
+    ZelLog::Printf("user %d table %d chair %d looker %d, server %s:%d", m_cmd.userId, m_cmd.tableNo, m_cmd.chairNo,
+                   m_cmd.looker, m_cmd.serverHost, m_cmd.serverPort);
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     RegisterSocketWindowClass();
@@ -333,7 +331,15 @@ BOOL CGameApp::InitInstance()
         SendExitReport(nullptr);
         return FALSE;
     }
-    return ConnectAndCheckVersion();
+    if (!ConnectAndCheckVersion())
+        return FALSE;
+    // The machine id goes with the requests that follow the version check (enter, chat, leave,
+    // discard): it is read after the check, not on the way to it (the adapters' addresses take a
+    // while to read).
+    GetMachineUniqueId(m_machineId);
+    m_machineId[sizeof m_machineId - 1] = 0;
+    ZelLog::Printf("machine id %s", m_machineId);
+    return TRUE;
 }
 
 bool CGameApp::ConnectAndCheckVersion()

@@ -205,8 +205,8 @@ fi
 
 # ---- start-up --------------------------------------------------------------------------------
 if [[ $parts == *" startup "* ]]; then
-mkdir -p "$work/hall"
-cp "$win/dovi.exe" "$win/testbed/wirebench/dovi_trivial.exe" "$win/testbed/wirebench/dovi_trivial_gui.exe" "$work/hall/"
+install_layout "$work/hall"
+cp "$win/testbed/wirebench/dovi_trivial.exe" "$win/testbed/wirebench/dovi_trivial_gui.exe" "$work/hall/"
 run_hall() {
   # $1 program, $2 port
   rm -f "$work/record.txt"
@@ -245,6 +245,7 @@ echo "  trivial program start to exit (anchor): ${trivial[*]:-none}  median $tm"
 echo "  trivial program with one window, start to exit: ${gui[*]:-none}  median $gm"
 awk -v c="$cm" -v t="$tm" 'BEGIN { r = t > 0 ? c / t : 0;
   printf "  goal: start to version reply / trivial program = %.2f (limit 3) %s\n", r, (r > 0 && r <= 3) ? "met" : "NOT MET" }'
-awk -v c="$cm" -v g="$gm" 'BEGIN { r = g > 0 ? c / g : 0;
-  printf "  (start to version reply / trivial program with one window = %.2f)\n", r }'
+awk -v c="$cm" -v g="$gm" -v t="$tm" 'BEGIN { r = g > 0 ? c / g : 0; w = t > 0 ? g / t : 0;
+  printf "  (start to version reply / trivial program with one window = %.2f; the client sets its display up and makes\n", r
+  printf "   its wait dialog before it connects, and one window alone takes %.2f times the trivial program)\n", w }'
 fi

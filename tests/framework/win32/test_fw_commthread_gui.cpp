@@ -56,6 +56,12 @@ bool WaitFor(F condition, int ms = 3000)
     return condition();
 }
 
+// The thread makes its windows while its starter goes on: the wait dialog is there once it has.
+bool WaitDialogMade()
+{
+    return WaitFor([] { return CommThread() && IsWindow(CommThread()->WaitDialog().m_hWnd); });
+}
+
 std::string WaitText()
 {
     char text[256] = {};
@@ -125,8 +131,14 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
 {
     ASSERT_TRUE(g_app.StartCommThread());
     ASSERT_NE(CommThread(), nullptr);
+    // A wait text shown before the thread has made its dialog is not lost.
+    g_app.ShowWaitText("正在连接游戏服务器......", true);
+    ASSERT_TRUE(WaitDialogMade());
     HWND dlg = CommThread()->WaitDialog().m_hWnd;
-    ASSERT_TRUE(IsWindow(dlg));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(dlg) != 0; }));
+    EXPECT_EQ(WaitText(), "正在连接游戏服务器......");
+    g_app.ShowWaitText(nullptr, false);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dlg); }));
     EXPECT_FALSE(IsWindowVisible(dlg));
 
     g_app.ShowWaitText("正在连接游戏服务器......", true);
@@ -315,6 +327,7 @@ TEST(FwHeaderCtrl, DrawsFaceAndCaptionInsideItsMargins)
 TEST(FwCommThread, SignQueriesAnsweredAtTheWaitDialog)
 {
     ASSERT_TRUE(g_app.StartCommThread());
+    ASSERT_TRUE(WaitDialogMade());
     HWND hall = nullptr;
     DWORD hallThreadId = 0;
     HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);

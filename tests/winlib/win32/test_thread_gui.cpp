@@ -94,6 +94,68 @@ TEST(WinlibThread, ThreadMessagesAndMainWindow)
     delete t;
 }
 
+namespace {
+
+// Starts beside its creator: its InitInstance waits until the creator lets it go on.
+class BesideThread : public CWinThread {
+public:
+    explicit BesideThread(BOOL succeed) : m_succeed(succeed)
+    {
+        m_bWaitForInitInstance = FALSE;
+        m_bAutoDelete = FALSE;
+        m_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~BesideThread() override { CloseHandle(m_go); }
+    BOOL InitInstance() override
+    {
+        WaitForSingleObject(m_go, 5000);
+        initDone = 1;
+        return m_succeed;
+    }
+    BOOL OnThreadMessage(UINT m, WPARAM, LPARAM) override
+    {
+        if (m == WM_APP + 3) {
+            seenAfterInit = initDone;
+            PostQuitMessage(0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    int ExitInstance() override
+    {
+        exited = 1;
+        return CWinThread::ExitInstance();
+    }
+    HANDLE m_go;
+    BOOL m_succeed;
+    volatile LONG initDone = 0, seenAfterInit = -1, exited = 0;
+};
+
+}  // namespace
+
+TEST(WinlibThread, AThreadThatStartsBesideItsCreatorRunsItsInitInstanceLater)
+{
+    // AfxBeginThread returns while InitInstance still waits; what is posted meanwhile is handled
+    // after it.
+    BesideThread* t = new BesideThread(TRUE);
+    ASSERT_EQ(AfxBeginThread(t), t);
+    EXPECT_EQ(t->initDone, 0);
+    EXPECT_TRUE(t->PostThreadMessage(WM_APP + 3, 0, 0));
+    SetEvent(t->m_go);
+    ASSERT_EQ(WaitForSingleObject(t->m_hThread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(t->seenAfterInit, 1);
+    delete t;
+
+    // A failed InitInstance ends the thread; the object stays for its creator.
+    BesideThread* failing = new BesideThread(FALSE);
+    failing->m_bAutoDelete = TRUE;
+    ASSERT_EQ(AfxBeginThread(failing), failing);
+    SetEvent(failing->m_go);
+    ASSERT_EQ(WaitForSingleObject(failing->m_hThread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(failing->exited, 1);
+    delete failing;
+}
+
 TEST(WinlibWnd, SubclassedControlAndDefault)
 {
     HWND edit = CreateWindowExA(0, "Edit", "abc", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
