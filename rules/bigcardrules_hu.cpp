@@ -23,6 +23,24 @@ int32_t& Word(HuResult* r, int32_t pattern) { return r->m_Counters[HuPatternWord
 
 void ClearScores(HuResult* r) { std::memset(r->m_Counters, 0, sizeof r->m_Counters); }
 
+// A group added after the groups held (at most eight; a ninth is not stored and is logged).
+void AppendGroup(int32_t* count, HuGroup* groups, int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    if (*count < 0) *count = 0;
+    if (*count >= kHuMaxGroups) {
+        *count = kHuMaxGroups;
+        ZelLog::Printf("Too Many HuUnits");
+        return;
+    }
+    HuGroup& g = groups[(*count)++];
+    g.m_Kind = kind;
+    g.m_Members[0] = a;
+    g.m_Members[1] = b;
+    g.m_Members[2] = c;
+    g.m_Members[3] = d;
+    g.m_Extra[0] = g.m_Extra[1] = 0;
+}
+
 int32_t TableTotal(const int32_t* t)
 {
     int32_t n = 0;
@@ -265,19 +283,7 @@ int32_t CBigCardRules::SearchHuLevel(HuSearch& s, int32_t pairTaken)
         }
         s.remaining -= taken;
         const int32_t count = s.count;
-        if (s.count < 0) s.count = 0;
-        if (s.count >= kHuMaxGroups) {
-            s.count = kHuMaxGroups;
-            ZelLog::Printf("Too Many HuUnits");
-        } else {
-            HuGroup& g = s.groups[s.count++];
-            g.m_Kind = kind;
-            g.m_Members[0] = a;
-            g.m_Members[1] = b;
-            g.m_Members[2] = c;
-            g.m_Members[3] = d;
-            g.m_Extra[0] = g.m_Extra[1] = 0;
-        }
+        AppendGroup(&s.count, s.groups, kind, a, b, c, d);
         if (SearchHuLevel(s, pair)) return true;
         s.count = count;
         s.remaining += taken;
@@ -319,20 +325,7 @@ int32_t CBigCardRules::SearchHuLevel(HuSearch& s, int32_t pairTaken)
 
 void CBigCardRules::AddHuUnit(HuResult* r, int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    if (!r) return;
-    if (r->m_GroupCount < 0) r->m_GroupCount = 0;
-    if (r->m_GroupCount >= kHuMaxGroups) {
-        r->m_GroupCount = kHuMaxGroups;
-        ZelLog::Printf("Too Many HuUnits");
-        return;
-    }
-    HuGroup& g = r->m_Groups[r->m_GroupCount++];
-    g.m_Kind = kind;
-    g.m_Members[0] = a;
-    g.m_Members[1] = b;
-    g.m_Members[2] = c;
-    g.m_Members[3] = d;
-    g.m_Extra[0] = g.m_Extra[1] = 0;
+    if (r) AppendGroup(&r->m_GroupCount, r->m_Groups, kind, a, b, c, d);
 }
 
 // -- scoring
