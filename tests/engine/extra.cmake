@@ -1,18 +1,31 @@
-# The sound test under Wine plays sine waves made at build time (two of them also as SOUND
-# resources of its own program) and reads what was played back from the capture files of the
-# run's ALSA device (cmake/alsa-capture.conf), kept in a folder of the test's own.
+# The sound tests under Wine play sine waves made at build time (two of them also as SOUND
+# resources of the player's test program) and read what was played back from the capture files of
+# the run's ALSA device (cmake/alsa-capture.conf), kept in a folder of each test's own. The audio
+# library's test loads bass.dll from its folder, as dovi.exe does.
 if(DOVI_WINDOWS AND TARGET engine_sound_sound_gui)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(dovi_test_waves ${CMAKE_BINARY_DIR}/testwaves)
+  set(dovi_test_wave_files)
+  foreach(wave tone440 tone1000 tone660 tone880s8 tone1500s48 cut)
+    list(APPEND dovi_test_wave_files ${dovi_test_waves}/${wave}.wav)
+  endforeach()
   add_custom_command(
-    OUTPUT ${dovi_test_waves}/tone440.wav ${dovi_test_waves}/tone1000.wav
-           ${dovi_test_waves}/test_sounds.rc
+    OUTPUT ${dovi_test_wave_files} ${dovi_test_waves}/test_sounds.rc
     COMMAND Python3::Interpreter ${DOVI_ROOT}/res/tools/make_test_waves.py ${dovi_test_waves}
     DEPENDS ${DOVI_ROOT}/res/tools/make_test_waves.py
     COMMENT "test waves")
+  add_custom_target(dovi_test_waves DEPENDS ${dovi_test_wave_files} ${dovi_test_waves}/test_sounds.rc)
   target_sources(engine_sound_sound_gui PRIVATE ${dovi_test_waves}/test_sounds.rc)
-  set_property(TEST engine_sound_sound_gui APPEND PROPERTY ENVIRONMENT
-               "DOVI_SOUND_CAPTURE=${CMAKE_BINARY_DIR}/sound-capture/engine_sound_sound_gui/cap.wav")
+  foreach(test engine_sound_sound_gui engine_sound_bass_library)
+    if(TARGET ${test})
+      add_dependencies(${test} dovi_test_waves)
+      if(TARGET bass)
+        add_dependencies(${test} bass)
+      endif()
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+                   "DOVI_SOUND_CAPTURE=${CMAKE_BINARY_DIR}/sound-capture/${test}/cap.wav")
+    endif()
+  endforeach()
 endif()
 
 # The picture decoders' tests read the picture fuzz target's corpus (its seeds must decode and the

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,99 @@ inline std::vector<Played> ReadAll()
         if (ReadCapture(f, &p) && p.SoundSeconds() > 0) all.push_back(p);
     }
     return all;
+}
+
+// A sound within a capture: where it starts (seconds from the capture's start) and its samples.
+// An output that stays open (the audio library's mixer) writes one capture for many sounds.
+struct Heard : Played {
+    double start = 0;
+};
+
+// Silence that parts two sounds: longer than the pauses between the words of a voice.
+constexpr double kSoundGap = 0.4;
+
+// The stretches of sound of a capture that at least `gap` seconds of silence part; the seconds
+// of silence after the last one in *after.
+inline std::vector<Heard> SplitSounds(const Played& p, double gap = kSoundGap, double* after = nullptr)
+{
+    std::vector<Heard> out;
+    const size_t quiet = size_t(gap * p.rate);
+    size_t first = 0, last = 0;
+    bool in = false;
+    auto close = [&] {
+        Heard h;
+        h.rate = p.rate;
+        h.start = double(first) / p.rate;
+        h.samples.assign(p.samples.begin() + first, p.samples.begin() + last + 1);
+        out.push_back(h);
+    };
+    for (size_t i = 0; i < p.samples.size(); ++i) {
+        if (std::fabs(p.samples[i]) <= 0.01) continue;
+        if (in && i - last > quiet) {
+            close();
+            in = false;
+        }
+        if (!in) first = i, in = true;
+        last = i;
+    }
+    if (in) close();
+    if (after) *after = p.rate ? double(in ? p.samples.size() - last - 1 : p.samples.size()) / p.rate : 0;
+    return out;
+}
+
+// Every sound heard so far, capture after capture.
+inline std::vector<Heard> Sounds()
+{
+    std::vector<std::string> files = CaptureFiles();
+    std::sort(files.begin(), files.end());
+    std::vector<Heard> all;
+    for (const std::string& f : files) {
+        Played p;
+        if (!ReadCapture(f, &p)) continue;
+        for (const Heard& h : SplitSounds(p)) all.push_back(h);
+    }
+    return all;
+}
+
+// Waits until at least `count` sounds have been heard and each capture has either ended (it has
+// not grown for 300 ms) or gone on in silence since its last sound for longer than a gap.
+inline bool WaitForSounds(size_t count, DWORD limit = 8000)
+{
+    const DWORD start = GetTickCount();
+    std::map<std::string, std::pair<uint64_t, DWORD>> sizes;  // size and since when
+    while (GetTickCount() - start < limit) {
+        std::vector<std::string> files = CaptureFiles();
+        std::sort(files.begin(), files.end());
+        size_t heard = 0;
+        bool settled = true;
+        for (const std::string& f : files) {
+            const uint64_t size = SizeOf(f);
+            auto& known = sizes[f];
+            if (known.first != size || known.second == 0) known = {size, GetTickCount()};
+            Played p;
+            if (!ReadCapture(f, &p)) continue;
+            double after = 0;
+            heard += SplitSounds(p, kSoundGap, &after).size();
+            settled = settled && (after > kSoundGap || GetTickCount() - known.second >= 300);
+        }
+        if (heard >= count && settled) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// The level (amplitude, 0 to 1) of a tone of `hz` in samples [from, from + n) of a sound.
+inline double ToneLevel(const Played& p, double hz, size_t from, size_t n)
+{
+    if (from >= p.samples.size() || !p.rate) return 0;
+    n = std::min(n, p.samples.size() - from);
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double phase = 2 * 3.14159265358979323846 * hz * double(i) / p.rate;
+        re += p.samples[from + i] * std::cos(phase);
+        im += p.samples[from + i] * std::sin(phase);
+    }
+    return n ? 2 * std::sqrt(re * re + im * im) / double(n) : 0;
 }
 
 }  // namespace soundcapture

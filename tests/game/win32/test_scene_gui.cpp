@@ -200,18 +200,27 @@ TEST_F(SceneWindowTest, ASeatSpeaksWithTheVoiceOfItsFolder)
     ASSERT_FALSE(soundcapture::CaptureFolder().empty()) << "DOVI_SOUND_CAPTURE is not set";
     app.settings["Language"] = 0;  // Mandarin
     Open(1024, 768);
-    soundcapture::ClearCaptures();
     CSeatPanel* seat = scene->GetSeat(1);  // voice flag 1: folder 11
     ASSERT_EQ(seat->m_VoiceFolder, app.exeDir + "sound\\11\\");
-    seat->PlayVoice("碰三大.wav");
-    ASSERT_TRUE(soundcapture::WaitForCaptures(1));
-    const std::vector<soundcapture::Played> played = soundcapture::ReadAll();
-    ASSERT_EQ(played.size(), 1u);
     soundcapture::Played source;
     ASSERT_TRUE(soundcapture::ReadCapture(seat->m_VoiceFolder + "碰三大.wav", &source));
-    // The whole call was heard, and it was this call: its loudness runs as the file's does.
-    EXPECT_NEAR(played[0].SoundSeconds(), source.SoundSeconds(), 0.15);
-    EXPECT_GT(Correlation(Envelope(played[0].samples, played[0].rate), Envelope(source.samples, source.rate)), 0.8);
+    // The whole call, and this call: its loudness runs as the file's does. The scene's start may
+    // have sounds of its own still on their way into the capture (the audio library beside the
+    // test keeps one output open from the scene's start), so the call is found among them.
+    const std::vector<double> shape = Envelope(source.samples, source.rate);
+    auto isCall = [&](const soundcapture::Heard& h) {
+        return std::fabs(h.SoundSeconds() - source.SoundSeconds()) < 0.15 &&
+               Correlation(Envelope(h.samples, h.rate), shape) > 0.8;
+    };
+    const size_t before = soundcapture::Sounds().size();
+    seat->PlayVoice("碰三大.wav");
+    ASSERT_TRUE(soundcapture::WaitForSounds(before + 1));
+    std::vector<soundcapture::Heard> heard = soundcapture::Sounds();
+    for (const DWORD start = GetTickCount(); std::none_of(heard.begin(), heard.end(), isCall) && GetTickCount() - start < 8000;) {
+        Sleep(20);
+        heard = soundcapture::Sounds();
+    }
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(), isCall), 1);
     soundcapture::ClearCaptures();
 }
 
