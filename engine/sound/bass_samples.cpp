@@ -6,6 +6,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/sound/sound_platform.h"
 #include "engine/util/fileutil.h"
+#include "engine/util/gamelog.h"
 
 namespace {
 
@@ -53,18 +54,23 @@ uint32_t ResourceManager::LoadSample(const char* path) {
     }
     if (fromRegistry) {
         const std::string key = std::string(stem) + ".sound";
-        ResourceEntry* entry = GetEntryByName(key.c_str());
-        if (!entry) return 0;
-        const uint32_t id = entry->id;
-        const void* data = GetData(id);
-        entry = FindEntry(id);
-        if (data && entry && entry->size > 0) {
-            sample = platform->BassSampleLoad(true, data, entry->size, kBassMaxPlaybacks,
-                                              kBassSampleOverPos);
+        if (ResourceEntry* entry = GetEntryByName(key.c_str())) {
+            const uint32_t id = entry->id;
+            const void* data = GetData(id);
+            entry = FindEntry(id);
+            if (data && entry && entry->size > 0) {
+                sample = platform->BassSampleLoad(true, data, entry->size, kBassMaxPlaybacks,
+                                                  kBassSampleOverPos);
+            }
+            ReleaseResource(id);
         }
-        ReleaseResource(id);
     }
-    if (sample) m_samples[path] = sample;
+    // The effect stays silent and nothing is cached, so the next request tries again.
+    if (!sample) {
+        WriteGameLog("音效%s加载失败!", path);
+        return 0;
+    }
+    m_samples[path] = sample;
     return sample;
 }
 
@@ -76,6 +82,10 @@ uint32_t ResourceManager::LoadSampleFromResource(int32_t id, const char* name, c
     if (!data || size == 0) return 0;
     const uint32_t sample =
         platform->BassSampleLoad(true, data, size, kBassMaxPlaybacks, kBassSampleOverPos);
-    if (sample) m_samples[name] = sample;
+    if (!sample) {
+        WriteGameLog("音效%s加载失败!", name);
+        return 0;
+    }
+    m_samples[name] = sample;
     return sample;
 }

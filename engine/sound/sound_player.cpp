@@ -8,6 +8,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/sound/sound_platform.h"
 #include "engine/util/fileutil.h"
+#include "engine/util/gamelog.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ void SoundPlayer::PlayFolderSound(const char* name) {
   if (m_mute || !name) return;
   char path[260];
   if (!InSoundDir(name, path)) return;
+  WriteGameLog("播放音效:%s", path);
   if (m_bassActive) {
     if (const uint32_t sample = GetSample(path)) PlaySample(sample);
     return;
@@ -81,6 +83,7 @@ void SoundPlayer::PlayFolderSound(const char* name) {
 
 void SoundPlayer::PlaySoundFile(const char* path) {
   if (m_mute || !path) return;
+  WriteGameLog("播放音效:%s", path);
   if (m_bassActive) {
     if (const uint32_t sample = GetSample(path)) PlaySample(sample);
     return;
@@ -90,6 +93,7 @@ void SoundPlayer::PlaySoundFile(const char* path) {
 
 void SoundPlayer::PlayResourceSound(int32_t id, const char* type) {
   if (m_mute) return;
+  WriteGameLog("播放音效:系统音效%d", id);
   if (m_bassActive) {
     if (const uint32_t sample = GetResourceSample(id, type)) PlaySample(sample);
     return;

@@ -31,8 +31,10 @@ class SoundPlayer {
   int32_t GetVolume() const { return m_volume; }
 
   // An effect of the sound folder, one by full path, one of the executable's resources (the
-  // engine passes the resource type "sound"). (<mmsystem.h> renames PlaySound to PlaySoundA in
-  // the files that include it; the second name serves those files.)
+  // engine passes the resource type "sound"). Each effect that is not muted is written to the
+  // engine log ("播放音效:" and its path, or 系统音效 and the resource id), so that what the
+  // player was asked for can be set beside what was heard. (<mmsystem.h> renames PlaySound to
+  // PlaySoundA in the files that include it; the second name serves those files.)
   void PlaySound(const char* name) { PlayFolderSound(name); }
 #if defined(_WIN32) && !defined(PlaySound)
   void PlaySoundA(const char* name) { PlayFolderSound(name); }

@@ -55,7 +55,7 @@ class RecordingPlatform : public SoundPlatform {
     Note(std::string("sample ") + (memory ? "memory " + std::to_string(length)
                                           : "file " + std::string(static_cast<const char*>(data))) +
          " " + std::to_string(max) + " " + Hex(flags));
-    return ++m_samples;
+    return failLoads ? 0 : ++m_samples;
   }
   void BassPlaySample(uint32_t sample, bool older, int32_t volume) override {
     Note("play " + std::to_string(sample) + (older ? " older " + std::to_string(volume) : ""));
@@ -64,6 +64,7 @@ class RecordingPlatform : public SoundPlatform {
   std::vector<std::string> calls;
   std::map<std::string, std::string> replies;
   bool olderBass = false;
+  bool failLoads = false;  // every sample load fails, as for a damaged file
 
  private:
   void Note(const std::string& call) { calls.push_back(call); }

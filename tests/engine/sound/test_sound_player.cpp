@@ -1,6 +1,6 @@
 // The sound player against a recording platform: the Windows effect calls with their flags,
-// mute, the MCI commands of the music and its restart, the BASS path with its sample cache, and
-// the music stop at the end of the core.
+// mute, the MCI commands of the music and its restart, the BASS path with its sample cache, the
+// log of what was asked for and of samples that failed, and the music stop at the end of the core.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "engine/sound/sound_player.h"
 #include "engine/system/kestrix_system.h"
 #include "engine/util/paths.h"
+#include "tests/engine/resource/res_test_util.h"
 #include "tests/engine/sound/sound_test_util.h"
 
 namespace {
@@ -179,6 +180,40 @@ TEST_F(SoundTest, WithBassEffectsAreCachedSamplesAndOddExtensionsPlayNothing) {
   EXPECT_EQ(m_platform.calls.back(), "bass unload");
   EXPECT_EQ(resources->GetSampleCount(), 0u);
   EXPECT_EQ(resources->FindSample("系统音效29001sound.sound"), 0u);
+}
+
+TEST_F(SoundTest, EffectsAskedForAreLoggedAndASampleThatFailsIsLoggedAndTriedAgain) {
+  TempDir dir;
+  LogWatch log(dir.Root());
+  SoundPlayer player;
+  player.SetSoundDir("C:\\snd\\");
+  player.PlaySound("a.wav");
+  player.PlaySoundFile("D:\\v\\碰.wav");
+  player.PlayResourceSound(29010, "sound");
+  player.SetMute(1);
+  player.PlaySound("muted.wav");
+  player.SetMute(0);
+  EXPECT_TRUE(log.Contains("播放音效:C:\\snd\\a.wav\r\n")) << log.Since();
+  EXPECT_TRUE(log.Contains("播放音效:D:\\v\\碰.wav\r\n"));
+  EXPECT_TRUE(log.Contains("播放音效:系统音效29010\r\n"));
+  EXPECT_FALSE(log.Contains("muted"));
+
+  std::FILE* f = std::fopen(ModuleFilePath("bass.dll"), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ASSERT_NE(player.EnableBass(), 0);
+  m_platform.failLoads = true;
+  m_platform.calls.clear();
+  player.PlaySound("bad.wav");
+  player.PlaySound("bad.wav");
+  player.PlayResourceSound(29011, "sound");
+  const std::vector<std::string> expected = {
+      "sample file C:\\snd\\bad.wav 3 0x20000", "sample file C:\\snd\\bad.wav 3 0x20000",
+      "find 29011 sound", "sample memory 44 3 0x20000"};
+  EXPECT_EQ(m_platform.calls, expected);
+  EXPECT_EQ(ResourceManager::GetInstance()->GetSampleCount(), 0u);
+  EXPECT_TRUE(log.Contains("音效C:\\snd\\bad.wav加载失败!"));
+  EXPECT_TRUE(log.Contains("音效系统音效29011sound.sound加载失败!"));
 }
 
 TEST_F(SoundTest, TheOlderBassGenerationPlaysWithTheVolume) {
