@@ -39,6 +39,11 @@ cp "$exe" "$work/hall/dovi.exe"
 # The skin the build made (pictures, cursors, voices, effects) beside the client.
 for part in skins sound; do [ -e "$build/$part" ] && ln -sfn "$(readlink -f "$build/$part")" "$work/hall/$part"; done
 cp "$build/lqSkin.dll" "$work/hall/lqSkin.dll" 2>/dev/null
+# The audio library as it ships, and the player's settings with sound effects on (the program's
+# default is off). What the client plays is captured (cmake/alsa-capture.conf) in sound/.
+cp "$build/bass.dll" "$work/hall/bass.dll" 2>/dev/null
+printf '[GAMESET]\r\nSoundEffect=1\r\n' > "$work/hall/dovi.ini"
+export DOVI_SOUND_CAPTURE=$work/sound/cap.wav
 server_pid=
 user_pid=
 cleanup() {
@@ -121,12 +126,20 @@ for shot in "$work"/*.bmp "$work"/shots/*.bmp; do
   [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" 2>/dev/null && rm -f "$shot" && echo "demo: screenshot ${shot%.bmp}.png"
 done
 show() { [ -f "$1" ] && iconv -c -f GBK -t UTF-8 "$1" | tr -d '\r' | sed 's/^/  /'; }
+# What the player heard: each effect and voice the client asked for, counted in the capture.
+hear() {
+  local log=$1
+  [ -n "$log" ] && [ -x "$native/testbed/soundcheck/dovi_soundcheck" ] || return 0
+  echo "demo: the sound the client played ($work/sound):"
+  "$native/testbed/soundcheck/dovi_soundcheck" --log "$log" --captures "$work/sound" --resources "$build/skin/res"
+}
 echo "demo: the user did:"; show "$work/user.log"
 echo "demo: the hall recorded:"; show "$work/record.txt"
 client_log=$(ls "$work"/hall/Game*.log 2>/dev/null | head -n 1)
 if [ -n "$round" ]; then
   echo "demo: the server logged:"; show "$work/server.log"
   echo "demo: the client logged:"; show "$client_log"
+  hear "$client_log"
   if grep -q "script: done, 0 failed" "$work/server.log" && [ "$user_rc" -eq 0 ] && [ "$rc" -eq 0 ]; then
     echo "demo: the round was played to its settlement"
     exit 0
@@ -137,6 +150,7 @@ fi
 echo "demo: the referee's games:"
 show "$work/server.log" | grep -aE "referee (game|chair [0-9] (wins|claims|does not play)|summary)"
 echo "demo: the client's settlements:"; show "$client_log" | grep -a "结算:"
+hear "$client_log"
 [ -s "$work/summary.txt" ] && echo "demo: $(cat "$work/summary.txt")"
 played=$(grep -ac "referee game [0-9]* ends" "$work/server.log" 2>/dev/null)
 if [ "$played" -eq "$rounds" ] && [ "$user_rc" -eq 0 ] && [ "$rc" -eq 0 ]; then

@@ -10,3 +10,7 @@ if(TARGET testbed_referee_wire AND TARGET dovi_standin_server)
   set_tests_properties(testbed_referee_wire PROPERTIES ENVIRONMENT "DOVI_STANDIN_SERVER=$<TARGET_FILE:dovi_standin_server>")
   add_dependencies(testbed_referee_wire dovi_standin_server)
 endif()
+# The sound checker's counting.
+if(TARGET testbed_soundcheck)
+  target_link_libraries(testbed_soundcheck PRIVATE dovi_testbed_soundcheck)
+endif()

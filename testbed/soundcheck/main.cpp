@@ -1,0 +1,234 @@
+// dovi_soundcheck: sets the effects and voices a client asked for beside what its output held.
+//
+//   dovi_soundcheck --log <client's daily log> --captures <folder> --resources <folder> [--list]
+//
+// The log's "播放音效:" lines name each sound the engine's player was asked for (a path under
+// Z:\, or 系统音效<id> for a sound resource of the program, found as sound<id>.wav in the
+// resources folder), its "game sound <id>" lines the program's own wave sounds. The captures are
+// the cap.wav* files that the run's ALSA file device wrote (one per opening of the device). Every
+// sound is counted in every capture; the checker prints, per sound, how often it was asked for and
+// how often heard, and exits 0 when each was heard at least as often as asked, 1 when one was not,
+// 2 when its input cannot be read.
+#include <dirent.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/sound/wave_reader.h"
+#include "testbed/soundcheck/sound_counter.h"
+
+namespace {
+
+bool ReadBytes(const std::string& path, std::string* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  out->clear();
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+std::string GbkToUtf8(const std::string& gbk) {
+  iconv_t cd = iconv_open("UTF-8", "GBK");
+  if (cd == iconv_t(-1)) return gbk;
+  std::string out(gbk.size() * 3 + 1, '\0');
+  char* in = const_cast<char*>(gbk.data());
+  size_t inLeft = gbk.size(), outLeft = out.size();
+  char* at = &out[0];
+  const size_t r = iconv(cd, &in, &inLeft, &at, &outLeft);
+  iconv_close(cd);
+  if (r == size_t(-1)) return gbk;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// A Windows path of the Wine run (Z:\ is the Unix root) as a Unix path; empty for other drives.
+std::string UnixPath(const std::string& windowsGbk) {
+  std::string p = GbkToUtf8(windowsGbk);
+  if (p.size() < 3 || (p[0] != 'Z' && p[0] != 'z') || p[1] != ':') return "";
+  p = p.substr(2);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+struct Asked {
+  std::string file;  // Unix path of the wave
+  int count = 0;
+};
+
+// One capture, channel 0, and its rate. The device writes its header's lengths when it closes: a
+// capture of a process that did not close it claims other lengths, so the data runs to the file's
+// end.
+bool ReadCapture(const std::string& path, std::vector<float>* samples, uint32_t* rate) {
+  std::string bytes;
+  if (!ReadBytes(path, &bytes) || bytes.size() < 12) return false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t length = uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 |
+                            uint8_t(bytes[at + 6]) << 16 | uint32_t(uint8_t(bytes[at + 7])) << 24;
+    if (bytes.compare(at, 4, "data") == 0) {
+      const uint32_t real = uint32_t(bytes.size() - at - 8);
+      for (int i = 0; i < 4; ++i) bytes[at + 4 + i] = char(real >> (8 * i));
+      break;
+    }
+    if (length > bytes.size() - at - 8) return false;
+    at += 8 + length + (length & 1);
+  }
+  const uint32_t fileRate = uint8_t(bytes[24]) | uint8_t(bytes[25]) << 8 | uint8_t(bytes[26]) << 16 |
+                            uint32_t(uint8_t(bytes[27])) << 24;
+  PcmSound sound;
+  if (ReadWave(bytes.data(), bytes.size(), fileRate < kMinWaveRate ? 44100 : fileRate, &sound) != WaveError::kNone) {
+    return false;
+  }
+  *rate = sound.rate;
+  samples->resize(sound.Frames());
+  for (size_t i = 0; i < samples->size(); ++i) (*samples)[i] = sound.samples[i * sound.channels] / 32768.0f;
+  return true;
+}
+
+bool ReadSound(const std::string& path, uint32_t rate, std::vector<float>* samples) {
+  std::string bytes;
+  PcmSound sound;
+  if (!ReadBytes(path, &bytes) || ReadWave(bytes.data(), bytes.size(), rate, &sound) != WaveError::kNone) return false;
+  samples->resize(sound.Frames());
+  for (size_t i = 0; i < samples->size(); ++i) (*samples)[i] = sound.samples[i * sound.channels] / 32768.0f;
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: dovi_soundcheck --log <file> --captures <folder> --resources <folder> [--list]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string logPath, captures, resources;
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--list") {
+      list = true;
+    } else if (i + 1 < argc && a == "--log") {
+      logPath = argv[++i];
+    } else if (i + 1 < argc && a == "--captures") {
+      captures = argv[++i];
+    } else if (i + 1 < argc && a == "--resources") {
+      resources = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (logPath.empty() || captures.empty() || resources.empty()) return Usage();
+
+  // What was asked for, by file.
+  std::string log;
+  if (!ReadBytes(logPath, &log)) {
+    std::fprintf(stderr, "soundcheck: cannot read %s\n", logPath.c_str());
+    return 2;
+  }
+  const std::string effect = "播放音效:", resource = "系统音效", gameSound = "game sound ";
+  std::map<std::string, Asked> asked;  // by its name in the log
+  std::vector<std::string> order;
+  auto ask = [&](const std::string& name, const std::string& file) {
+    Asked& a = asked[name];
+    if (a.count++ == 0) order.push_back(name);
+    a.file = file;
+  };
+  size_t from = 0;
+  while (from < log.size()) {
+    size_t end = log.find('\n', from);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(from, end - from);
+    from = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    const size_t e = line.find(effect);
+    if (e != std::string::npos) {
+      const std::string what = line.substr(e + effect.size());
+      if (what.compare(0, resource.size(), resource) == 0) {
+        const std::string id = what.substr(resource.size());
+        ask(GbkToUtf8(what), resources + "/sound" + id + ".wav");
+      } else {
+        ask(GbkToUtf8(what), UnixPath(what));
+      }
+      continue;
+    }
+    const size_t g = line.find(gameSound);
+    if (g != std::string::npos && line.find("sound effects off") == std::string::npos) {
+      const int id = std::atoi(line.c_str() + g + gameSound.size());
+      if (id > 0) ask("game sound " + std::to_string(id), resources + "/sound" + std::to_string(id) + ".wav");
+    }
+  }
+
+  // What was heard: each capture on its own.
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(captures.c_str())) {
+    while (dirent* d = readdir(dir)) {
+      if (std::strncmp(d->d_name, "cap.wav", 7) == 0) files.push_back(captures + "/" + d->d_name);
+    }
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  std::map<std::string, int> heard;
+  double seconds = 0;
+  int unreadable = 0, overlapping = 0;
+  for (const std::string& file : files) {
+    std::vector<float> capture;
+    uint32_t rate = 0;
+    if (!ReadCapture(file, &capture, &rate)) {
+      std::fprintf(stderr, "soundcheck: %s is no capture it reads\n", file.c_str());
+      ++unreadable;
+      continue;
+    }
+    seconds += double(capture.size()) / rate;
+    std::vector<soundcheck::Sound> sounds;
+    std::vector<std::string> names;
+    for (const std::string& name : order) {
+      soundcheck::Sound s{name, {}};
+      if (!ReadSound(asked[name].file, rate, &s.samples)) continue;
+      sounds.push_back(std::move(s));
+      names.push_back(name);
+    }
+    const auto found = soundcheck::FindSounds(capture, sounds);
+    // Sounds that began while another still played.
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t i = 0; i < found.size(); ++i) {
+      heard[names[i]] += int(found[i].size());
+      for (const soundcheck::Found& f : found[i]) {
+        spans.push_back({f.at, f.at + sounds[i].samples.size()});
+        if (list) {
+          std::printf("  %8.3f s  %s (gain %.2f, share %.2f)\n", double(f.at) / rate, names[i].c_str(), f.gain, f.share);
+        }
+      }
+    }
+    std::sort(spans.begin(), spans.end());
+    size_t reach = 0;
+    for (const auto& s : spans) {
+      overlapping += s.first < reach;
+      reach = std::max(reach, s.second);
+    }
+  }
+
+  int askedTotal = 0, heardTotal = 0, missing = 0;
+  for (const std::string& name : order) {
+    const Asked& a = asked[name];
+    const int h = heard[name];
+    askedTotal += a.count;
+    heardTotal += std::min(h, a.count);
+    std::string file;
+    const bool readable = ReadBytes(a.file, &file);
+    const char* note = !readable ? "  (its file cannot be read)" : h < a.count ? "  MISSING" : h > a.count ? "  (more than asked)" : "";
+    if (h < a.count) ++missing;
+    std::printf("  %-40s asked %3d, heard %3d%s\n", name.c_str(), a.count, h, note);
+  }
+  std::printf("soundcheck: %d sounds asked for, %d of them heard, in %zu captures of %.1f s; %d began while "
+              "another played\n", askedTotal, heardTotal, files.size() - unreadable, seconds, overlapping);
+  if (files.empty() || unreadable) return 2;
+  return missing ? 1 : 0;
+}
