@@ -61,6 +61,14 @@ std::string UnixPath(const std::string& windowsGbk) {
 struct Asked {
   std::string file;  // Unix path of the wave
   int count = 0;
+  std::map<std::string, int> bySecond;  // requests by the log line's time
+  // Requests beyond the three channels a sample plays at once, asked in the same second as three
+  // others: the library lets each replace the one that has played longest.
+  int Beyond() const {
+    int n = 0;
+    for (const auto& s : bySecond) n += std::max(0, s.second - 3);
+    return n;
+  }
 };
 
 // One capture, channel 0, and its rate. The device writes its header's lengths when it closes: a
@@ -136,10 +144,11 @@ int main(int argc, char** argv) {
   const std::string effect = "播放音效:", resource = "系统音效", gameSound = "game sound ";
   std::map<std::string, Asked> asked;  // by its name in the log
   std::vector<std::string> order;
-  auto ask = [&](const std::string& name, const std::string& file) {
+  auto ask = [&](const std::string& name, const std::string& file, const std::string& when) {
     Asked& a = asked[name];
     if (a.count++ == 0) order.push_back(name);
     a.file = file;
+    ++a.bySecond[when];
   };
   size_t from = 0;
   while (from < log.size()) {
@@ -150,19 +159,22 @@ int main(int argc, char** argv) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     const size_t e = line.find(effect);
     if (e != std::string::npos) {
-      const std::string what = line.substr(e + effect.size());
+      const std::string what = line.substr(e + effect.size()), stamp = line.substr(0, e);
       if (what.compare(0, resource.size(), resource) == 0) {
         const std::string id = what.substr(resource.size());
-        ask(GbkToUtf8(what), resources + "/sound" + id + ".wav");
+        ask(GbkToUtf8(what), resources + "/sound" + id + ".wav", stamp);
       } else {
-        ask(GbkToUtf8(what), UnixPath(what));
+        // Named from the sound folder on: the rest of the path is the program's folder.
+        const std::string path = GbkToUtf8(what);
+        const size_t folder = path.rfind("\\sound\\");
+        ask(folder == std::string::npos ? path : path.substr(folder + 7), UnixPath(what), stamp);
       }
       continue;
     }
     const size_t g = line.find(gameSound);
     if (g != std::string::npos && line.find("sound effects off") == std::string::npos) {
       const int id = std::atoi(line.c_str() + g + gameSound.size());
-      if (id > 0) ask("game sound " + std::to_string(id), resources + "/sound" + std::to_string(id) + ".wav");
+      if (id > 0) ask("game sound " + std::to_string(id), resources + "/sound" + std::to_string(id) + ".wav", line.substr(0, g));
     }
   }
 
@@ -189,21 +201,24 @@ int main(int argc, char** argv) {
     seconds += double(capture.size()) / rate;
     std::vector<soundcheck::Sound> sounds;
     std::vector<std::string> names;
+    std::vector<int> expected;
     for (const std::string& name : order) {
       soundcheck::Sound s{name, {}};
       if (!ReadSound(asked[name].file, rate, &s.samples)) continue;
       sounds.push_back(std::move(s));
       names.push_back(name);
+      expected.push_back(asked[name].count - heard[name]);
     }
-    const auto found = soundcheck::FindSounds(capture, sounds);
+    const auto found = soundcheck::FindSounds(capture, sounds, expected);
     // Sounds that began while another still played.
     std::vector<std::pair<size_t, size_t>> spans;
     for (size_t i = 0; i < found.size(); ++i) {
-      heard[names[i]] += int(found[i].size());
       for (const soundcheck::Found& f : found[i]) {
+        heard[names[i]] += f.copies;
         spans.push_back({f.at, f.at + sounds[i].samples.size()});
         if (list) {
-          std::printf("  %8.3f s  %s (gain %.2f, share %.2f)\n", double(f.at) / rate, names[i].c_str(), f.gain, f.share);
+          std::printf("  %8.3f s  %s x%d (gain %.2f, share %.2f)\n", double(f.at) / rate, names[i].c_str(), f.copies,
+                      f.gain, f.share);
         }
       }
     }
@@ -215,20 +230,29 @@ int main(int argc, char** argv) {
     }
   }
 
-  int askedTotal = 0, heardTotal = 0, missing = 0;
+  int askedTotal = 0, heardTotal = 0, replacedTotal = 0, missing = 0;
   for (const std::string& name : order) {
     const Asked& a = asked[name];
-    const int h = heard[name];
+    const int h = heard[name], beyond = a.Beyond();
     askedTotal += a.count;
     heardTotal += std::min(h, a.count);
-    std::string file;
-    const bool readable = ReadBytes(a.file, &file);
-    const char* note = !readable ? "  (its file cannot be read)" : h < a.count ? "  MISSING" : h > a.count ? "  (more than asked)" : "";
-    if (h < a.count) ++missing;
-    std::printf("  %-40s asked %3d, heard %3d%s\n", name.c_str(), a.count, h, note);
+    std::string file, note;
+    if (!ReadBytes(a.file, &file)) {
+      note = "  (its file cannot be read)";
+    } else if (h + beyond < a.count) {
+      note = "  MISSING";
+    } else if (h < a.count) {
+      note = "  (" + std::to_string(a.count - h) + " asked beyond three at once)";
+      replacedTotal += a.count - h;
+    } else if (h > a.count) {
+      note = "  (more than asked)";
+    }
+    if (h + beyond < a.count) ++missing;
+    std::printf("  asked %3d, heard %3d: %s%s\n", a.count, h, name.c_str(), note.c_str());
   }
-  std::printf("soundcheck: %d sounds asked for, %d of them heard, in %zu captures of %.1f s; %d began while "
-              "another played\n", askedTotal, heardTotal, files.size() - unreadable, seconds, overlapping);
+  std::printf("soundcheck: %d sounds asked for, %d of them heard (%d more asked beyond the three channels a sound "
+              "plays at once), in %zu captures of %.1f s; %d began while another played; %d missing\n",
+              askedTotal, heardTotal, replacedTotal, files.size() - unreadable, seconds, overlapping, missing);
   if (files.empty() || unreadable) return 2;
   return missing ? 1 : 0;
 }

@@ -69,8 +69,8 @@ TEST(SoundCheck, OverlappingSoundsAreEachFoundOnceWhereTheyStart) {
   std::vector<size_t> deals;
   for (size_t i = 0; i < 14; ++i) deals.push_back(kRate / 2 + i * kRate * 40 / 1000);
   for (size_t at : deals) Lay(&capture, deal.samples, at);
-  // A meld's points and its voice 15 ms later; a click in the voice's first word; two clicks
-  // 100 ms apart in silence.
+  // A meld's points and its voice 15 ms later; a click in the voice's first word (found once the
+  // voice is taken out); two clicks 100 ms apart in silence.
   const size_t meld = 2 * kRate;
   Lay(&capture, points.samples, meld);
   Lay(&capture, voice.samples, meld + kRate * 15 / 1000);
@@ -79,7 +79,7 @@ TEST(SoundCheck, OverlappingSoundsAreEachFoundOnceWhereTheyStart) {
   Lay(&capture, click.samples, 4 * kRate + kRate / 10);
   for (float& v : capture) v = std::clamp(v, -1.0f, 1.0f);  // as the mixer clips
 
-  const auto found = soundcheck::FindSounds(capture, {deal, points, voice, click});
+  const auto found = soundcheck::FindSounds(capture, {deal, points, voice, click}, {14, 1, 1, 3});
   EXPECT_EQ(Starts(found[0]), deals);
   EXPECT_EQ(Starts(found[1]), std::vector<size_t>{meld});
   EXPECT_EQ(Starts(found[2]), std::vector<size_t>{meld + kRate * 15 / 1000});
