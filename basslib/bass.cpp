@@ -1,11 +1,12 @@
 // Our own audio library, bass.dll beside dovi.exe, in place of the platform's: the newer of its
 // two interfaces (no BASS_SamplePlayEx). It holds samples read from PCM wave files and mixes every
 // playing channel into one output stream of the system's waveOut device: 16-bit stereo at the
-// rate BASS_Init asks for (44100 Hz from the engine), in ten buffers of 5 ms, so that a sound
-// starts about 50 ms after it is asked for and any number of them overlap. One thread of the
-// library's own refills each buffer as the device hands it back. Less than 50 ms queued is not
-// enough under Wine: its own output path holds about that much, and with less the stream falls
-// silent for a moment every few buffers.
+// rate BASS_Init asks for (44100 Hz from the engine), in buffers of 5 ms, so that any number of
+// sounds overlap. One thread of the library's own refills each buffer as the device hands it
+// back. Ten buffers are queued at first: a sound starts about 50 ms after it is asked for. Less
+// is not enough under Wine, whose own output path holds about that much (with less the stream
+// falls silent for a moment every few buffers). When the thread finds every buffer handed back,
+// it came too late for the device (a busy machine): it queues two more from then on, up to 120 ms.
 //
 // The program calls BASS_Init, BASS_Start, BASS_SampleLoad (from a file or from memory),
 // BASS_SampleGetChannel, BASS_ChannelPlay, BASS_Stop and BASS_Free; BASS_SampleFree and the
@@ -19,6 +20,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,8 +36,9 @@ using QWORD = uint64_t;
 namespace {
 
 constexpr DWORD kVersion = 0x02040000;
-constexpr int kBuffers = 10;
 constexpr int kBuffersPerSecond = 200;  // 5 ms each
+constexpr int kFirstBuffers = 10;        // 50 ms queued
+constexpr int kBuffers = 24;             // at most 120 ms
 constexpr QWORD kMaxFileBytes = 256u << 20;  // larger files are no effects (the reader's limit)
 
 // The open output: the device, its buffers and the thread that fills them.
@@ -59,8 +62,15 @@ DWORD WINAPI OutputThread(void* argument) {
   Output* output = static_cast<Output*>(argument);
   SampleMixer* mixer = output->mixer;  // lives until this thread has ended
   const HANDLE wake[2] = {output->stop, output->returned};
-  for (;;) {
-    for (WAVEHDR& header : output->headers) {
+  int queued = kFirstBuffers;
+  for (bool first = true;; first = false) {
+    // Every buffer handed back at once: the device ran dry before this thread came (a busy
+    // machine), and the output fell silent for a moment. Two more buffers keep it fed from then on.
+    int done = 0;
+    for (int i = 0; i < queued; ++i) done += (output->headers[i].dwFlags & WHDR_DONE) != 0;
+    if (!first && done == queued && queued < kBuffers) queued = std::min(kBuffers, queued + 2);
+    for (int i = 0; i < queued; ++i) {
+      WAVEHDR& header = output->headers[i];
       if (!(header.dwFlags & WHDR_DONE)) continue;
       header.dwFlags &= ~WHDR_DONE;
       mixer->Mix(reinterpret_cast<int16_t*>(header.lpData), output->frames);

@@ -28,6 +28,7 @@ prepare_hall() {
   mkdir -p "$work/hall"
   cp "$dovi_exe" "$work/hall/dovi.exe"
   cp "$build/lqSkin.dll" "$work/hall/lqSkin.dll"
+  cp "$build/bass.dll" "$work/hall/bass.dll"
   # The table's pictures and voices, beside the program as they are shipped.
   local d
   for d in skins sound; do [ -e "$build/$d" ] && ln -sfn "$(readlink -f "$build/$d")" "$work/hall/$d"; done
@@ -94,6 +95,27 @@ expect_not() {
   else echo "ok: $(basename "$1") has no: $2"; fi
 }
 client_log() { ls "$work"/hall/Game*.log 2>/dev/null | head -n 1; }
+# sound_on: the player's settings turn sound effects on, and what the client plays is captured in
+# $work/sound (cmake/alsa-capture.conf).
+sound_on() {
+  printf '[GAMESET]\nSoundEffect=1\n' >> "$work/hall/dovi.ini"
+  export DOVI_SOUND_CAPTURE=$work/sound/cap.wav
+}
+# expect_heard <sound>...: every effect and voice the client's log asked for is in the capture
+# (testbed/soundcheck), these among them, each as often as asked.
+expect_heard() {
+  local report name
+  report=$("$native/testbed/soundcheck/dovi_soundcheck" --log "$(client_log)" --captures "$work/sound" \
+    --resources "$build/skin/res")
+  local rc=$?
+  printf '%s\n' "$report" | sed 's/^/  /'
+  if [ "$rc" -eq 0 ]; then echo "ok: every sound asked for was heard"
+  else echo "FAILED: the sound check says $rc"; failures=$((failures + 1)); fi
+  for name in "$@"; do
+    if printf '%s\n' "$report" | grep -qE "asked +([0-9]+), heard +\1: .*$name\$"; then echo "ok: heard $name as often as asked"
+    else echo "FAILED: $name not heard as often as asked"; failures=$((failures + 1)); fi
+  done
+}
 
 # Proxies for the proxy cases (the real ones: danted for SOCKS4/5, tinyproxy for HTTP CONNECT).
 start_socks4a() {  # start_socks4a <port> [name=address...]: the test's own SOCKS4/4A proxy
@@ -772,8 +794,10 @@ round_claims)
   # 碰 and 吃 played by the user: 碰 clicked on chair 3's card, a card played by a double click, then
   # 吃 clicked on the own turned-up card and the combination picked in the chooser, a card moved in
   # the hand with a right drag (no request) and another played; the melds lie on the table, the
-  # round ends drawn, and the clock never had to play for the user.
+  # round ends drawn, and the clock never had to play for the user. With sound effects on, every
+  # sound of the round is heard: the deal's, the 碰 voice with the points' effect of its meld.
   cp "$root/testbed/gamescript/cases/claims.round" "$work/game.round"
+  sound_on
   play_round 60 <<'ACT'
 wait {server} mark peng offered within=20000
 sleep 1200
@@ -812,11 +836,14 @@ ACT
   count_is "$log" "game request 221080 of 108 bytes: result 10" 2
   expect_not "$log" "game request 229500"
   expect "$log" "round ends: winner -1, drawn 1"
+  expect_heard 'Common\\发牌.wav' '碰.wav' 'Common\\胡点.wav' '吃.wav'
   ;;
 round_hu)
   # A win on a discard: 胡 clicked on chair 3's card; the settlement box with the winner's points
-  # and silver, and the loser's.
+  # and silver, and the loser's. With sound effects on, the 胡 button's click, the 胡牌 voice and
+  # the 点炮 effect are all heard.
   cp "$root/testbed/gamescript/cases/hu_discard.round" "$work/game.round"
+  sound_on
   play_round 60 <<'ACT'
 wait {server} mark claim offered within=20000
 sleep 1200
@@ -835,6 +862,7 @@ ACT
   expect "$log" "【第3局】胡：<c=255>自己 <>"
   expect "$log" "结算:2 自己 2分 20两 24"
   expect "$log" "结算:3 对手 -2分 -20两 -24"
+  expect_heard '系统音效29010' '胡牌.wav' 'Common\\点炮.wav'
   ;;
 round_timeout)
   # The user does nothing: the clock chooses 打牌, then auto-play (托管) begins and the client plays
