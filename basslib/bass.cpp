@@ -5,8 +5,9 @@
 // sounds overlap. One thread of the library's own refills each buffer as the device hands it
 // back. Ten buffers are queued at first: a sound starts about 50 ms after it is asked for. Less
 // is not enough under Wine, whose own output path holds about that much (with less the stream
-// falls silent for a moment every few buffers). When the thread finds every buffer handed back,
-// it came too late for the device (a busy machine): it queues two more from then on, up to 120 ms.
+// falls silent for a moment every few buffers). When the thread finds all buffers but one handed
+// back, it came late for the device (a busy machine): it queues two more from then on, up to
+// 120 ms.
 //
 // The program calls BASS_Init, BASS_Start, BASS_SampleLoad (from a file or from memory),
 // BASS_SampleGetChannel, BASS_ChannelPlay, BASS_Stop and BASS_Free; BASS_SampleFree and the
@@ -64,11 +65,12 @@ DWORD WINAPI OutputThread(void* argument) {
   const HANDLE wake[2] = {output->stop, output->returned};
   int queued = kFirstBuffers;
   for (bool first = true;; first = false) {
-    // Every buffer handed back at once: the device ran dry before this thread came (a busy
-    // machine), and the output fell silent for a moment. Two more buffers keep it fed from then on.
+    // All buffers but one handed back at once: this thread came late (a busy machine), and the
+    // device was about to run dry, or did, and the output fell silent for a moment. Two more
+    // buffers keep it fed from then on.
     int done = 0;
     for (int i = 0; i < queued; ++i) done += (output->headers[i].dwFlags & WHDR_DONE) != 0;
-    if (!first && done == queued && queued < kBuffers) queued = std::min(kBuffers, queued + 2);
+    if (!first && done >= queued - 1 && queued < kBuffers) queued = std::min(kBuffers, queued + 2);
     for (int i = 0; i < queued; ++i) {
       WAVEHDR& header = output->headers[i];
       if (!(header.dwFlags & WHDR_DONE)) continue;

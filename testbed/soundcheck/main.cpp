@@ -72,8 +72,8 @@ struct Asked {
 };
 
 // One capture, channel 0, and its rate. The device writes its header's lengths when it closes: a
-// capture of a process that did not close it claims other lengths, so the data runs to the file's
-// end.
+// capture of a process that did not close it claims other lengths, so the data (and the file)
+// runs to the file's end.
 bool ReadCapture(const std::string& path, std::vector<float>* samples, uint32_t* rate) {
   std::string bytes;
   if (!ReadBytes(path, &bytes) || bytes.size() < 12) return false;
@@ -81,8 +81,11 @@ bool ReadCapture(const std::string& path, std::vector<float>* samples, uint32_t*
     const uint32_t length = uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 |
                             uint8_t(bytes[at + 6]) << 16 | uint32_t(uint8_t(bytes[at + 7])) << 24;
     if (bytes.compare(at, 4, "data") == 0) {
-      const uint32_t real = uint32_t(bytes.size() - at - 8);
-      for (int i = 0; i < 4; ++i) bytes[at + 4 + i] = char(real >> (8 * i));
+      const uint32_t real = uint32_t(bytes.size() - at - 8), riff = uint32_t(bytes.size() - 8);
+      for (int i = 0; i < 4; ++i) {
+        bytes[at + 4 + i] = char(real >> (8 * i));
+        bytes[4 + i] = char(riff >> (8 * i));
+      }
       break;
     }
     if (length > bytes.size() - at - 8) return false;
@@ -187,7 +190,7 @@ int main(int argc, char** argv) {
     closedir(dir);
   }
   std::sort(files.begin(), files.end());
-  std::map<std::string, int> heard;
+  std::map<std::string, int> heard, broken;
   double seconds = 0;
   int unreadable = 0, overlapping = 0;
   for (const std::string& file : files) {
@@ -215,10 +218,11 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < found.size(); ++i) {
       for (const soundcheck::Found& f : found[i]) {
         heard[names[i]] += f.copies;
+        broken[names[i]] += f.dropouts > 0;
         spans.push_back({f.at, f.at + sounds[i].samples.size()});
         if (list) {
-          std::printf("  %8.3f s  %s x%d (gain %.2f, share %.2f)\n", double(f.at) / rate, names[i].c_str(), f.copies,
-                      f.gain, f.share);
+          std::printf("  %8.3f s  %s x%d (gain %.2f, share %.2f%s)\n", double(f.at) / rate, names[i].c_str(), f.copies,
+                      f.gain, f.share, f.dropouts ? ", with a dropout" : "");
         }
       }
     }
@@ -230,7 +234,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  int askedTotal = 0, heardTotal = 0, replacedTotal = 0, missing = 0;
+  int askedTotal = 0, heardTotal = 0, replacedTotal = 0, missing = 0, brokenTotal = 0;
   for (const std::string& name : order) {
     const Asked& a = asked[name];
     const int h = heard[name], beyond = a.Beyond();
@@ -247,12 +251,15 @@ int main(int argc, char** argv) {
     } else if (h > a.count) {
       note = "  (more than asked)";
     }
+    if (broken[name]) note += "  (" + std::to_string(broken[name]) + " with a dropout)";
+    brokenTotal += broken[name];
     if (h + beyond < a.count) ++missing;
     std::printf("  asked %3d, heard %3d: %s%s\n", a.count, h, name.c_str(), note.c_str());
   }
   std::printf("soundcheck: %d sounds asked for, %d of them heard (%d more asked beyond the three channels a sound "
-              "plays at once), in %zu captures of %.1f s; %d began while another played; %d missing\n",
-              askedTotal, heardTotal, replacedTotal, files.size() - unreadable, seconds, overlapping, missing);
+              "plays at once), in %zu captures of %.1f s; %d began while another played, %d had a moment of "
+              "silence in them; %d missing\n",
+              askedTotal, heardTotal, replacedTotal, files.size() - unreadable, seconds, overlapping, brokenTotal, missing);
   if (files.empty() || unreadable) return 2;
   return missing ? 1 : 0;
 }

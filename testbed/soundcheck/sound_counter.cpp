@@ -133,6 +133,79 @@ struct Candidate {
   bool operator<(const Candidate& o) const { return rank < o.rank; }
 };
 
+// A sound the output played with a dropout: a moment of silence that a late refill of the
+// system's buffers put into it, after which the rest of it comes that much later. It is followed
+// in pieces of 10 ms from an anchor (its start or its end, found whole): each piece where
+// the walk expects it, or, past one broken piece, at most maxDropout later (earlier, walking
+// back), where the capture as it was (`heard`) holds that much silence. Pieces of the sound's own
+// silence are passed over. The places of the pieces, or none.
+std::vector<std::pair<size_t, size_t>> Walk(const std::vector<float>& x, const std::vector<float>& heard,
+                                            const std::vector<float>& sound, size_t start, bool backward,
+                                            size_t maxDropout, int* dropouts) {
+  const size_t m = sound.size(), piece = 441;
+  const size_t pieces = (m + piece - 1) / piece;
+  double total = 0;
+  for (float v : sound) total += double(v) * v;
+  const double quiet = 0.01 * total / double(pieces);
+  // The piece's share of the capture there when it fits at its loudness, else 0.
+  auto fits = [&](size_t k, long long at) {
+    const size_t from = k * piece, n = std::min(piece, m - from);
+    if (at < 0 || size_t(at) + n > x.size()) return 0.0;
+    const double e = Dot(sound.data() + from, sound.data() + from, n);
+    const double c = Dot(x.data() + at, sound.data() + from, n), there = Dot(x.data() + at, x.data() + at, n);
+    const double share = there > 0 ? c / std::sqrt(e * there) : 0;
+    return c > 0.6 * e && c < 1.4 * e && share > 0.3 ? share : 0.0;
+  };
+  auto energyOf = [&](size_t k) {
+    const size_t from = k * piece;
+    return Dot(sound.data() + from, sound.data() + from, std::min(piece, m - from));
+  };
+  std::vector<std::pair<size_t, size_t>> placed;  // piece, capture frame
+  long long shift = 0;  // where the sound's frames lie now against `start`
+  *dropouts = 0;
+  for (size_t step = 0; step < pieces; ++step) {
+    const size_t k = backward ? pieces - 1 - step : step;
+    if (energyOf(k) < quiet) continue;
+    const long long at = (long long)start + (long long)(k * piece) + shift;
+    if (fits(k, at) > 0) {
+      placed.push_back({k, size_t(at)});
+      continue;
+    }
+    // Broken here: the next piece with sound shows how far the rest moved.
+    size_t next = step + 1;
+    while (next < pieces && energyOf(backward ? pieces - 1 - next : next) < quiet) ++next;
+    if (next >= pieces || *dropouts >= 1) return {};
+    const size_t j = backward ? pieces - 1 - next : next;
+    // The silence the dropout left: a run of it as long as the move, around the broken piece.
+    auto silent = [&](size_t moved) {
+      const long long from = std::max<long long>(0, at - (long long)moved);
+      const long long to = std::min<long long>((long long)heard.size(), at + (long long)(piece + 2 * moved));
+      size_t run = 0;
+      for (long long i = from; i < to; ++i) {
+        run = std::fabs(heard[size_t(i)]) < 1e-4f ? run + 1 : 0;
+        if (run * 5 >= moved * 4) return true;
+      }
+      return false;
+    };
+    // The move where the next piece fits best (a smooth sound fits roughly at many).
+    double best = 0;
+    long long bestShift = 0;
+    for (size_t moved = 1; moved <= maxDropout; ++moved) {
+      const long long to = shift + (backward ? -(long long)moved : (long long)moved);
+      const double share = fits(j, (long long)start + (long long)(j * piece) + to);
+      if (share > best && silent(moved)) {
+        best = share;
+        bestShift = to;
+      }
+    }
+    if (best <= 0) return {};
+    shift = bestShift;
+    ++*dropouts;
+    step = next - 1;  // the broken piece is passed over; the loop goes on at the next
+  }
+  return placed;
+}
+
 }  // namespace
 
 std::vector<std::vector<Found>> FindSounds(std::vector<float> capture, const std::vector<Sound>& sounds,
@@ -146,6 +219,7 @@ std::vector<std::vector<Found>> FindSounds(std::vector<float> capture, const std
     return n;
   };
   std::vector<float>& x = capture;
+  const std::vector<float> heard = capture;  // as it was, for the dropouts' silence
   // The first pass looks for every sound; later ones, with what was found taken out, for the
   // sounds still heard less often than expected (one under louder sounds it was mixed with).
   for (int pass = 0; pass < limits.passes; ++pass) {
@@ -184,6 +258,46 @@ std::vector<std::vector<Found>> FindSounds(std::vector<float> capture, const std
       more = true;
     }
     if (!more) break;
+  }
+  // The sounds still heard less often than asked for, played with a dropout.
+  const size_t maxDropout = 4410;  // 100 ms
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    const std::vector<float>& sound = sounds[i].samples;
+    const size_t m = sound.size();
+    if (i >= expected.size() || m < 4 * 882 || energy[i] <= 0) continue;
+    for (int side = 0; side < 2 && count(i) < expected[i]; ++side) {
+      const bool backward = side == 1;
+      // The anchor: from the start (or back from the end) as far as a third of the sound's
+      // energy, at least 20 ms.
+      size_t span = 0;
+      for (double e = 0; span < m && (e < energy[i] / 3 || span < 882); ++span) {
+        const float v = sound[backward ? m - 1 - span : span];
+        e += double(v) * v;
+      }
+      if (span * 4 > m * 3) continue;
+      const std::vector<float> anchor(backward ? sound.end() - span : sound.begin(), backward ? sound.end() : sound.begin() + span);
+      const double e = Dot(anchor.data(), anchor.data(), anchor.size());
+      const std::vector<double> c = Correlate(x, anchor);
+      std::vector<size_t> at;
+      for (size_t n = 0; n < c.size(); ++n) {
+        if (c[n] > limits.minGain * e && c[n] < (2 - limits.minGain) * e && (n == 0 || c[n] >= c[n - 1]) &&
+            (n + 1 == c.size() || c[n] > c[n + 1])) {
+          at.push_back(n);
+        }
+      }
+      for (size_t n : at) {
+        if (count(i) >= expected[i]) break;
+        const size_t start = backward ? (n >= m - span ? n - (m - span) : 0) : n;
+        int dropouts = 0;
+        const auto placed = Walk(x, heard, sound, start, backward, maxDropout, &dropouts);
+        if (placed.empty() || dropouts == 0) continue;  // whole ones were looked for above
+        for (const auto& p : placed) {
+          const size_t from = p.first * 441, len = std::min<size_t>(441, m - from);
+          for (size_t k = 0; k < len && p.second + k < x.size(); ++k) x[p.second + k] -= sound[from + k];
+        }
+        all[i].push_back(Found{start, 1, 1, 1, dropouts});
+      }
+    }
   }
   for (auto& list : all) {
     std::sort(list.begin(), list.end(), [](const Found& a, const Found& b) { return a.at < b.at; });

@@ -8,7 +8,8 @@
 // in what is left. The places are taken best first, over all the sounds: the one where a sound
 // makes up the larger share of the capture, and of two about as good the one that explains more
 // of it. Then, with everything found taken out, the sounds found less often than expected are
-// looked for again.
+// looked for again, and last those still missing in pieces, in case the output fell silent for a
+// moment while it played (a busy machine).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ struct Found {
   double gain = 0;     // its loudness against the sound's own (1: as played)
   double share = 0;    // the correlation coefficient with the capture there (1: nothing else)
   int copies = 1;      // copies started together
+  int dropouts = 0;    // moments of silence the output put into it (it is found in pieces then)
 };
 
 struct Limits {

@@ -101,20 +101,31 @@ sound_on() {
   printf '[GAMESET]\nSoundEffect=1\n' >> "$work/hall/dovi.ini"
   export DOVI_SOUND_CAPTURE=$work/sound/cap.wav
 }
-# expect_heard <sound>...: every effect and voice the client's log asked for is in the capture
-# (testbed/soundcheck), these among them, each as often as asked.
+# expect_heard <sound>... [-- <sound> <sound>]: every effect and voice the client's log asked for
+# is in the capture (testbed/soundcheck), these among them, each as often as asked; the two after
+# "--" began within 300 ms of each other, so that both played at once.
 expect_heard() {
-  local report name
+  local report name together=()
   report=$("$native/testbed/soundcheck/dovi_soundcheck" --log "$(client_log)" --captures "$work/sound" \
-    --resources "$build/skin/res")
+    --resources "$build/skin/res" --list)
   local rc=$?
-  printf '%s\n' "$report" | sed 's/^/  /'
+  printf '%s\n' "$report" | grep -v '^ *[0-9.]* s ' | sed 's/^/  /'
   if [ "$rc" -eq 0 ]; then echo "ok: every sound asked for was heard"
   else echo "FAILED: the sound check says $rc"; failures=$((failures + 1)); fi
-  for name in "$@"; do
+  while [ $# -gt 0 ]; do
+    name=$1
+    shift
+    if [ "$name" = "--" ]; then together=("$@"); break; fi
     if printf '%s\n' "$report" | grep -qE "asked +([0-9]+), heard +\1: .*$name\$"; then echo "ok: heard $name as often as asked"
     else echo "FAILED: $name not heard as often as asked"; failures=$((failures + 1)); fi
   done
+  [ ${#together[@]} -eq 2 ] || return 0
+  if printf '%s\n' "$report" | awk -v a="${together[0]}" -v b="${together[1]}" '
+      $2 == "s" && index($3, a) { ta[++na] = $1 }
+      $2 == "s" && index($3, b) { tb[++nb] = $1 }
+      END { for (i = 1; i <= na; ++i) for (j = 1; j <= nb; ++j) if (ta[i] - tb[j] < 0.3 && tb[j] - ta[i] < 0.3) exit 0; exit 1 }'
+  then echo "ok: ${together[0]} and ${together[1]} played at once"
+  else echo "FAILED: ${together[0]} and ${together[1]} did not play at once"; failures=$((failures + 1)); fi
 }
 
 # Proxies for the proxy cases (the real ones: danted for SOCKS4/5, tinyproxy for HTTP CONNECT).
@@ -836,12 +847,12 @@ ACT
   count_is "$log" "game request 221080 of 108 bytes: result 10" 2
   expect_not "$log" "game request 229500"
   expect "$log" "round ends: winner -1, drawn 1"
-  expect_heard 'Common\\发牌.wav' '碰.wav' 'Common\\胡点.wav' '吃.wav'
+  expect_heard 'Common\\发牌.wav' '碰.wav' 'Common\\胡点.wav' '吃.wav' -- '碰.wav' '胡点.wav'
   ;;
 round_hu)
   # A win on a discard: 胡 clicked on chair 3's card; the settlement box with the winner's points
-  # and silver, and the loser's. With sound effects on, the 胡 button's click, the 胡牌 voice and
-  # the 点炮 effect are all heard.
+  # and silver, and the loser's. With sound effects on, the 胡 button's click, the 胡牌 voice that
+  # follows it and the 点炮 effect are all heard.
   cp "$root/testbed/gamescript/cases/hu_discard.round" "$work/game.round"
   sound_on
   play_round 60 <<'ACT'

@@ -17,11 +17,11 @@ using soundcheck::Sound;
 
 constexpr size_t kRate = 44100;
 
-std::vector<float> Noise(double seconds, uint32_t seed, float level) {
+std::vector<float> Noise(double seconds, uint32_t seed, float level, bool fading = true) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> u(-level, level);
   std::vector<float> s(size_t(seconds * kRate));
-  for (size_t i = 0; i < s.size(); ++i) s[i] = u(random) * float(1.0 - double(i) / s.size());  // fading
+  for (size_t i = 0; i < s.size(); ++i) s[i] = u(random) * (fading ? float(1.0 - double(i) / s.size()) : 1.0f);
   return s;
 }
 
@@ -101,6 +101,29 @@ TEST(SoundCheck, SoundsCutShortAtAnotherLoudnessOrNeverPlayedAreNotFound) {
   EXPECT_TRUE(found[0].empty()) << found[0].size();
   EXPECT_EQ(Starts(found[1]), std::vector<size_t>{2 * kRate});
   EXPECT_TRUE(found[2].empty());
+}
+
+TEST(SoundCheck, ASoundWithADropoutIsFoundInPiecesAndOneThatOnlySharesItsStartIsNot) {
+  // Two sounds that share their first third, as the calls 小五 and 小六 share their first word.
+  const std::vector<float> five = Noise(0.3, 21, 0.5f, false);
+  std::vector<float> six(five.begin(), five.begin() + kRate / 10);
+  const std::vector<float> tail = Noise(0.2, 22, 0.5f, false);
+  six.insert(six.end(), tail.begin(), tail.end());
+  const Sound a{"five", five}, b{"six", six};
+  std::vector<float> capture(3 * kRate, 0.0f);
+  // Five with 10 ms of silence put into its middle, so that neither side of it holds most of it;
+  // six whole.
+  const size_t at = kRate / 2, cut = kRate * 15 / 100, gap = 441;
+  Lay(&capture, std::vector<float>(five.begin(), five.begin() + cut), at);
+  Lay(&capture, std::vector<float>(five.begin() + cut, five.end()), at + cut + gap);
+  Lay(&capture, six, 2 * kRate);
+  const auto found = soundcheck::FindSounds(capture, {a, b}, {2, 1});
+  ASSERT_EQ(found[0].size(), 1u);  // not also at six's place
+  EXPECT_EQ(found[0][0].at, at);
+  EXPECT_EQ(found[0][0].dropouts, 1);
+  ASSERT_EQ(found[1].size(), 1u);
+  EXPECT_EQ(found[1][0].at, 2 * kRate);
+  EXPECT_EQ(found[1][0].dropouts, 0);
 }
 
 TEST(SoundCheck, CorrelationByBlocksMatchesTheSum) {
