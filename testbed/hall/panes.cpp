@@ -107,8 +107,9 @@ bool SendChat(HWND frame, const std::string& text)
     Found f = FindPanes(frame);
     if (!f.chatInput) return false;
     Send(f.chatInput, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    PostMessageA(GetParent(f.chatInput), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(f.chatInput));
+    // Handled before the next line's text replaces this one's (a click left in the queue would
+    // send whatever the input holds by then).
+    Send(GetParent(f.chatInput), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(f.chatInput));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -645,8 +646,7 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             SetTimer(h, kCloseTimer, g_o.closeAfterEnter, nullptr);
         if (g_o.quitAfterEnter >= 0)
             SetTimer(h, kQuitTimer, g_o.quitAfterEnter, nullptr);
-        for (size_t i = 0; i < g_o.chats.size(); ++i)
-            SetTimer(h, kChatTimerFirst + i, static_cast<UINT>(g_o.chats[i].first), nullptr);
+        if (!g_o.chats.empty()) SetTimer(h, kChatTimerFirst, static_cast<UINT>(g_o.chats[0].first), nullptr);
         if (g_o.callAfter >= 0)
             SetTimer(h, kCallTimer, static_cast<UINT>(g_o.callAfter), nullptr);
         for (size_t i = 0; i < g_o.viewPermissions.size(); ++i)
@@ -708,8 +708,15 @@ LRESULT CALLBACK HallProc(HWND h, UINT m, WPARAM w, LPARAM l)
             }
         } else if (w >= kChatTimerFirst && w < kChatTimerFirst + g_o.chats.size()) {
             KillTimer(h, w);
-            const std::string& text = g_o.chats[w - kChatTimerFirst].second;
+            const size_t i = w - kChatTimerFirst;
+            const std::string& text = g_o.chats[i].second;
             Record("chat typed %s: %s", text.c_str(), hallpanes::SendChat(g_frame, text) ? "sent" : "no input");
+            // The next line keeps its distance from this one as the client handled it (the
+            // client's chat holds back lines that follow within two seconds: a loaded machine
+            // must not move a line across that edge).
+            if (i + 1 < g_o.chats.size())
+                SetTimer(h, kChatTimerFirst + i + 1,
+                         static_cast<UINT>(std::max(0, g_o.chats[i + 1].first - g_o.chats[i].first)), nullptr);
         } else if (w >= kViewTimerFirst && w < kViewTimerFirst + g_o.viewPermissions.size()) {
             KillTimer(h, w);
             const int32_t looker = g_o.viewPermissions[w - kViewTimerFirst].second;
@@ -835,7 +842,8 @@ const char kUsage[] =
     "  --taskbar EDGE,SIZE       a taskbar window at the screen's bottom, top, left or right edge\n"
     "  --reset-display           only puts the default desktop's display back to its own mode\n"
     "                            (a run in a Wine desktop of its own leaves its size behind)\n"
-    "  --chat MS:TEXT;...        type TEXT into the client's chat input MS after the enter data\n"
+    "  --chat MS:TEXT;...        type TEXT into the client's chat input MS after the enter data (each\n"
+    "                            later line as far after the last as the client handled it)\n"
     "                            and press its Enter\n"
     "  --call MS:USER            MS after the enter data, open the player list's menu on USER's\n"
     "                            row and pick the call\n"

@@ -1655,7 +1655,7 @@ for n in (1, 2, 3):
 PY
   start_server --version 3.4 --notify-case chat,chat-forged,chat-face,chat-long,system,system-link,call \
     --after-chat score,looker-leave
-  run_hall "$(player_cmd)" --looker-arrives --timeout 30 --close-after-enter 6000 \
+  run_hall "$(player_cmd)" --looker-arrives --timeout 30 --close-after-enter 6000 --close-after-log "假的系统消息" \
     --chat "900:出牌快点;1100:太快了;3600:<c=255>假的系统消息" --call 4200:9001 \
     --read-panes "$(winpath "$work/panes.txt")" --screenshot "$(winpath "$work/panes.bmp")"
   expect_clean_end
