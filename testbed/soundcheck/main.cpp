@@ -71,36 +71,39 @@ struct Asked {
   }
 };
 
-// One capture, channel 0, and its rate. The device writes its header's lengths when it closes: a
-// capture of a process that did not close it claims other lengths, so the data (and the file)
-// runs to the file's end.
+uint32_t Word(const std::string& b, size_t at) {
+  return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// One capture (16-bit PCM, as the device writes what it is given), channel 0, and its rate. Not
+// the effects' reader: a capture runs for minutes. The device writes its header's lengths when it
+// closes: a capture of a process that did not close it claims other lengths, so the data runs to
+// the file's end.
 bool ReadCapture(const std::string& path, std::vector<float>* samples, uint32_t* rate) {
   std::string bytes;
-  if (!ReadBytes(path, &bytes) || bytes.size() < 12) return false;
+  if (!ReadBytes(path, &bytes) || bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return false;
+  uint32_t channels = 0, bits = 0, format = 0;
   for (size_t at = 12; at + 8 <= bytes.size();) {
-    const uint32_t length = uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8 |
-                            uint8_t(bytes[at + 6]) << 16 | uint32_t(uint8_t(bytes[at + 7])) << 24;
-    if (bytes.compare(at, 4, "data") == 0) {
-      const uint32_t real = uint32_t(bytes.size() - at - 8), riff = uint32_t(bytes.size() - 8);
-      for (int i = 0; i < 4; ++i) {
-        bytes[at + 4 + i] = char(real >> (8 * i));
-        bytes[4 + i] = char(riff >> (8 * i));
+    const uint32_t length = Word(bytes, at + 4);
+    if (bytes.compare(at, 4, "fmt ") == 0 && length >= 16 && at + 24 <= bytes.size()) {
+      format = uint8_t(bytes[at + 8]) | uint8_t(bytes[at + 9]) << 8;
+      channels = uint8_t(bytes[at + 10]) | uint8_t(bytes[at + 11]) << 8;
+      *rate = Word(bytes, at + 12);
+      bits = uint8_t(bytes[at + 22]) | uint8_t(bytes[at + 23]) << 8;
+    } else if (bytes.compare(at, 4, "data") == 0) {
+      if (format != 1 || bits != 16 || channels == 0 || *rate == 0) return false;
+      const size_t frames = (bytes.size() - at - 8) / (2 * channels);
+      samples->resize(frames);
+      for (size_t i = 0; i < frames; ++i) {
+        const size_t p = at + 8 + i * 2 * channels;
+        (*samples)[i] = int16_t(uint8_t(bytes[p]) | uint8_t(bytes[p + 1]) << 8) / 32768.0f;
       }
-      break;
+      return true;
     }
     if (length > bytes.size() - at - 8) return false;
     at += 8 + length + (length & 1);
   }
-  const uint32_t fileRate = uint8_t(bytes[24]) | uint8_t(bytes[25]) << 8 | uint8_t(bytes[26]) << 16 |
-                            uint32_t(uint8_t(bytes[27])) << 24;
-  PcmSound sound;
-  if (ReadWave(bytes.data(), bytes.size(), fileRate < kMinWaveRate ? 44100 : fileRate, &sound) != WaveError::kNone) {
-    return false;
-  }
-  *rate = sound.rate;
-  samples->resize(sound.Frames());
-  for (size_t i = 0; i < samples->size(); ++i) (*samples)[i] = sound.samples[i * sound.channels] / 32768.0f;
-  return true;
+  return false;
 }
 
 bool ReadSound(const std::string& path, uint32_t rate, std::vector<float>* samples) {

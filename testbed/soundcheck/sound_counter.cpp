@@ -133,12 +133,14 @@ struct Candidate {
   bool operator<(const Candidate& o) const { return rank < o.rank; }
 };
 
-// A sound the output played with a dropout: a moment of silence that a late refill of the
-// system's buffers put into it, after which the rest of it comes that much later. It is followed
-// in pieces of 10 ms from an anchor (its start or its end, found whole): each piece where
-// the walk expects it, or, past one broken piece, at most maxDropout later (earlier, walking
-// back), where the capture as it was (`heard`) holds that much silence. Pieces of the sound's own
-// silence are passed over. The places of the pieces, or none.
+// A sound the output played with dropouts: moments of silence that a late refill of the
+// system's buffers put into it, after each of which the rest of it comes that much later. (Under
+// Wine the capture device takes the output faster than it plays, so a capture shows them even
+// where a player's speaker would not.) It is followed in pieces of 10 ms from an anchor (its
+// start or its end, found whole): each piece where the walk expects it, or, past a broken piece
+// (three at the most), at most maxDropout later (earlier, walking back), where the capture as it
+// was (`heard`) holds that much silence. Pieces of the sound's own silence are passed over. The
+// places of the pieces, or none.
 std::vector<std::pair<size_t, size_t>> Walk(const std::vector<float>& x, const std::vector<float>& heard,
                                             const std::vector<float>& sound, size_t start, bool backward,
                                             size_t maxDropout, int* dropouts) {
@@ -174,7 +176,7 @@ std::vector<std::pair<size_t, size_t>> Walk(const std::vector<float>& x, const s
     // Broken here: the next piece with sound shows how far the rest moved.
     size_t next = step + 1;
     while (next < pieces && energyOf(backward ? pieces - 1 - next : next) < quiet) ++next;
-    if (next >= pieces || *dropouts >= 1) return {};
+    if (next >= pieces || *dropouts >= 3) return {};
     const size_t j = backward ? pieces - 1 - next : next;
     // The silence the dropout left: a run of it as long as the move, around the broken piece.
     auto silent = [&](size_t moved) {
