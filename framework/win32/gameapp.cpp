@@ -29,6 +29,9 @@ namespace {
 
 const COLORREF kPortraitMask = RGB(0, 128, 128);
 const int kDefaultPortraitIcon = 151;
+// The communication thread ends within a few milliseconds of its stop message, also on a busy
+// machine.
+const DWORD kCommThreadStopMs = 2000;
 
 // A log that cannot be written is told to the user once, in a box on the program's own thread
 // (a communication or socket thread that finds it first leaves it to that thread's next line).
@@ -393,13 +396,13 @@ int CGameApp::ExitInstance()
     }
     if (CSkinConfig* skin = GetSkinConfig())
         skin->UnloadSkin();
+    StopCommThread();
     ZelLog::Printf("%s ends", m_programName.c_str());
     try {
         ZelLog::Exit();
     } catch (...) {
     }
     UnregisterSocketWindowClass();
-    StopCommThread();
     return CWinApp::ExitInstance();
 }
 
@@ -407,7 +410,10 @@ bool CGameApp::StartCommThread()
 {
     if (m_commThread)
         return true;
-    m_commThread = static_cast<CGameCommThread*>(AfxBeginThread(new CGameCommThread()));
+    // The application owns the object and deletes it once the thread has ended (StopCommThread).
+    CGameCommThread* thread = new CGameCommThread();
+    thread->m_bAutoDelete = FALSE;
+    m_commThread = static_cast<CGameCommThread*>(AfxBeginThread(thread));
     return m_commThread != nullptr;
 }
 
@@ -417,17 +423,15 @@ void CGameApp::StopCommThread()
     m_commThread = nullptr;
     if (!t)
         return;
-    // Wait on a handle of our own: the thread object closes its handle when it deletes itself.
-    HANDLE h = nullptr;
-    DuplicateHandle(GetCurrentProcess(), t->m_hThread, GetCurrentProcess(), &h, SYNCHRONIZE | THREAD_TERMINATE, FALSE,
-                    0);
     t->PostThreadMessage(WM_COMM_STOP, 0, 0);
-    if (h && WaitForSingleObject(h, 1000) == WAIT_TIMEOUT) {
-        TerminateThread(h, 0);
+    // The object goes only after its thread has ended. One that does not end in time is left to
+    // the process's end as it is: ended by force it could leave the heap's lock held, and deleting
+    // the object of a thread that may still be ending would free it under that thread.
+    if (WaitForSingleObject(t->m_hThread, kCommThreadStopMs) == WAIT_OBJECT_0)
         delete t;
-    }
-    if (h)
-        CloseHandle(h);
+    else
+        ZelLog::Printf("the communication thread did not end within %lu ms: left to the process's end",
+                       static_cast<unsigned long>(kCommThreadStopMs));
 }
 
 void CGameApp::CloseConnection()
