@@ -26,7 +26,9 @@ dovi_wine_env() {
   export DOVI_BUILD_ROOT=$build
   export WINEPREFIX=$build/wineprefix
   export WINEARCH=win32
-  export WINEDEBUG=-all
+  # No debug output, unless a run asks for channels of its own (DOVI_WINEDEBUG, say
+  # -all,warn+heap for the heap's checks).
+  export WINEDEBUG=${DOVI_WINEDEBUG:--all}
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export LC_ALL=zh_CN.UTF-8
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY

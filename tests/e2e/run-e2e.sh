@@ -21,6 +21,10 @@ rm -rf "$work"
 hall_key=00112233445566778899aabbccddeeff
 packet_key=ffeeddccbbaa99887766554433221100
 winpath() { echo "Z:$1" | tr '/' '\\'; }
+# The programs run with the heap's checks: a block freed twice is reported, and a pointer followed
+# out of a freed block faults at once (freed blocks are filled), where unchecked either corrupts the
+# heap and shows, if at all, as a fault in a later free, often at the program's end.
+export DOVI_WINEDEBUG=${DOVI_WINEDEBUG:--all,warn+heap}
 
 # prepare_hall: the hall's folder of $work with the client, its skin library, the stand-in
 # browser and the settings (keys, the platform's web site and hosts, the browser).
@@ -76,6 +80,10 @@ run_hall() {
     --record "$(winpath "$work/record.txt")" --hall-dir "$(winpath "$work/hall")" --hall-key "$hall_key" \
     --cmd "$record" --timeout 200 "${args[@]}" >"$work/hall.out" 2>&1
   hall_rc=$?
+  if grep -qE '^[0-9a-f]+:(err|warn):heap:' "$work/hall.out"; then
+    echo "FAILED: the heap's checks found a fault:"; grep -E ':(err|warn):heap:' "$work/hall.out" | head -n 5
+    failures=$((failures + 1))
+  fi
   # Wine keeps the last desktop's size as the default desktop's screen: the windows of later
   # tests would get a smaller screen.
   if [ -n "${desktop:-}" ]; then
