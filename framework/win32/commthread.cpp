@@ -145,7 +145,9 @@ LRESULT CCommWaitDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         LoadSkinResources();
         Invalidate();
-        return 0;
+        // Taken: a sender that sees 0 takes its block back and frees it, which after this free
+        // would be a block another thread may have been given meanwhile.
+        return 1;
     }
     case WM_COPYDATA: {
         const COPYDATASTRUCT* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);

@@ -2,11 +2,12 @@
 // frame, and owns the modeless wait dialog in which short texts appear without blocking the
 // main thread. Everything reaches it as thread messages.
 //
-// Heap blocks in these messages are registered (zel/zelposted.h) by their sender
-// and taken by their receiver: the wait texts (0x8550), the skin path for the wait dialog
-// (0x85B4: register the 260-byte path before sending it) and the notifications that the thread
-// forwards to the frame (0x7E9: the frame takes the connection header with TakePostedBlock before
-// it reads or frees the two blocks, and drops a message whose header is not registered).
+// Heap blocks in these messages are registered (zel/zelposted.h) by their sender and taken by
+// their receiver: the wait texts (0x8550), the skin path for the wait dialog (0x85B4: register the
+// 260-byte path before sending it; the dialog answers 1 when it took and freed it) and the
+// notifications that the thread forwards to the frame (0x7E9: the frame takes the connection
+// header with TakePostedBlock before it reads or frees the two blocks, and drops a message whose
+// header is not registered).
 #pragma once
 #include <string>
 #include <utility>

@@ -182,7 +182,8 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     char* path = static_cast<char*>(calloc(260, 1));
     strncpy(path, ini.c_str(), 259);
     RegisterPostedBlock(path);
-    SendMessageA(wait.m_hWnd, WM_WAIT_SKIN_PATH, reinterpret_cast<WPARAM>(path), 0);
+    // Taken and freed there: the answer tells the sender that the block is no longer its own.
+    EXPECT_EQ(SendMessageA(wait.m_hWnd, WM_WAIT_SKIN_PATH, reinterpret_cast<WPARAM>(path), 0), 1);
     EXPECT_TRUE(hasBand(RGB(200, 10, 20)));
     EXPECT_TRUE(hasBand(RGB(116, 148, 65)));  // three steps from the peak, towards the default background
     EXPECT_TRUE(wait.HasBackground());
@@ -192,7 +193,7 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     // Blocks that this process did not hand over (as another process would post them) are
     // dropped without being read or freed.
     WPARAM foreign = 0x1234;
-    SendMessageA(wait.m_hWnd, WM_WAIT_SKIN_PATH, foreign, 0);
+    EXPECT_EQ(SendMessageA(wait.m_hWnd, WM_WAIT_SKIN_PATH, foreign, 0), 0);
     EXPECT_TRUE(hasBand(RGB(200, 10, 20)));  // the skin stayed
     g_app.ShowWaitText("本进程", true);
     ASSERT_TRUE(WaitFor([&] { return WaitText() == "本进程"; }));
