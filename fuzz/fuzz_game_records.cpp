@@ -31,6 +31,10 @@ void FuzzSignal(const uint8_t* data, size_t size)
     Expect(static_cast<size_t>(kSignalHeaderBytes + s.dataLength) <= record.size());
     Expect(s.HasSender() || s.senderChair == kSignalServerChair);
     Expect(s.HasSender() || !NeedsSendingChair(s.subCode));
+    // A relay's data names its sender where the signal carries a chair: 打牌 and 五福报警 the
+    // sender itself, 不打 the chair asked after it.
+    if (s.HasSender() && (s.subCode == kSignalPlay || s.subCode == kSignalReport)) Expect(s.Int(0) == s.senderChair);
+    if (s.HasSender() && s.subCode == kSignalNoPlay) Expect(s.Int(0) == (s.senderChair + 3) % 4);
     uint32_t sum = 0;
     for (int32_t i = -1; i <= s.IntCount(); ++i) sum += static_cast<uint32_t>(s.Int(i));
     (void)sum;

@@ -238,6 +238,10 @@ void CCardGameScene::TurnUpBankerCard()
 void CCardGameScene::StartDecision()
 {
     if (m_App) m_App->SetTableTimer(kCountdownTimer, 1000);
+    // The deal as the table shows it (a round started over its last deal once dealt it twice).
+    int32_t dealt[4] = {};
+    for (int32_t chair = 0; chair < 4; ++chair) dealt[chair] = m_Seats[chair] ? m_Seats[chair]->CountHandCards() : 0;
+    WriteGameLog("发牌完毕:各家手牌%d,%d,%d,%d张", dealt[0], dealt[1], dealt[2], dealt[3]);
     const GameStartBlock& start = Store(this).m_Start;
     // A dealt hand that wins as it stands: the hu is declared at once, once a round (the same
     // round started again waits for the answer to the declaration made).

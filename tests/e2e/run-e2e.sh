@@ -936,12 +936,18 @@ ACT
   log=$(client_log)
   count_is "$log" "game request 229080 of 48 bytes" 1
   count_is "$log" "round 1 starts: banker 2" 3
+  # Every deal the table finished shows the banker's 15 cards (the first start gave way mid-deal).
+  deals=$(text_of "$log" | grep -c "发牌完毕")
+  if [ "$deals" -ge 1 ] && [ "$deals" -eq "$(text_of "$log" | grep -c "发牌完毕:各家手牌14,14,15,14张")" ]; then
+    echo "ok: $deals deals shown, each with the banker's 15 cards"
+  else echo "FAILED: of $deals deals shown, not each has the banker's 15 cards"; failures=$((failures + 1)); fi
   expect "$log" "第1局的胡已经声明"
   ;;
 round_records_refused)
   # Round records out of range are refused whole with a log line and change nothing: deals with
-  # no banker of the table, own cards that are no cards, a card dealt twice; a round end naming a
-  # chair outside the table; a 211000 without a record. The good deal that follows is played.
+  # no banker of the table, own cards that are no cards, a card dealt twice; round ends naming a
+  # chair outside the table or a hand past its array; a 211000 without a record. The good deal
+  # that follows is played.
   game_script <<'SCRIPT'
 wait 300
 notify deal round=7 banker=-1 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,44
@@ -951,6 +957,8 @@ notify deal round=7 banker=2 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand
 notify deal round=7 banker=2 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=255,1,2,3,4,5,6,7,8,9,40,41,42,43,44
 notify deal round=7 banker=2 current=2 flags=0x1 wait=15 counts=14,14,15,14 hand=0,1,2,3,4,5,6,7,8,9,40,41,42,43,0
 notify end endmode=0 round=7 banker=2 winner=2 loser=7
+notify end endmode=0 round=7 banker=2 winner=4 loser=-1
+notify end endmode=0 round=7 banker=2 winner=2 loser=-1 handcounts=14,14,33,14
 notify raw code=211000 bytes=0
 wait 300
 notify deal round=8 banker=2 current=2 streak=1 flags=0x1 silver=10 score=1 wait=15 reportwait=10 \
@@ -969,7 +977,8 @@ ACT
   count_is "$log" "notification 211040 of 384 bytes refused: chair out of range" 3
   count_is "$log" "notification 211040 of 384 bytes refused: card out of range" 2
   expect "$log" "notification 211040 of 384 bytes refused: a card given twice"
-  expect "$log" "notification 211080 of 3288 bytes refused: chair out of range"
+  count_is "$log" "notification 211080 of 3288 bytes refused: chair out of range" 2
+  expect "$log" "notification 211080 of 3288 bytes refused: count out of range"
   expect "$log" "notification 211000 dropped: it came without a record, and OnPlayerQuit needs one"
   expect_not "$log" "已经离开，游戏结束"
   expect_not "$log" "round 7 starts"
