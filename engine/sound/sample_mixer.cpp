@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 
 uint32_t SampleMixer::NextHandle() {
   static std::atomic<uint32_t> next{0};
@@ -145,7 +147,41 @@ void SampleMixer::Mix(int16_t* out, size_t frames) {
       }
     }
   }
-  for (size_t i = 0; i < frames * 2; ++i) out[i] = int16_t(std::clamp(sum[i], -32768, 32767));
+  Limit(sum, out, frames);
+}
+
+void SampleMixer::Limit(const int32_t* sum, int16_t* out, size_t frames) {
+  // Where the sum does not fit in 16 bits the output is turned down rather than clipped (clipping
+  // crackles wherever a few loud effects meet). Within the block the gain is already down a few
+  // milliseconds before a loud frame, reached without a step; afterwards it comes back over about
+  // a tenth of a second.
+  m_caps.assign(frames, 1.0f);
+  bool fits = m_gain >= 1.0f;
+  constexpr size_t kHold = 128;  // a loud frame's gain holds for this many frames before it
+  for (size_t j = 0; j < frames; ++j) {
+    const int32_t l = sum[2 * j], r = sum[2 * j + 1];
+    if (l >= -32768 && l <= 32767 && r >= -32768 && r <= 32767) continue;
+    const int32_t peak = std::max(std::abs(l), std::abs(r));
+    fits = false;
+    const float cap = 32767.0f / float(peak);
+    for (size_t i = j >= kHold ? j - kHold : 0; i <= j; ++i) m_caps[i] = std::min(m_caps[i], cap);
+  }
+  if (fits) {
+    for (size_t i = 0; i < frames * 2; ++i) out[i] = int16_t(sum[i]);
+    return;
+  }
+  constexpr float kFall = 1.0f / 64.0f;           // the most the gain falls in one frame
+  const float release = 10.0f / float(m_rate);  // the share of the way back up in one frame
+  float next = 1.0f;
+  for (size_t i = frames; i-- > 0;) next = m_caps[i] = std::min(m_caps[i], next + kFall);
+  for (size_t i = 0; i < frames; ++i) {
+    m_gain = std::min(m_gain + (1.0f - m_gain) * release, m_caps[i]);
+    if (m_gain > 0.999f && m_caps[i] >= 1.0f) m_gain = 1.0f;
+    for (size_t side = 2 * i; side < 2 * i + 2; ++side) {
+      const int32_t v = int32_t(std::lround(float(sum[side]) * m_gain));
+      out[side] = int16_t(std::clamp(v, -32768, 32767));
+    }
+  }
 }
 
 size_t SampleMixer::SampleCount() const {

@@ -53,8 +53,9 @@ class SampleMixer {
   // kStopped for an unknown channel (as for one that has ended).
   ChannelState State(uint32_t channel) const;
 
-  // Mixes `frames` stereo frames of every playing channel into out (2 x frames samples), clipped
-  // to 16 bits; silence when nothing plays.
+  // Mixes `frames` stereo frames of every playing channel into out (2 x frames samples); where
+  // their sum would not fit in 16 bits the output is turned down for a moment instead of clipped.
+  // Silence when nothing plays.
   void Mix(int16_t* out, size_t frames);
 
   size_t SampleCount() const;
@@ -84,10 +85,14 @@ class SampleMixer {
   const Channel* FindChannel(uint32_t channel) const;
   static bool Busy(const Channel& c) { return c.waiting || c.state != ChannelState::kStopped; }
   static uint32_t NextHandle();
+  // From the channels' sum to the output, through the gain that keeps it within 16 bits.
+  void Limit(const int32_t* sum, int16_t* out, size_t frames);
 
   const uint32_t m_rate;
   mutable std::mutex m_lock;
   std::map<uint32_t, std::unique_ptr<Sample>> m_samples;
   std::map<uint32_t, Place> m_channels;
   std::vector<int32_t> m_sum;  // the mixing buffer, kept between calls
+  float m_gain = 1.0f;         // below 1 for a moment after a sum too loud for 16 bits
+  std::vector<float> m_caps;   // the most gain each frame of the block takes
 };

@@ -3,7 +3,10 @@
 // while the program loads, plays and frees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <vector>
@@ -66,11 +69,36 @@ TEST(SampleMixer, ChannelsAddUpInTheOutputUntilEachEnds) {
   EXPECT_EQ(Mix(&mixer, 1), (std::vector<int16_t>{100, 100}));
 }
 
-TEST(SampleMixer, LoudChannelsTogetherAreClippedNotWrapped) {
+TEST(SampleMixer, LoudChannelsTogetherAreTurnedDownNotClipped) {
   SampleMixer mixer(44100);
-  const uint32_t loud = mixer.AddSample(Sound({30000, -30000}), 3, 0);
+  // Two loud tones at once (a sum of 1.8 times full scale), then one quiet tone alone.
+  std::vector<int16_t> tone(4410);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(29000 * std::sin(double(i) * 0.0627));
+  const uint32_t loud = mixer.AddSample(Sound(tone), 3, 0);
   for (int i = 0; i < 2; ++i) mixer.Play(mixer.GetChannel(loud, false), true);
-  EXPECT_EQ(Mix(&mixer, 2), (std::vector<int16_t>{32767, 32767, -32768, -32768}));
+  const std::vector<int16_t> together = Mix(&mixer, tone.size());
+  // Never beyond 16 bits, never wrapped, and never flat at the top as clipping would be: the
+  // output follows the tones' shape (it rises wherever they rise).
+  int flat = 0;
+  for (size_t i = 2; i < together.size(); i += 2) {
+    ASSERT_LE(std::abs(int(together[i])), 32767);
+    EXPECT_EQ(together[i] < 0, tone[i / 2] < 0) << i;
+    flat += together[i] == together[i - 2] && std::abs(int(together[i])) > 30000;
+  }
+  EXPECT_LE(flat, 2);
+  EXPECT_GT(*std::max_element(together.begin(), together.end()), 30000);  // still loud
+
+  // Once the loud part is over the gain comes back: after half a second a quiet sound plays at
+  // its own level again, and one that fits from the start is passed on as it is.
+  const uint32_t quiet = mixer.AddSample(Sound(std::vector<int16_t>(44100, 1000)), 3, 0);
+  mixer.Play(mixer.GetChannel(quiet, false), true);
+  const std::vector<int16_t> after = Mix(&mixer, 44100);
+  EXPECT_LT(after[0], 1000);
+  EXPECT_EQ(after[after.size() - 2], 1000);
+  SampleMixer fresh(44100);
+  const uint32_t fits = fresh.AddSample(Sound({32767, -32768, 5}), 3, 0);
+  fresh.Play(fresh.GetChannel(fits, false), true);
+  EXPECT_EQ(Mix(&fresh, 3), (std::vector<int16_t>{32767, 32767, -32768, -32768, 5, 5}));
 }
 
 TEST(SampleMixer, AFourthChannelReplacesTheOneThatHasPlayedLongest) {
