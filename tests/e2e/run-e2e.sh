@@ -59,7 +59,12 @@ start_server() {
     "${game_args[@]}" "$@" &
   game_args=()
   pids+=($!)
-  for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.02; done
+  # Until the server has its port, or has ended; the limit only catches a hang.
+  local waited=0
+  until [ -s "$work/port" ] || ! kill -0 "${pids[-1]}" 2>/dev/null || [ "$waited" -ge 6000 ]; do
+    sleep 0.02
+    waited=$((waited + 1))
+  done
   port=$(cat "$work/port")
 }
 

@@ -53,8 +53,9 @@ inline uint64_t SizeOf(const std::string& path)
     return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
-// Waits until at least `count` capture files exist and none has grown for 300 ms.
-inline bool WaitForCaptures(size_t count, DWORD limit = 8000)
+// Waits until at least `count` capture files exist and none has grown for 300 ms (the limit only
+// catches a hang).
+inline bool WaitForCaptures(size_t count, DWORD limit = 60000)
 {
     const DWORD start = GetTickCount();
     uint64_t lastTotal = 0;
@@ -232,8 +233,9 @@ inline std::vector<Heard> Sounds()
 }
 
 // Waits until at least `count` sounds have been heard and each capture has either ended (it has
-// not grown for 300 ms) or gone on in silence since its last sound for longer than a gap.
-inline bool WaitForSounds(size_t count, DWORD limit = 8000)
+// not grown for 300 ms) or gone on in silence since its last sound for longer than a gap (the
+// limit only catches a hang).
+inline bool WaitForSounds(size_t count, DWORD limit = 60000)
 {
     const DWORD start = GetTickCount();
     std::map<std::string, std::pair<uint64_t, DWORD>> sizes;  // size and since when

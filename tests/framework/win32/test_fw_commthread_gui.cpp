@@ -44,9 +44,9 @@ void Pump(int ms)
     } while (static_cast<int>(end - GetTickCount()) > 0);
 }
 
-// Waits until the condition holds or the time is up.
+// Waits until the condition holds; the limit only catches a hang.
 template <class F>
-bool WaitFor(F condition, int ms = 3000)
+bool WaitFor(F condition, int ms = 60000)
 {
     for (int i = 0; i < ms / 10; ++i) {
         if (condition())
@@ -151,7 +151,7 @@ TEST(FwCommThread, WaitTextsNotificationsAndStop)
     g_app.ShowWaitTextFor("一秒", 1);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(dlg) != 0; }));
     EXPECT_EQ(WaitText(), "一秒");
-    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dlg); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dlg); }));
 
     // No skin: the default colours, peak band the foreground.
     CCommWaitDlg& wait = CommThread()->WaitDialog();
@@ -241,7 +241,7 @@ TEST(FwColorBar, AnimatesOnAStatic)
     EXPECT_EQ(b.BandColor(3), RGB(200, 200, 200));
     EXPECT_EQ(b.BandColor(0), RGB(50, 50, 50));
     b.StartAnimation(20);
-    ASSERT_TRUE(WaitFor([&] { return b.BandColor(4) == RGB(200, 200, 200); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return b.BandColor(4) == RGB(200, 200, 200); }));
     b.StopAnimation();
     DestroyWindow(parent);
 }

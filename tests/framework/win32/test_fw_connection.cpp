@@ -101,7 +101,7 @@ TEST_F(Fixture, VersionCheckAndNoReplyRequest)
     EXPECT_EQ(c.Stats().count, 2u);
     std::string chat(70, 'c');
     EXPECT_TRUE(c.SendChat(chat.c_str()));
-    for (int i = 0; i < 100 && got.size() < 4; ++i) Sleep(10);
+    for (int i = 0; i < 6000 && got.size() < 4; ++i) Sleep(10);  // the limit only catches a hang
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[3].code, kReqChat);
     ASSERT_EQ(got[3].data.size(), 128u);

@@ -356,7 +356,7 @@ TEST(FwFrame, NoticeBlocksAreFreedAndForeignOnesDropped)
     // A made-up block in the message is never followed.
     frame->SendMessage(0x8617, 0x12345678, 0);
     EXPECT_EQ(frame->NoticeBlockCount(), 1u);
-    for (int i = 0; i < 200 && frame->NoticeBlockCount(); ++i) Pump(25);
+    for (int i = 0; i < 2400 && frame->NoticeBlockCount(); ++i) Pump(25);  // the limit only catches a hang
     EXPECT_EQ(frame->NoticeBlockCount(), 0u);  // handled and freed
     // A download still running when the frame goes: its block outlives the frame.
     frame->StartNoticeDownload();

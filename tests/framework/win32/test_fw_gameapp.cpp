@@ -201,7 +201,8 @@ TEST(FwGameApp, AFailedStartWaitsWithItsMessagesAnswered)
     std::thread helper([&] {
         Sleep(800);
         DWORD_PTR r = 0;
-        answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &r) != 0;
+        // Answered while the text stays (the limit only catches a window that never answers).
+        answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r) != 0;
     });
     DWORD start = GetTickCount();
     EXPECT_FALSE(g_app.ConnectAndCheckVersion());

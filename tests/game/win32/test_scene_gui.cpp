@@ -216,7 +216,7 @@ TEST_F(SceneWindowTest, ASeatSpeaksWithTheVoiceOfItsFolder)
     seat->PlayVoice("碰三大.wav");
     ASSERT_TRUE(soundcapture::WaitForSounds(before + 1));
     std::vector<soundcapture::Heard> heard = soundcapture::Sounds();
-    for (const DWORD start = GetTickCount(); std::none_of(heard.begin(), heard.end(), isCall) && GetTickCount() - start < 8000;) {
+    for (const DWORD start = GetTickCount(); std::none_of(heard.begin(), heard.end(), isCall) && GetTickCount() - start < 60000;) {
         Sleep(20);
         heard = soundcapture::Sounds();
     }

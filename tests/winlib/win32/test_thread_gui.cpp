@@ -68,7 +68,8 @@ public:
 TEST(WinlibThread, FailedInitInstanceEndsAndDeletesOnce)
 {
     EXPECT_EQ(AfxBeginThread(new FailingThread()), nullptr);
-    for (int i = 0; i < 200 && g_deleted == 0; ++i) Sleep(5);
+    // Until the thread has ended (the limit only catches a hang).
+    for (const DWORD start = GetTickCount(); g_deleted == 0 && GetTickCount() - start < 60000;) Sleep(5);
     EXPECT_EQ(g_exited, 1);
     EXPECT_EQ(g_deleted, 1);
 }

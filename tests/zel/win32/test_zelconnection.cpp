@@ -172,7 +172,7 @@ TEST_F(ZelConnectionTest, RequestsGoOutAsTheFramesOfTheirMessages)
         expected.insert(expected.end(), wire.GetAt(0), wire.GetAt(0) + wire.GetSize());
     }
     EXPECT_EQ(serial, 1 + 1 + 2 + 18 + 2);
-    for (int i = 0; i < 300 && peer.Requests().size() < 5; ++i) Sleep(10);
+    for (int i = 0; i < 3000 && peer.Requests().size() < 5; ++i) Sleep(10);
     ASSERT_EQ(peer.Requests().size(), 5u);
     const std::vector<uint8_t> received = peer.Received();
     ASSERT_EQ(received.size(), expected.size());

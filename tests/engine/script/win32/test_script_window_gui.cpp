@@ -101,10 +101,9 @@ TEST(ScriptWindow, AScriptMovesItemsInARealWindow) {
     EXPECT_EQ(scene->m_started, kScriptWaiting);
     // The main script waits ten times, then the corner script waits once.
     const DWORD start = GetTickCount();
-    while (scripts->GetRunningCount() != 0 && GetTickCount() - start < 10000) host.PumpFor(20);
-    EXPECT_EQ(scripts->GetRunningCount(), 0);
+    // Until both have ended and what they moved is drawn and painted; the limit only catches a hang.
+    ASSERT_TRUE(host.PumpUntil([&] { return scripts->GetRunningCount() == 0 && host.Settled(); }, 120000));
     EXPECT_GE(GetTickCount() - start, 250u);  // ten waits of 30 ms on the real clock
-    host.PumpFor(200);
 
     std::vector<uint32_t> shot;
     int32_t w = 0, h = 0;

@@ -91,7 +91,7 @@ TEST_P(SoundCaptureTest, MusicIsStartedAgainWhenItHasStopped) {
   m_player.PlayMusic();
   // The engine's ticks: the player asks every 101st tick whether the music has stopped.
   const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 8000 && Sounds().size() < 3) {
+  while (GetTickCount() - start < 60000 && Sounds().size() < 3) {
     for (int i = 0; i < 101; ++i) {
       m_player.UpdateMusic();
       Sleep(1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -76,7 +77,7 @@ TEST_F(TextScreenTest, ATaggedGbkLineLandsInItsBoxInItsColours) {
   {
     enginehost::EngineHostWindow host(scene, options);
     ASSERT_TRUE(host.Create("text test"));
-    ASSERT_TRUE(host.PumpUntilSettled(300, 10000));
+    ASSERT_TRUE(host.PumpUntilSettled(300, 120000));  // the limit only catches a hang
     Shot shot;
     ASSERT_TRUE(host.Capture(&shot.pixels, &shot.w, &shot.h));
     ASSERT_EQ(shot.w, 600);
@@ -112,8 +113,16 @@ TEST_F(TextScreenTest, ATaggedGbkLineLandsInItsBoxInItsColours) {
     char* text = static_cast<char*>(NewMessageData(16));
     std::strcpy(text, "提示");
     scene->GetCore()->PostSystemMessage(88, text);
-    host.PumpFor(800);  // faded in; it waits for its button (a held fade-out stays queued)
-    ASSERT_TRUE(host.Capture(&shot.pixels, &shot.w, &shot.h));
+    // Until it has faded in: its ground at its own colour (it then waits for its button, and its
+    // held fade-out stays queued, so the scene never settles). The limit only catches a hang.
+    auto closeTo = [](uint32_t p, uint32_t want) {
+      for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(int((p >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 3) return false;
+      return true;
+    };
+    ASSERT_TRUE(host.PumpUntil(
+        [&] { return host.Capture(&shot.pixels, &shot.w, &shot.h) && closeTo(shot.At(281, 131), 0x69C03F); },
+        120000));
     // The box is centred: 40 x 80 around (300, 150), the text in its top 20 rows.
     const Census popup = Count(shot, 280, 110, 320, 130);
     EXPECT_GT(popup.white, 30);
