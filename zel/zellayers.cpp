@@ -352,7 +352,9 @@ int ZelPacketCodec::EncryptLayer(ZelBuffer& buffer, int32_t direction)
         keys = &local;
     }
     // The cipher writes straight into the new record: no block of its own to copy from.
-    ZelBuffer out;
+    ZelBuffer own;
+    ZelBuffer& out = m_spare ? *m_spare : own;
+    out.Truncate(0);
     if (direction == ZEL_DIR_FORWARD) {
         const int32_t n = buffer.GetSize();
         const uint8_t* bytes = n > 0 ? buffer.GetAt(0) : nullptr;

@@ -122,9 +122,14 @@ public:
     // Passes a file block by block through the encryption layer. Each output block is written as a
     // 32-bit length followed by the layer record, so that the backward pass can find the blocks.
     virtual int TransformFile(const char* source, const char* target, int32_t blockSize, int32_t direction);
+    // A buffer of the caller's that the encryption layer writes its record into (emptied first)
+    // and that holds the message's previous block afterwards: a caller that keeps it for its next
+    // message makes no new block for either. Null (the default): a block of the pass's own.
+    void SetSpare(ZelBuffer* spare) { m_spare = spare; }
 
 private:
     ZelSecurity m_security;
     ZelCompressor m_compressor;
     ZelCipher m_cipher;
+    ZelBuffer* m_spare = nullptr;
 };

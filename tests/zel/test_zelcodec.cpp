@@ -298,6 +298,37 @@ TEST(ZelLayers, EncryptionRecordsAndReceiverFollowsFlags)
     EXPECT_EQ(odd.EncryptLayer(b, 1), 0);
 }
 
+// A sender that keeps its blocks from one message to the next (the connection's spare) sends the
+// bytes that a pass of its own would, whatever the message before it was: longer, shorter or
+// empty; and a receiver with a spare gets every record back.
+TEST(ZelLayers, KeptSpareGivesTheSameRecords)
+{
+    ZelBuffer message, spare, back, backSpare;
+    const int32_t sizes[] = {65564, 28, 0, 4028, 4028, 33, 70000, 16};
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+        SCOPED_TRACE(sizes[i]);
+        std::vector<uint8_t> data(static_cast<size_t>(sizes[i]));
+        for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>(k * 7 + i);
+        message.Truncate(0);
+        if (!data.empty()) message.Append(data.data(), static_cast<int32_t>(data.size()));
+        ZelPacketCodec kept(ZelSecurity{kTestKey, 128, 0x100, 0});
+        kept.SetSpare(&spare);
+        ASSERT_EQ(kept.Process(message, 1), 1);
+        ZelBuffer own;
+        Fill(own, data);
+        ZelPacketCodec plain(ZelSecurity{kTestKey, 128, 0x100, 0});
+        ASSERT_EQ(plain.Process(own, 1), 1);
+        EXPECT_EQ(Bytes(message), Bytes(own));
+        back.Truncate(0);
+        back.Append(message.GetAt(0), message.GetSize());
+        ZelPacketCodec receiver(ZelSecurity{kTestKey, 128, 0, 0});
+        receiver.SetSpare(&backSpare);
+        ASSERT_EQ(receiver.Process(back, 2), 1);
+        EXPECT_EQ(back.GetSize(), sizes[i]);
+        if (!data.empty()) EXPECT_EQ(Bytes(back), data);
+    }
+}
+
 TEST(ZelLayers, CompressionSyncFlushedAndFinishedStreams)
 {
     std::string text;

@@ -701,7 +701,9 @@ int CZelConnection::SendChunked(ZelBuffer& chunks, int32_t wantReply, int32_t cr
     // Every frame of the message in one buffer, sent with one call: the bytes are those of the
     // frames sent one by one, but each send is a call into the system (under Wine, into the Wine
     // server), and a message of many frames made as many.
-    ZelBuffer frames;
+    ZelAutoLock sending(m_sendLock);
+    ZelBuffer& frames = m_send.frames;
+    frames.Truncate(0);
     frames.Reserve(ZelFramesSize(chunks));
     FrameCollector collector(peer, header, crcFlag == 1 || m_crcFlag != 0, frames);
     // A broken chunk record ends the message there; the frames before it still go, as they would
@@ -847,6 +849,19 @@ int CZelConnection::Decompose(ZelBuffer& chunks, ZelBuffer& message, int32_t max
     return DecomposeMessage(chunks, message, maxChunk);
 }
 
+void CZelConnection::SendBuffers::Trim()
+{
+    // Room for the longest message that the client sends in play (64 KB of record) in every block.
+    constexpr int32_t kKept = 96 * 1024;
+    for (ZelBuffer* b : {&message, &spare, &chunks, &frames}) {
+        b->Truncate(0);
+        if (b->GetCapacity() > kKept) {
+            ZelBuffer released;
+            b->Swap(released);
+        }
+    }
+}
+
 int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* request, ZelRequest* reply, int* timedOut,
                                 int timeoutMs, int32_t encryptFlags, int32_t compressFlags, int32_t crcFlag,
                                 const char* host, int port)
@@ -862,28 +877,34 @@ int CZelConnection::SendRequest(const int32_t* context, const ZelRequest* reques
         return 0;
     if (request == nullptr)
         return 0;
-    ZelBuffer message;
-    if (!SerializeZelRequest(*request, message))
-        return 0;
-    // Flags of 0 mean the connection's own.
-    ZelSecurity security = m_security;
-    if (encryptFlags)
-        security.encryptFlags = encryptFlags;
-    if (compressFlags)
-        security.compressFlags = compressFlags;
-    ZelPacketCodec codec(security);
-    if (!codec.Process(message, ZEL_DIR_FORWARD))
-        return 0;
-    ZelBuffer chunks;
-    if (Compose(message, chunks, m_maxChunk) < 0)
-        return 0;
     const int32_t wantReply = context ? context[2] : 0;
     // From the request's sending to the end of its wait a reply is awaited (a stream that breaks
     // meanwhile ends the wait).
     ZelBusyGuard waiting(wantReply ? &m_replyWaits : nullptr);
-    // A late reply's signal is cleared by SendChunked, under the assembly lock.
-    if (!SendChunked(chunks, wantReply ? 1 : 0, crcFlag, host, port))
-        return 0;
+    {
+        // The connection's own blocks, held until the frames are out (not during the wait).
+        ZelAutoLock sending(m_sendLock);
+        ZelBuffer& message = m_send.message;
+        const bool sent = [&] {
+            if (!SerializeZelRequest(*request, message))
+                return false;
+            // Flags of 0 mean the connection's own.
+            ZelSecurity security = m_security;
+            if (encryptFlags)
+                security.encryptFlags = encryptFlags;
+            if (compressFlags)
+                security.compressFlags = compressFlags;
+            ZelPacketCodec codec(security);
+            codec.SetSpare(&m_send.spare);
+            if (!codec.Process(message, ZEL_DIR_FORWARD) || Compose(message, m_send.chunks, m_maxChunk) < 0)
+                return false;
+            // A late reply's signal is cleared by SendChunked, under the assembly lock.
+            return SendChunked(m_send.chunks, wantReply ? 1 : 0, crcFlag, host, port) != 0;
+        }();
+        m_send.Trim();
+        if (!sent)
+            return 0;
+    }
     if (!wantReply)
         return 1;
     // The reply comes before the peer's close when both are there: it was read first.

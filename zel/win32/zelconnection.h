@@ -231,6 +231,17 @@ private:
     volatile LONG m_busy;
     volatile LONG m_replyWaits = 0;  // requests sent that wait for their reply
     DWORD m_threadId;
+    // The blocks a request passes through on its way out (record, layers, chunks, frames), kept
+    // from one request to the next under m_sendLock. A block freshly taken from the heap costs a
+    // page fault for every page the request writes (under Wine, with the memory given back to the
+    // system as the block is freed): for 64 KB, more than the request's wire time.
+    struct SendBuffers {
+        ZelBuffer message, spare, chunks, frames;
+        // A block grown for an unusually long message is given back, not kept for good.
+        void Trim();
+    };
+    ZelLock m_sendLock;
+    SendBuffers m_send;
 };
 
 // "%s:%d" of host (null counts as empty) and port.

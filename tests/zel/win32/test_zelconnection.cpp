@@ -135,7 +135,9 @@ TEST_F(ZelConnectionTest, GreetingRequestsRepliesAndNotifications)
 TEST_F(ZelConnectionTest, RequestsGoOutAsTheFramesOfTheirMessages)
 {
     // Each message leaves in one send; its bytes are still exactly its frames, one per chunk, with
-    // the frame serials counting on across messages and each chunk its index and last flag.
+    // the frame serials counting on across messages and each chunk its index and last flag. The
+    // connection keeps its blocks from one message to the next: a message after a longer one, and
+    // one after a message too long for the kept blocks, go out as they would on their own.
     LoopbackPeer peer([](LoopbackPeer& p, const PeerRequest& q) {
         if (q.wantReply) p.Reply(q, 10, "");
     });
@@ -146,8 +148,8 @@ TEST_F(ZelConnectionTest, RequestsGoOutAsTheFramesOfTheirMessages)
         size_t length;
         bool want;
     };
-    const Sent sent[] = {{201001, 0, true}, {220001, 16, false}, {220002, 5000, true}, {220003, 70000, true},
-                         {220004, 3971, false}};
+    const Sent sent[] = {{201001, 0, true},     {220001, 16, false},  {220002, 5000, true}, {220003, 70000, true},
+                         {220004, 3971, false}, {220005, 200000, true}, {220006, 40, true}};
     std::vector<uint8_t> expected;
     int32_t serial = 0, sequence = 0;
     for (const Sent& m : sent) {
@@ -171,9 +173,9 @@ TEST_F(ZelConnectionTest, RequestsGoOutAsTheFramesOfTheirMessages)
         ASSERT_EQ(ZelBuildMessageFrames(chunks, h, serial, true, wire), 1);
         expected.insert(expected.end(), wire.GetAt(0), wire.GetAt(0) + wire.GetSize());
     }
-    EXPECT_EQ(serial, 1 + 1 + 2 + 18 + 2);
-    for (int i = 0; i < 3000 && peer.Requests().size() < 5; ++i) Sleep(10);
-    ASSERT_EQ(peer.Requests().size(), 5u);
+    EXPECT_EQ(serial, 1 + 1 + 2 + 18 + 2 + 51 + 1);
+    for (int i = 0; i < 3000 && peer.Requests().size() < 7; ++i) Sleep(10);
+    ASSERT_EQ(peer.Requests().size(), 7u);
     const std::vector<uint8_t> received = peer.Received();
     ASSERT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);
