@@ -10,6 +10,7 @@
 #include "game/gamewire_layout.h"
 #include "testbed/server/referee/clientview.h"
 #include "testbed/server/referee/localtable.h"
+#include "testbed/server/referee/robot.h"
 
 namespace {
 
@@ -92,6 +93,43 @@ public:
         for (auto it = seen[chair].rbegin(); it != seen[chair].rend(); ++it)
             if (it->code == code) return &*it;
         return nullptr;
+    }
+    // A claim of the chair on the card in play, built as the client builds it (the 吃 lays out
+    // every held copy as the robots choose it); false when the chair holds no such claim.
+    bool SendClaim(int32_t chair, int32_t option)
+    {
+        CBigCardRules& r = table->Rules();
+        BigCardRequest q;
+        std::memset(&q, 0, sizeof q);
+        const std::vector<uint8_t> h = Header(chair, kHeaderRecordSize);
+        std::memcpy(&q, h.data(), h.size());
+        q.m_FromChair = r.GetShownBy();
+        q.m_Card = r.GetShownCard();
+        FillMinusOne(q.m_Own, 3);
+        FillMinusOne(q.m_Words36, 3);
+        FillMinusOne(q.m_Words48, 3);
+        CardId held[32];
+        const int32_t n = r.ListChairCards(chair, held, 32);
+        int32_t code = kGameReqHu, length = static_cast<int32_t>(sizeof(HuRequest));
+        if (option == kBigOptPeng) {
+            code = kGameReqPeng;
+            length = kPengRequestBytes;
+            for (int32_t k = 0, own = 0; k < n && own < 2; ++k)
+                if (r.GetIndexOf(held[k]) == r.GetIndexOf(q.m_Card)) q.m_Own[own++] = held[k];
+        } else if (option == kBigOptChi) {
+            code = kGameReqChi;
+            length = kChiRequestBytes;
+            const std::vector<CardId> chi = RobotPlayer::ChooseChi(q.m_Card, std::vector<CardId>(held, held + n));
+            if (chi.size() < 2) return false;
+            q.m_Own[0] = chi[0];
+            q.m_Own[1] = chi[1];
+            q.m_Own[2] = q.m_Card;
+            for (size_t k = 2; k < chi.size() && k < 8; ++k) ((k - 2) / 3 ? q.m_Words48 : q.m_Words36)[(k - 2) % 3] = chi[k];
+            q.m_Combinations = static_cast<int32_t>((chi.size() - 2) / 3);
+        }
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&q);
+        Send(chair, code, std::vector<uint8_t>(p, p + length));
+        return true;
     }
     CardId APlayableCard(int32_t chair)
     {
@@ -389,4 +427,72 @@ TEST(RefereeFlow, ALeaveRequestReachesTheOthersInTheSendersNameAndRobotsLetItGo)
     EXPECT_EQ(words[0], 9003);
     EXPECT_EQ(words[4], 101) << "the asker";
     EXPECT_EQ(words[5], 1) << "agreed";
+}
+
+// A claim that must wait for a better one (answered 210050) and then loses: its chair hears the
+// winner's notice and no passed-over notice, which would have its client send the claim again
+// to a table that could only refuse it.
+TEST(RefereeFlow, AClaimThatWaitsAndLosesHearsOnlyTheWinner)
+{
+    int32_t found = 0;
+    for (uint32_t seed = 1; seed < 60 && found < 3; ++seed) {
+        auto s = Dealt(seed);
+        CBigCardRules& r = s->table->Rules();
+        s->Signal(r.GetCurrentChair(), kSignalPlay, 0, false, 0);
+        for (int32_t step = 0; step < 300 && s->table->GetPhase() != RefereeTable::Phase::Idle; ++step) {
+            const RefereeTable::Phase phase = s->table->GetPhase();
+            if (phase == RefereeTable::Phase::Play) {
+                const CardId card = s->APlayableCard(r.GetActiveChair());
+                if (card < 0) break;
+                s->Discard(r.GetActiveChair(), card);
+                continue;
+            }
+            if (phase != RefereeTable::Phase::Claims) {
+                s->table->Tick();
+                continue;
+            }
+            // The best claim on the card, and a lesser 吃 or 碰 of another seat.
+            auto kind = [&](int32_t seat) {
+                const int32_t mask = r.GetClaimMask(seat);
+                return mask & kBigOptHu ? kBigOptHu : mask & kBigOptPao ? kBigOptPao : mask & kBigOptPeng ? kBigOptPeng
+                                                                                       : mask & kBigOptChi;
+            };
+            int32_t best = -1, lesser = -1;
+            for (int32_t seat = 0; seat < 4; ++seat)
+                if (kind(seat) && (best < 0 || r.GetClaimPriority(seat, r.GetShownBy(), kind(seat)) >
+                                                   r.GetClaimPriority(best, r.GetShownBy(), kind(best))))
+                    best = seat;
+            for (int32_t seat = 0; seat < 4; ++seat)
+                if (seat != best && (kind(seat) == kBigOptPeng || kind(seat) == kBigOptChi)) lesser = seat;
+            const int32_t refused = s->table->GetStats().refused;
+            const int32_t better = best >= 0 ? kind(best) : 0;
+            if (better && better != kBigOptPao && lesser >= 0 && s->SendClaim(lesser, kind(lesser))) {
+                ASSERT_EQ(s->seen[lesser].back().result, kGameResultClaimsAwaited) << "seed " << seed;
+                const size_t heard = s->seen[lesser].size();
+                ASSERT_TRUE(s->SendClaim(best, better));
+                EXPECT_EQ(s->Last(best, 0)->result, kResultOk) << "seed " << seed;
+                const int32_t winner = better == kBigOptHu     ? kGameNoteRoundEnd
+                                       : better == kBigOptPeng ? kGameNotePeng
+                                                               : kGameNoteChi;
+                bool toldOfWinner = false;
+                for (size_t k = heard; k < s->seen[lesser].size(); ++k) {
+                    EXPECT_NE(s->seen[lesser][k].code, kGameNotePassedOver) << "seed " << seed;
+                    toldOfWinner = toldOfWinner || s->seen[lesser][k].code == winner;
+                }
+                EXPECT_TRUE(toldOfWinner) << "seed " << seed;
+                EXPECT_EQ(s->table->GetStats().refused, refused) << "seed " << seed << ": both claims taken";
+                ++found;
+                break;
+            }
+            // Nothing to see on this card: every seat passes (a 跑 is laid out all the same).
+            for (int32_t seat = 0; seat < 4 && s->table->GetPhase() == RefereeTable::Phase::Claims; ++seat) {
+                if (!r.GetClaimMask(seat) || r.HasAnswered(seat)) continue;
+                std::vector<uint8_t> pass = s->Header(seat, sizeof(PassRequest));
+                const int32_t words[2] = {r.GetShownBy(), r.GetShownCard()};
+                std::memcpy(pass.data() + 16, words, sizeof words);
+                s->Send(seat, kGameReqPass, pass, 0);
+            }
+        }
+    }
+    EXPECT_EQ(found, 3) << "tables where a waiting claim lost";
 }

@@ -805,8 +805,8 @@ void RefereeTable::Resolve()
 void RefereeTable::ApplyClaim(int32_t chair, int32_t code, const BigCardRequest& q)
 {
     CBigCardRules& r = *m_Rules;
-    for (int32_t s = 0; s < kBigSeats; ++s)
-        if (s != chair && m_Pending[s].kept) Send(s, kGameNotePassedOver, nullptr, 0);
+    // The seats whose kept claims lost are told by the winner's notice alone (a passed-over
+    // notice would have their clients send the lost claim again).
     std::memset(m_Pending, 0, sizeof m_Pending);
     ++m_Stats.claims;
     bool turnPasses = false;

@@ -34,10 +34,13 @@
 //             better one is answered 210050 and kept; one that may go ahead is applied at once.
 //             When the passes decide the claims (MarkClaimOptions = 1) the registered winner is
 //             applied: its kept request, or the pao a seat could not pass. Applied: ApplyPeng,
-//             ApplyChiCombinations, ApplyQuad -> 229185 / 229190 / 229195 (229165 to every seat
-//             whose kept claim lost), then Play(maker) or, when the applier passed the turn,
-//             Advance. A hu: ApplyResult -> End. Nobody claims -> Advance. Time-out
-//             (IsClaimTimeUp): every seat that has not answered passes.
+//             ApplyChiCombinations, ApplyQuad -> 229185 / 229190 / 229195, then Play(maker) or,
+//             when the applier passed the turn, Advance. A hu: ApplyResult -> End. A seat whose
+//             kept claim lost hears the winner's notice and nothing else: its client takes the
+//             passed-over notice (229165) as its cue to send the awaited claim again, which the
+//             table could only refuse (so the referee, keeping the claim, never sends it).
+//             Nobody claims -> Advance. Time-out (IsClaimTimeUp): every seat that has not
+//             answered passes.
 //   Advance   the turn goes on to the active chair: on its turn pass (229000 from that chair or
 //             for it), or after the pace. (After a ti that passes the turn the maker may still
 //             declare the hu its ti offered.)
