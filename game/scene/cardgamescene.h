@@ -325,8 +325,9 @@ public:
     int32_t m_ActionsUnderWay = 0;
     int32_t m_DiscardSent = 0;
     int32_t m_ChiCancelFace = 0;  // the 吃 button shows its cancel face (the chooser is open)
-    // The round's start: the Apply ids of the waits that post its steps, and the round whose hu on
-    // the deal was declared (the same round started again does not declare it twice).
+    // The round's pending steps: the Apply ids of the waits that post its start's steps and the
+    // automatic 跑 of a decision (none outlives the round); and the round whose hu on the deal was
+    // declared (the same round started again does not declare it twice).
     std::vector<int32_t> m_RoundSteps;
     int32_t m_HuDeclaredRound = -1;
     SceneImageTable m_Images;

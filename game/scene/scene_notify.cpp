@@ -180,7 +180,8 @@ void CCardGameScene::OnRoundStarted()
 
 void CCardGameScene::OnRoundEnded(int32_t leaveFree)
 {
-    // What the start still had to do has no round left (the dealt cards land all the same).
+    // What the start or a decision still had to do has no round left (the dealt cards land all
+    // the same).
     CancelRoundSteps(0);
     m_HuDeclaredRound = -1;
     if (m_App) m_App->StopTableClock();
@@ -237,7 +238,8 @@ void OfferOptions(CCardGameScene* scene, int32_t flags)
     if ((flags & kBigOptAny) && (flags & (kBigOptChi | kBigOptPeng | kBigOptHu))) scene->EnableClaimButton(0, 1);
     if (flags & kBigOptPao) {
         if (!(flags & kBigOptHu)) scene->HideClaimControls();
-        scene->ApplyWait(2000, kEvPao, nullptr, 0, 0);
+        // A step of the round: a hu that ends the round first takes it away.
+        scene->m_RoundSteps.push_back(scene->ApplyWait(2000, kEvPao, nullptr, 0, 0));
     }
 }
 

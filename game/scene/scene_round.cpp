@@ -85,9 +85,9 @@ void CCardGameScene::CancelRoundSteps(int32_t deal)
     const int32_t dropped = GetCore()->DropMessages([deal](const EngineMessage& m) {
         const bool arrival = m.type >= kEvDealtToChair0 && m.type <= kEvDealtToChair0 + 3;
         return m.type == kEvDeal || m.type == kEvDealDone || m.type == kEvTurnUpDone ||
-               m.type == kEvDiscardChoiceShow || (deal && arrival);
+               m.type == kEvDiscardChoiceShow || m.type == kEvPao || (deal && arrival);
     });
-    if (dropped) WriteGameLog("回合开始的%d个步骤被取消", dropped);
+    if (dropped) WriteGameLog("回合的%d个步骤被取消", dropped);
 }
 
 void CCardGameScene::ResetTable()
@@ -413,7 +413,7 @@ void CCardGameScene::RestoreTable(int32_t reconnect)
                 if (m_Clock) m_Clock->SetValue(ReportSeconds(this));
             } else {
                 HideClaimControls();
-                ApplyWait(2000, kEvPao, nullptr, 0, 0);
+                m_RoundSteps.push_back(ApplyWait(2000, kEvPao, nullptr, 0, 0));
             }
         }
     }

@@ -63,6 +63,29 @@ TEST_F(RoundTest, AWinOnADiscardShowsTheWinnerInTheBox)
     EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
 }
 
+// The 跑 a turned-up card offers is sent by the client itself two seconds later; when the user
+// wins on the card first, the round is over and nothing is sent after it.
+TEST_F(RoundTest, TheAutomaticPaoGoesWithTheRoundThatAHuEnded)
+{
+    Load("hu_beside_pao.round");
+    Begin();
+    ASSERT_TRUE(RunToMark("pao offered")) << ScriptLog();
+    Advance(1500);
+    EXPECT_EQ(CountRequests("pao"), 0) << "not before its two seconds";
+    ASSERT_TRUE(RunToMark("pao made")) << ScriptLog();
+    EXPECT_EQ(CountRequests("pao"), 1);
+    ASSERT_TRUE(RunToMark("hu offered")) << ScriptLog();
+    Advance(300);
+    ASSERT_TRUE(scene->m_ClaimButtons[3]->IsClickable());
+    Post(kEvHu);
+    ASSERT_TRUE(RunToMark("settled")) << ScriptLog();
+    EXPECT_EQ(CountRequests("hu"), 1);
+    EXPECT_EQ(CountRequests("pao"), 1) << "the 跑 beside the hu was not sent after the round";
+    EXPECT_TRUE(RunUntilDone()) << ScriptLog();
+    EXPECT_EQ(Replay().Player().Failures(), 0) << ScriptLog();
+    EXPECT_FALSE(Replay().Logged("request 229045 answered 10 (not expected)")) << ScriptLog();
+}
+
 TEST_F(RoundTest, AHandThatWinsAsDealtIsDeclaredAtOnce)
 {
     Load("hu_deal.round");
