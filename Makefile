@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup native windows fuzz-build bench-build test demo bench fuzz soak clean
+.PHONY: all setup native windows fuzz-build bench-build test demo bench fuzz soak sweep clean
 
 all: native windows
 
@@ -69,6 +69,14 @@ bench: bench-build native windows
 # table and record checked after every step (make test plays 120 of them).
 soak: native
 	@DOVI_SOAK_GAMES=1000 build/native/tests/testbed_referee_soak
+
+# make sweep: the table scene against the referee and three robots, three games of each seed from
+# SWEEP_FIRST to SWEEP_LAST, three seeds at once (make test plays a few of them): the referee
+# takes every request of the scene and the scene shows the referee's table.
+SWEEP_FIRST ?= 1
+SWEEP_LAST ?= 200
+sweep: native
+	@./tests/game/scene/referee_sweep.sh build/native $(SWEEP_FIRST) $(SWEEP_LAST) 3
 
 # make fuzz FUZZ_SECONDS=600: every fuzz target for that long; an input slower than its target's
 # time-out (fuzz/timeouts) fails the run as a crash does.

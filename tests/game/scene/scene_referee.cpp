@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/gamewire_layout.h"
 #include "testbed/server/referee/referee.h"
 
 struct SceneReferee::Impl : RefereeOutput {
     Output& out;
     std::unique_ptr<RefereeTable> table;
+    int32_t settled[kBigSeats] = {};
+    bool settledTaken = false;
     explicit Impl(Output& o) : out(o) {}
     void Reply(int32_t chair, int32_t, int32_t result, const void* data, int32_t length) override
     {
@@ -16,6 +19,13 @@ struct SceneReferee::Impl : RefereeOutput {
     }
     void Notify(int32_t chair, int32_t code, const void* data, int32_t length) override
     {
+        // The first chair to hear of the round's end hears it while the table still holds the
+        // round (only the chair whose request ended it waits for its reply).
+        if (code == kGameNoteRoundStart) settledTaken = false;
+        if (code == kGameNoteRoundEnd && !settledTaken) {
+            for (int32_t c = 0; c < kBigSeats; ++c) settled[c] = table->Rules().GetMeldPoints(c);
+            settledTaken = true;
+        }
         out.Notify(chair, code, static_cast<const uint8_t*>(data), length);
     }
 };
@@ -95,9 +105,9 @@ std::vector<int32_t> SceneReferee::Hand(int32_t chair) const
     return hand;
 }
 
-int32_t SceneReferee::MeldPoints(int32_t chair) const
+int32_t SceneReferee::SettledMeldPoints(int32_t chair) const
 {
-    return m->table->Rules().GetMeldPoints(chair);
+    return chair >= 0 && chair < kBigSeats ? m->settled[chair] : 0;
 }
 
 std::vector<SceneReferee::Meld> SceneReferee::Melds(int32_t chair) const

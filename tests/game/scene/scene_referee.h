@@ -33,9 +33,12 @@ public:
     bool IsToPlay(int32_t chair) const;
     // The opening is over: the cards are played and claimed.
     bool InPlay() const;
-    // The cards the chair holds, in id order; its meld points now.
+    // The cards the chair holds, in id order.
     std::vector<int32_t> Hand(int32_t chair) const;
-    int32_t MeldPoints(int32_t chair) const;
+    // The chair's meld points as the last round's end found them. The referee resets the table
+    // once the round-end record is out, before the chair whose request ended the round hears it
+    // (after its reply): read at that chair's notice, the live points would be the next round's.
+    int32_t SettledMeldPoints(int32_t chair) const;
     // The melds the chair holds, each with its type code and its card ids in id order.
     struct Meld {
         int32_t type;

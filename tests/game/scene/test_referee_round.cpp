@@ -32,6 +32,12 @@ namespace {
 constexpr uint32_t kDealMs = 4000;
 constexpr int32_t kOwnChair = 2, kOwnUser = 1001, kRoom = 5, kTable = 3, kRefused = 10000;
 
+// What the rounds brought the scene: claims of the user that had to wait for others, rounds
+// ended by the user's own request, offers of a 跑 beside a hu, passed-over notices.
+struct RoundSeen {
+    int32_t awaited = 0, endedByOwnRequest = 0, paoBesideHu = 0, passedOver = 0;
+};
+
 class RefereeRoundTest : public SceneTest, public SceneReferee::Output {
 protected:
     void SetUp() override
@@ -82,6 +88,7 @@ protected:
         const uint8_t* p = static_cast<const uint8_t*>(data);
         m_reply.assign(p, p ? p + length : p);
         if (result == kRefused) ++m_refusedOwn;
+        if (result == kGameResultClaimsAwaited) ++m_seen.awaited;
     }
     void Notify(int32_t chair, int32_t code, const uint8_t* data, int32_t length) override
     {
@@ -91,9 +98,9 @@ protected:
             m_toRobot[chair].push_back({code, 0, std::move(bytes)});
             return;
         }
-        // The round's meld points as the referee counts them, before its end-of-game reset.
+        // The round's meld points as the referee counted them when the round ended.
         if (code == kGameNoteRoundEnd)
-            for (int32_t c = 0; c < 4; ++c) m_refereePoints[c] = m_table->MeldPoints(c);
+            for (int32_t c = 0; c < 4; ++c) m_refereePoints[c] = m_table->SettledMeldPoints(c);
         m_toScene.push_back({code, 0, std::move(bytes)});
     }
 
@@ -149,8 +156,10 @@ protected:
         }
         if (code == 0 || length <= 0) return r.wait ? kGameResultNotMade : 0;
         m_result = 0;
+        const int32_t games = m_table->Games();
         m_table->OnRequest(kOwnChair, code, ++m_sequence, r.wait, record, length);
         ++m_requests;
+        if (m_table->Games() > games) ++m_seen.endedByOwnRequest;
         if (std::getenv("DOVI_REFEREE_LOG"))
             std::fprintf(stderr, "scene -> %s %d (%d) = %d at %u\n", r.what.c_str(), code, r.word, m_result, g_now);
         return r.wait ? m_result : 1;
@@ -227,6 +236,14 @@ protected:
                 EXPECT_EQ(scene->GetSeat(c)->m_Score, m_refereePoints[c])
                     << "chair " << c << ", round " << m_roundsEnded;
         }
+        // The user's options on a card: a 跑 (sent by itself after a while) beside a hu.
+        int32_t options = 0;
+        if (code == kGameNoteCardTurnedUp && data.size() >= sizeof(CardTurnedUpNotice))
+            std::memcpy(&options, data.data() + offsetof(CardTurnedUpNotice, m_Options) + 4 * kOwnChair, 4);
+        if (code == kGameNoteDiscard && data.size() >= sizeof(DiscardNotice))
+            std::memcpy(&options, data.data() + offsetof(DiscardNotice, m_Options) + 4 * kOwnChair, 4);
+        if ((options & kBigOptPao) && (options & kBigOptHu)) ++m_seen.paoBesideHu;
+        if (code == kGameNotePassedOver) ++m_seen.passedOver;
         if (std::getenv("DOVI_REFEREE_LOG"))
             std::fprintf(stderr, "scene <- %d (%zu bytes) at %u\n", code, data.size(), g_now);
         scene->OnGameNotice(code, data.data(), static_cast<int32_t>(data.size()));
@@ -522,7 +539,8 @@ protected:
             }
         }
     }
-    void PlayThreeGames(uint32_t seed);
+    void PlaySeed(uint32_t seed, int32_t games);
+    void PlayThreeGames(uint32_t seed) { PlaySeed(seed, 3); }
     // Plays until the referee has ended its games (at most `ms` of the table's time).
     bool PlayGames(uint32_t ms)
     {
@@ -574,18 +592,19 @@ protected:
     CardId m_chiTried = -1;
     size_t m_resyncsDone = 0;
     Actions m_actions;
+    RoundSeen m_seen;
 };
 
-// Three games of a seed: each round from the deal through the box to the next start.
-void RefereeRoundTest::PlayThreeGames(uint32_t seed)
+// The games of a seed: each round from the deal through the box to the next start.
+void RefereeRoundTest::PlaySeed(uint32_t seed, int32_t games)
 {
-    Begin(seed, 3);
+    Begin(seed, games);
     ASSERT_TRUE(PlayGames(40 * 60 * 1000)) << "games " << m_table->Games();
     EXPECT_EQ(m_table->Fault(), "");
     EXPECT_EQ(m_refusedOwn, 0) << "the referee took every request of the scene";
     EXPECT_TRUE(app.resyncs.empty()) << "the scene never had to fetch the table again";
-    EXPECT_EQ(m_roundsStarted, 3);
-    EXPECT_EQ(m_roundsEnded, 3);
+    EXPECT_EQ(m_roundsStarted, games);
+    EXPECT_EQ(m_roundsEnded, games);
     EXPECT_TRUE(Visible(scene->m_SettlementBox));
     EXPECT_GT(m_actions.opened + m_actions.discards, 0);
     std::printf("seed %u: %d requests; the user played %d cards, claimed hu %d, peng %d, chi %d, passed %d\n", seed,
@@ -651,6 +670,53 @@ TEST_F(RefereeRoundTest, AMeldOfTheDealKeepsItsColumnAfterAPeng)
     EXPECT_EQ(ListedMelds(kOwnChair), (std::vector<int32_t>{1, 8})) << "the box lists the 坎 and the 碰";
 }
 
+// Seeds whose rounds once showed the scene and the referee apart, each played up to the game
+// that showed it.
+struct SeedCase {
+    uint32_t seed;
+    int32_t games;
+    const char* what;
+    int32_t RoundSeen::*shown;  // the count that shows the case came about
+};
+
+void PrintTo(const SeedCase& c, std::ostream* out)
+{
+    *out << "seed " << c.seed << ", " << c.games << " games: " << c.what;
+}
+
+class RefereeSeedTest : public RefereeRoundTest, public ::testing::WithParamInterface<SeedCase> {};
+
+TEST_P(RefereeSeedTest, TheSceneAndTheRefereeAgree)
+{
+    const SeedCase& c = GetParam();
+    PlaySeed(c.seed, c.games);
+    EXPECT_GT(m_seen.*c.shown, 0) << c.what << ": the case did not come about";
+    EXPECT_EQ(m_seen.passedOver, 0) << "nobody is told to send a claim again that could only be refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RefereeRound, RefereeSeedTest,
+    ::testing::Values(
+        // The user's hu on its own card ends game 2: the referee answers it, then tells the user
+        // of the round's end, by which time it has cleared its table for the next round. The
+        // points the seats show are those the round ended with.
+        SeedCase{15, 2, "a round ended by the user's own request", &RoundSeen::endedByOwnRequest},
+        // The user's 碰 in game 1 waits for chair 3's hu, which wins: the user hears of the win
+        // and is not asked to send the 碰 again.
+        SeedCase{19, 1, "a claim of the user that waited for a better one", &RoundSeen::awaited},
+        // Game 2 offers the user a 跑 beside a hu; the user's hu ends the round, and the 跑 the
+        // scene would have sent by itself two seconds after the offer goes with the round.
+        SeedCase{29, 2, "a 跑 offered beside a hu", &RoundSeen::paoBesideHu}),
+    [](const ::testing::TestParamInfo<SeedCase>& info) { return "Seed" + std::to_string(info.param.seed); });
+
+// One seed of a sweep (tests/game/scene/referee_sweep.sh): DOVI_REFEREE_SEED names it; without
+// it there is nothing to play.
+TEST_F(RefereeRoundTest, TheSweepsSeed)
+{
+    const char* seed = std::getenv("DOVI_REFEREE_SEED");
+    if (!seed || !*seed) GTEST_SKIP() << "DOVI_REFEREE_SEED names the seed";
+    PlayThreeGames(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
+}
 
 }  // namespace
 }  // namespace scenetest
