@@ -414,7 +414,8 @@ def define_pictures():
     chooser += text("吃", 26, GOLD, 115, 150, "northwest", "#00000080", 2)
     chooser += text("落", 26, GOLD, 115, 356, "northwest", "#00000080", 2)
     picture("大字牌选择框.pps", chooser)
-    picture("等待操作.pps", canvas(260, 40, "none") + rounded(260, 40, "#000000a0", GOLD, r=10) +
+    # Narrow enough to stand between the side seats' four-card melds on a narrow table.
+    picture("等待操作.pps", canvas(212, 40, "none") + rounded(212, 40, "#000000a0", GOLD, r=10) +
             text("等待其他玩家操作…", 20, "white", 0, 0, "center"))
     picture("准备.pps", badge(64, 30, "准备", 18, "#2e9e4a"))
     picture("请求看牌.pps", button_frames(100, 30, "请求看牌", 16, ("#e8f8d8", "#7ab04a")))
@@ -468,7 +469,7 @@ def define_pictures():
     picture("基础分基础银数字.pps", base_digits())
     picture("结算框胡数字.pps", digit_strip(12, 16, "#fff0c0", "#3a2400", 16))
     picture("胡点数字.pps", digit_strip(14, 20, "#ffe14a", "#5a3a00", 20))
-    picture("盖牌提示.pps", canvas(260, 40, "none") + rounded(260, 40, "#000000a0", GOLD, r=10) +
+    picture("盖牌提示.pps", canvas(212, 40, "none") + rounded(212, 40, "#000000a0", GOLD, r=10) +
             text("请拖一张牌出来盖牌", 20, "#ffe14a", 0, 0, "center"))
     picture("光晕.pps", glow(46, 140, "#fff27acc"))
     picture("光晕2.pps", glow(46, 140, "#7ae8ffcc"))

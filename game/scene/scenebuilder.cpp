@@ -541,17 +541,24 @@ void CCardGameScene::LayoutTable()
             claimTop = m_ClaimFrame->GetFrameItem()->GetTop();
         }
     }
-    // 6. Waiting and cover-hint pictures.
-    Place(m_WaitingPicture, w / 2, h / 2 + 60);
-    Place(m_CoverHintPicture, w / 2, h / 2 + 60);
+    // 6. Waiting and cover-hint pictures, between the side seats' melds; on a low table no
+    // lower than just above the claim frame (they stand where it stood).
+    for (PictureItem* picture : {m_WaitingPicture, m_CoverHintPicture}) {
+        if (picture) Place(picture, w / 2, std::min(h / 2 + 60, claimTop - 2 - (picture->GetHeight() + 1) / 2));
+    }
     // 7. Free cards fanned in the pile.
     for (int32_t i = 0; i < kCardCount; ++i) {
         CCardSprite* card = m_Cards[i];
         if (card && card->m_State == kCardFree) Place(card->GetPicture(), w / 2 + 80 - 2 * i, h / 3 + 80);
     }
-    // 8. The clock.
+    // 8. The clock, on a narrow table moved left of where the right seat's card in play stands.
     if (m_Clock && m_Clock->GetAnchor()) {
-        Place(m_Clock->GetAnchor(), w / 2 + 50, h / 3 + 80);
+        int32_t x = w / 2 + 50;
+        for (CSeatPanel* seat : m_Seats) {
+            if (!seat || seat->m_ViewSeat != 2 || !m_ClockFace) continue;
+            x = std::min(x, seat->GetInPlayPosition().x - kCardWidth / 2 - 2 - (m_ClockFace->GetWidth() + 1) / 2);
+        }
+        Place(m_Clock->GetAnchor(), x, h / 3 + 80);
         m_Clock->Layout();
     }
     // 9. The auto-play banner, just above the claim frame.

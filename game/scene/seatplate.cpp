@@ -30,6 +30,11 @@ constexpr int32_t kPlateWidth = 200;
 constexpr int32_t kPlateHeight = 32;
 constexpr int32_t kPlateTextInset = 4;     // a name too long to centre starts this far in
 constexpr uint32_t kNameShadow = 0x000000;
+// The top and bottom seats' points after their plates: the label, then the number starting at
+// its anchor (the sign just before it), which has room for four digits of 14 pixels.
+constexpr int32_t kPointsLabelDx = 124;
+constexpr int32_t kPointsNumberDx = 164;
+constexpr int32_t kPointsNumberRoom = 4 * 14;
 
 }  // namespace
 
@@ -174,12 +179,16 @@ SeatPoint CSeatPanel::GetMarkPosition() const
 void CSeatPanel::ShowReadyMark()
 {
     if (!m_ReadyMark) return;
-    // The side seats' marks stand above their plates: at the anchor they would lie under the
-    // hands shown at the round's end.
+    // At the anchor the mark would lie under the hand shown at the round's end: the side seats'
+    // stand above their plates, the top seat's beside its plate after its points.
     SeatPoint p = GetAnchor();
     if (m_ViewSeat == 3) p = SeatPoint{GetScreenWidth() / 2, GetScreenHeight() - 160};
     else if (m_ViewSeat == 0) p = SeatPoint{32, GetMarkPosition().y - 37};
     else if (m_ViewSeat == 2) p = SeatPoint{GetScreenWidth() - 32, GetMarkPosition().y - 37};
+    else if (GraphicItem* plate = BoundItem()) {
+        p = SeatPoint{plate->GetX() + kPointsNumberDx + kPointsNumberRoom + 4 + (m_ReadyMark->GetWidth() + 1) / 2,
+                      plate->GetY()};
+    }
     m_ReadyMark->MoveTo(p.x, p.y);
     m_ReadyMark->Show();
     m_ReadyMark->Refresh();
@@ -306,7 +315,7 @@ void CSeatPanel::PlacePoints()
     GraphicItem* plate = BoundItem();
     if (!m_ScoreDisplay || !plate) return;
     const int32_t px = plate->GetX(), py = plate->GetY();
-    SeatPoint label{px + 124, py}, number{px + 164, py};
+    SeatPoint label{px + kPointsLabelDx, py}, number{px + kPointsNumberDx, py};
     if (m_ViewSeat == 0) {
         label = SeatPoint{px + 16, py + 118};
         number = SeatPoint{px + 8, py + 145};

@@ -84,10 +84,13 @@ inline std::vector<Box> One(const std::string& name, const RectI& r)
 // out; the cards from the caller (the cards a round lays, or the places of the fullest state).
 struct TableBoxes {
     std::vector<Box> claim, banner, bubble;  // the claim frame, the auto-play banner, the own bubble
+    std::vector<Box> hints;                  // the waiting and cover-hint pictures
     std::vector<Box> ownIndex;               // the top of each card of the user's columns
     std::vector<Box> ownCards;               // the user's melds, discards and card in play
     std::vector<Box> sideMelds, sideDiscards, sideHands;
+    std::vector<Box> inPlay;                 // the other seats' cards in play
     std::vector<Box> others;                 // the top seat's melds and discards
+    std::vector<Box> clock;
     std::vector<Box> middle;                 // the pile and the clock
 };
 
@@ -95,16 +98,21 @@ inline void AddFrames(CCardGameScene* scene, TableBoxes* t)
 {
     t->claim = One("claim frame", ItemRect(scene->m_ClaimFrame->GetFrameItem()));
     t->banner = One("auto-play banner", ItemRect(scene->m_AutoPlayBanner));
+    t->hints = {Box{"waiting picture", ItemRect(scene->m_WaitingPicture)},
+                Box{"cover hint", ItemRect(scene->m_CoverHintPicture)}};
     int32_t b[4];
     scene->GetChatBubbleRect(3, b);
     t->bubble = One("own chat bubble", RectI{b[0], b[1], b[2], b[3]});
-    t->middle.push_back({"clock", ItemRect(scene->m_ClockFace)});
+    t->clock = One("clock", ItemRect(scene->m_ClockFace));
+    t->middle.push_back(t->clock[0]);
 }
 
 // The pairs that must not overlap: the banner, the claim frame and the own bubble with each
 // other and with the user's columns and the side seats' melds and discards (the banner and the
 // claim frame also with the user's other cards); the side seats' discards also with the other
-// cards and the middle of the table.
+// cards and the middle of the table; the other seats' cards in play with every card, the clock
+// and the frames; the waiting and cover-hint pictures with the cards and the claim frame; the
+// user's card in play with the user's columns.
 inline std::vector<std::string> TableOverlaps(const TableBoxes& t)
 {
     std::vector<std::string> found;
@@ -116,6 +124,10 @@ inline std::vector<std::string> TableOverlaps(const TableBoxes& t)
     check(t.claim, {&t.sideMelds, &t.sideDiscards, &t.ownIndex, &t.bubble, &t.ownCards});
     check(t.bubble, {&t.ownIndex, &t.sideMelds, &t.sideDiscards});
     check(t.sideDiscards, {&t.sideMelds, &t.sideHands, &t.middle, &t.others, &t.ownCards});
+    check(t.inPlay, {&t.sideMelds, &t.sideDiscards, &t.sideHands, &t.others, &t.clock, &t.claim, &t.banner,
+                         &t.hints, &t.ownIndex, &t.ownCards});
+    check(t.hints, {&t.sideMelds, &t.sideDiscards, &t.ownIndex, &t.ownCards, &t.claim, &t.others});
+    check(t.ownCards, {&t.ownIndex});
     return found;
 }
 

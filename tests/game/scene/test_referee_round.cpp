@@ -374,9 +374,10 @@ protected:
     }
 
     // At every rest what a player must see lies apart, as the layout's test has it at the
-    // fullest state, here with the cards real rounds lay: the claim frame, the auto-play banner
-    // and the own chat bubble where the table put them, the index at the top of the user's
-    // cards, the side seats' melds and discards, which also keep off the pile and the clock.
+    // fullest state, here with the cards real rounds lay: the claim frame, the auto-play banner,
+    // the waiting pictures and the own chat bubble where the table put them, the index at the top
+    // of the user's cards, the side seats' melds and discards, which also keep off the pile and
+    // the clock, and the cards in play.
     void CheckLayout()
     {
         if (AnyCardMoving() || m_layoutFaults >= 5) return;
@@ -399,9 +400,7 @@ protected:
                 break;
             case kCardInMeld: (side ? t.sideMelds : own ? t.ownCards : t.others).push_back(box); break;
             case kCardDiscarded: (side ? t.sideDiscards : own ? t.ownCards : t.others).push_back(box); break;
-            case kCardInPlay:
-                if (own) t.ownCards.push_back(box);
-                break;
+            case kCardInPlay: (own ? t.ownCards : t.inPlay).push_back(box); break;
             default: break;
             }
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/controls/digit_display.h"
 #include "tests/game/scene/layout_boxes.h"
 #include "tests/game/scene/scene_fixture.h"
 
@@ -30,11 +31,16 @@ protected:
         return seat->GetCardPosition(&probe);
     }
     // The boxes of a side seat in its fullest state: five melds of four cards each (the hand
-    // above them raised), or a full hand of fifteen beside two melds; twelve discards.
-    void Side(int32_t view, std::vector<Box>* melds, std::vector<Box>* discards, std::vector<Box>* hand)
+    // above them raised), or a full hand of fifteen beside two melds; twelve discards; a card in
+    // play.
+    void Side(int32_t view, TableBoxes* t)
     {
+        std::vector<Box>* melds = &t->sideMelds;
+        std::vector<Box>* discards = &t->sideDiscards;
+        std::vector<Box>* hand = &t->sideHands;
         CSeatPanel* seat = SeatAt(view);
         const std::string name = view == 0 ? "left " : "right ";
+        t->inPlay.push_back({name + "card in play", CardRect(seat->GetInPlayPosition(), 0)});
         for (int32_t r = 0; r < kMelds; ++r)
             for (int32_t k = 0; k < 4; ++k)
                 melds->push_back({name + "meld " + std::to_string(r), CardRect(seat->GetMeldPosition(r, k), 90)});
@@ -53,14 +59,14 @@ protected:
 
 TEST_F(LayoutTest, NothingAPlayerMustSeeLiesUnderAnotherThingAtTheFullestState)
 {
-    // The demo's table on a 1024 x 768 screen (786 x 721), a small screen's, a whole 1024 x 768
-    // one and a large one.
-    for (auto [w, h] : {std::pair<int32_t, int32_t>{786, 721}, {960, 720}, {1024, 768}, {1280, 1024}}) {
+    // The demo's table on a 1024 x 768 screen (786 x 721), a small screen's (780 x 720), one
+    // from a wider low screen, a whole 1024 x 768 one and a large one.
+    for (auto [w, h] : {std::pair<int32_t, int32_t>{786, 721}, {780, 720}, {960, 720}, {1024, 768}, {1280, 1024}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         Start(w, h);
         TableBoxes t;
-        Side(0, &t.sideMelds, &t.sideDiscards, &t.sideHands);
-        Side(2, &t.sideMelds, &t.sideDiscards, &t.sideHands);
+        Side(0, &t);
+        Side(2, &t);
         // The user's hand of ten columns, four cards high: the top of each card shows its index.
         CSeatPanel* own = OwnSeat();
         own->m_ColumnCount = kColumns;
@@ -77,6 +83,9 @@ TEST_F(LayoutTest, NothingAPlayerMustSeeLiesUnderAnotherThingAtTheFullestState)
             for (int32_t k = 0; k < 4; ++k) t.others.push_back({"top meld", CardRect(top->GetMeldPosition(r, k), 0)});
         for (int32_t r = 0; r < kDiscards; ++r)
             t.others.push_back({"top discard " + std::to_string(r), CardRect(top->GetDiscardPosition(r), 0)});
+        top->m_NextMeldColumn = kMelds;
+        t.inPlay.push_back({"top card in play", CardRect(top->GetInPlayPosition(), 90)});
+        top->m_NextMeldColumn = 0;
         for (int32_t i = 0; i < kCardCount; ++i)
             if (scene->GetCard(i)->m_State == kCardFree)
                 t.middle.push_back({"pile", ItemRect(scene->GetCard(i)->GetPicture())});
@@ -86,7 +95,7 @@ TEST_F(LayoutTest, NothingAPlayerMustSeeLiesUnderAnotherThingAtTheFullestState)
         EXPECT_EQ(ItemRect(scene->m_ChatFrames[3]).left, t.bubble[0].r.left);
         for (const std::string& o : TableOverlaps(t)) ADD_FAILURE() << o;
         // Everything of these on the screen.
-        for (const auto* boxes : {&t.claim, &t.banner, &t.bubble, &t.sideDiscards, &t.others}) {
+        for (const auto* boxes : {&t.claim, &t.banner, &t.bubble, &t.hints, &t.sideDiscards, &t.inPlay, &t.others}) {
             for (const Box& box : *boxes) {
                 EXPECT_GE(box.r.left, 0) << Text(box);
                 EXPECT_GE(box.r.top, 0) << Text(box);
@@ -99,12 +108,14 @@ TEST_F(LayoutTest, NothingAPlayerMustSeeLiesUnderAnotherThingAtTheFullestState)
     }
 }
 
-// At the round's end every hand lies face up; a side seat that gets ready shows its mark where
-// neither its shown hand nor its melds and discards lie.
-TEST_F(LayoutTest, ASideSeatsReadyMarkStaysClearOfItsShownHand)
+// At the round's end every hand lies face up and the points of the round stand beside the plates;
+// a seat that gets ready shows its mark where neither its shown hand, its melds and discards nor
+// its points lie.
+TEST_F(LayoutTest, AReadyMarkStaysClearOfTheShownHandAndThePoints)
 {
     Start(786, 721);
-    for (int32_t view : {0, 2}) {
+    for (int32_t view : {0, 1, 2}) {
+        SCOPED_TRACE("view " + std::to_string(view));
         CSeatPanel* seat = SeatAt(view);
         for (int32_t k = 0; k < 3; ++k) seat->AddCard(TakeFree(scene.get()), kCardInMeld, 0, k);
         for (int32_t k = 0; k < 3; ++k) seat->AddCard(TakeFree(scene.get()), kCardInMeld, 1, k);
@@ -118,16 +129,20 @@ TEST_F(LayoutTest, ASideSeatsReadyMarkStaysClearOfItsShownHand)
         seat->ShowHandAtEnd(ids.data(), static_cast<int32_t>(ids.size()));
         seat->ArrangeShownHand();
         seat->SnapShownLayout();
+        seat->AddScore(-1234);
         seat->ShowReadyMark();
         ASSERT_TRUE(seat->m_ReadyMark->visible);
         const RectI mark = ItemRect(seat->m_ReadyMark);
         EXPECT_GE(mark.left, 0);
         EXPECT_LE(mark.right, 786);
-        for (int32_t i = 0; i < seat->m_ChildCount; ++i) {
-            const GraphicItem* card = seat->ChildCard(i)->GetPicture();
-            EXPECT_FALSE(Overlap(mark, ItemRect(card)))
-                << "view " << view << ": the mark lies under " << Text(Box{"a card", ItemRect(card)});
-        }
+        EXPECT_GE(mark.top, 0);
+        std::vector<Box> apart = {{"the points' label", ItemRect(seat->m_PointsPicture)},
+                                  {"the plate", ItemRect(seat->BoundItem())}};
+        for (int32_t i = 0; i < seat->m_ChildCount; ++i) apart.push_back({"a card", ItemRect(seat->ChildCard(i)->GetPicture())});
+        for (int32_t i = 0; i < 10; ++i)
+            if (const PictureItem* digit = seat->m_ScoreDisplay->GetDigitItem(i); digit && digit->visible)
+                apart.push_back({"a digit of the points", ItemRect(digit)});
+        for (const Box& box : apart) EXPECT_FALSE(Overlap(mark, box.r)) << "the mark lies under " << Text(box);
     }
 }
 

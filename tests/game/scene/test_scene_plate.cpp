@@ -223,7 +223,7 @@ TEST_F(PlateTest, BankerOfflineAndAutoPlayMarks)
     EXPECT_EQ(frames.size(), 2u);
 }
 
-TEST_F(PlateTest, ReadyMarkAtTheTableForTheOwnSeatAboveTheSidePlatesAndAtTheTopAnchor)
+TEST_F(PlateTest, ReadyMarkAtTheTableForTheOwnSeatAboveTheSidePlatesAndBesideTheTopPlate)
 {
     Start();
     OwnSeat()->ShowReadyMark();
@@ -238,8 +238,10 @@ TEST_F(PlateTest, ReadyMarkAtTheTableForTheOwnSeatAboveTheSidePlatesAndAtTheTopA
         EXPECT_GE(side->m_ReadyMark->GetLeft(), 0) << view;
         EXPECT_LE(side->m_ReadyMark->GetRight(), 1024) << view;
     }
+    // The top seat's in the plate's row, right of where the points stand.
     SeatAt(1)->ShowReadyMark();
-    EXPECT_EQ(SeatAt(1)->m_ReadyMark->GetY(), SeatAt(1)->GetAnchor().y);
+    EXPECT_EQ(SeatAt(1)->m_ReadyMark->GetY(), 16);
+    EXPECT_GT(SeatAt(1)->m_ReadyMark->GetLeft(), SeatAt(1)->BoundItem()->GetRight());
     SeatAt(1)->HideReadyMark();
     EXPECT_FALSE(SeatAt(1)->m_ReadyMark->visible);
 }

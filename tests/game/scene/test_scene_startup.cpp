@@ -215,7 +215,6 @@ TEST_F(SceneTest, TableLayoutPlacesEveryControlForTheScreenSize)
         EXPECT_EQ(view->GetBottom(), h);
         EXPECT_EQ(scene->m_Clock->GetAnchor()->GetX(), w / 2 + 50);
         EXPECT_EQ(scene->m_Clock->GetAnchor()->GetY(), h / 3 + 80);
-        EXPECT_EQ(scene->m_WaitingPicture->GetY(), h / 2 + 60);
         EXPECT_EQ(scene->m_Seal->GetY(), h / 3 + 129);
         EXPECT_EQ(scene->m_RemainingPanel->GetY(), h / 3 - 23);
         EXPECT_EQ(scene->m_Ornaments[0]->GetX(), w - 52);
@@ -234,6 +233,11 @@ TEST_F(SceneTest, TableLayoutPlacesEveryControlForTheScreenSize)
         GraphicItem* banner = scene->m_AutoPlayBanner;
         EXPECT_EQ(banner->GetX(), w / 2);
         EXPECT_EQ(banner->GetBottom(), claim->GetTop() - 2);
+        // The waiting and cover-hint pictures where they are, or just above the claim frame.
+        for (PictureItem* hint : {scene->m_WaitingPicture, scene->m_CoverHintPicture}) {
+            EXPECT_EQ(hint->GetX(), w / 2);
+            EXPECT_EQ(hint->GetY(), std::min(h / 2 + 60, claim->GetTop() - 2 - (hint->GetHeight() + 1) / 2));
+        }
         GraphicItem* chooser = scene->m_ChiChooser->GetFrameItem();
         EXPECT_EQ(chooser->GetX(), claim->GetLeft() - 10 - chooser->GetWidth() / 2);
         // Free cards fanned two pixels apart.
