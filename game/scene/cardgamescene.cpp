@@ -487,7 +487,9 @@ void CCardGameScene::GetChatBubbleRect(int32_t viewSeat, int32_t rect[4])
     switch (viewSeat) {
     case 0: r[0] = 126, r[1] = yS, r[2] = 313, r[3] = yS + 144; break;
     case 1: r[0] = W / 2, r[1] = 126, r[2] = W / 2 + 187, r[3] = 270; break;
-    case 2: r[0] = W - 126, r[1] = yS, r[2] = W + 61, r[3] = yS + 144; break;
+    // The right seat's the left seat's mirrored: from W - 126 it would run 61 pixels off the
+    // screen, and its text with it.
+    case 2: r[0] = W - 313, r[1] = yS, r[2] = W - 126, r[3] = yS + 144; break;
     // The user's own bubble keeps off the hand (the index at the top of every column) and the
     // claim frame above it: it stands left of the widest hand, over the own melds.
     default:

@@ -152,6 +152,12 @@ public:
     int32_t CountFreeCards();
     // The chat-bubble rectangle of a view seat: left, top, right, bottom.
     void GetChatBubbleRect(int32_t viewSeat, int32_t rect[4]);
+    // Where a view seat's bubble stands now: of the places as large as its rectangle, the nearest
+    // to it that covers nothing a player reads; false when the table has none.
+    bool FindChatBubbleSpot(int32_t viewSeat, int32_t rect[4]);
+    // Each bubble shown that would lie over what a player reads (cards have come where it stands)
+    // goes to such a place, or goes away when there is none.
+    void KeepChatBubblesClear();
 
     // ---- the round flow (scene_round.cpp) ----
     void ResetTable();
@@ -342,5 +348,9 @@ protected:
     BUTTONFRAME* MakeButtonFrame(int32_t slots, MemArray* pieces);
     DigitDisplay* MakeDigits(int32_t digits, const ImageFrame& strip, uint32_t flags, int32_t spacing);
     void BuildChatBubbles();
+    // What a player reads on the table, every bubble but the view seat's own among it.
+    std::vector<RectI> ReadPlaces(int32_t viewSeat);
+    void MoveChatBubble(int32_t viewSeat, const int32_t rect[4]);
+    void HideChatBubble(int32_t viewSeat);
     CSceneApp* m_App = nullptr;
 };

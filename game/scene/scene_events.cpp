@@ -424,6 +424,7 @@ void CCardGameScene::OnChiButton()
         item->Refresh();
     }
     m_ChiChooser->LayoutButtons();
+    KeepChatBubblesClear();
 }
 
 void CCardGameScene::SendChi(const int32_t choice[9])

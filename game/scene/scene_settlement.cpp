@@ -330,5 +330,6 @@ void CCardGameScene::ShowSettlementBox()
     ShowItem(box, 1);
     box->Refresh();
     ApplyFade(box, 0.03, 1.0, 0, 0, 0, nullptr, 0, 0);
+    KeepChatBubblesClear();
     if (m_HoldAfterSettlement == 0) ApplyWait(30000, kEvStart, nullptr, 0, 0);
 }

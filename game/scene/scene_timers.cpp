@@ -1,18 +1,23 @@
 // The scene's timers (the one-second countdown with its warning, the switch to auto-play, the
 // idle count that pings the table and finally resynchronises, the chat bubbles' ten seconds), its
 // own timed effects (a card flip, an accelerated glide) and the chat bubble.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/controls/advanced_button.h"
 #include "engine/controls/button_frame.h"
 #include "engine/controls/digit_display.h"
+#include "engine/controls/image_button.h"
 #include "engine/core/engine_core.h"
 #include "engine/render/item_kinds.h"
 #include "game/gamechat.h"
 #include "game/gamenotices.h"
 #include "game/scene/cardgamescene.h"
+#include "game/scene/chichoice.h"
 #include "game/scene/scene_round_internal.h"
 #include "game/scene/sceneapp.h"
 #include "game/scene/sceneevents.h"
@@ -227,6 +232,14 @@ void CCardGameScene::ShowChatBubble(const uint8_t* record, int32_t length)
     if (text.empty()) return;
     const int32_t view = ChairToViewSeat(line.chair);
     if (view < 0 || view > 3 || !m_ChatTexts[view] || !m_ChatFrames[view]) return;
+    // Where every place as large as the bubble would cover what a player reads (a narrow table
+    // late in a round), the line stands in the chat pane only.
+    int32_t spot[4];
+    if (!FindChatBubbleSpot(view, spot)) {
+        HideChatBubble(view);
+        return;
+    }
+    MoveChatBubble(view, spot);
     m_App->KillTableTimer(kFirstBubbleTimer + static_cast<uint32_t>(view));
     m_App->SetTableTimer(kFirstBubbleTimer + static_cast<uint32_t>(view), 10000);
     CanvasItem* frame = m_ChatFrames[view];
@@ -244,5 +257,114 @@ void CCardGameScene::ShowChatBubble(const uint8_t* record, int32_t length)
     if (view == 3) {
         ShowItem(frame, 1);
         frame->Refresh();
+    }
+}
+
+// The cards of every seat, the frames, pictures and panels of the table, the buttons and whatever
+// box is open: what a bubble must not cover. The backs of the others' hands and of the pile, the
+// seal and the ornaments may lie under it.
+std::vector<RectI> CCardGameScene::ReadPlaces(int32_t viewSeat)
+{
+    std::vector<RectI> out;
+    for (CSeatPanel* seat : m_Seats) {
+        if (seat) seat->AddReadPlaces(&out);
+    }
+    auto always = [&](const GraphicItem* item) {
+        if (item) out.push_back(ScreenRectOf(item));
+    };
+    auto shown = [&](const GraphicItem* item) {
+        if (item && item->visible) out.push_back(ScreenRectOf(item));
+    };
+    // What comes and goes as the round needs it keeps its place free all the time.
+    for (BUTTONFRAME* frame : {m_ClaimFrame, m_DiscardChoiceFrame, m_ReportFrame}) {
+        if (frame) always(frame->GetFrameItem());
+    }
+    for (const GraphicItem* item : std::initializer_list<const GraphicItem*>{
+             m_AutoPlayBanner, m_WaitingPicture, m_CoverHintPicture, m_ClockFace, m_RemainingPanel, m_BaseScorePanel,
+             m_BaseSilverPanel})
+        always(item);
+    for (DigitDisplay* digits : {m_BaseScoreDigits, m_BaseSilverDigits, m_RemainingDigits}) {
+        if (!digits) continue;
+        for (int32_t i = 0; const PictureItem* digit = digits->GetDigitItem(i); ++i) shown(digit);
+        shown(digits->GetUnitItem());
+    }
+    for (ImageButton* button :
+         {m_StartButton, m_ViewCardsButton, m_SortButton, m_ScreenshotButton, m_MandarinButton, m_DialectButton}) {
+        if (button) shown(button->BoundItem());
+    }
+    shown(m_SettlementBox);
+    shown(m_DrawPicture);
+    if (m_ChiChooser) shown(m_ChiChooser->GetFrameItem());
+    for (int32_t v = 0; v < 4; ++v) {
+        if (v != viewSeat) shown(m_ChatFrames[v]);
+    }
+    return out;
+}
+
+bool CCardGameScene::FindChatBubbleSpot(int32_t viewSeat, int32_t rect[4])
+{
+    int32_t home[4];
+    GetChatBubbleRect(viewSeat, home);
+    const int32_t W = GetScreenWidth(), H = GetScreenHeight();
+    const int32_t w = home[2] - home[0], h = home[3] - home[1];
+    if (w <= 0 || h <= 0 || w > W || h > H) return false;
+    const std::vector<RectI> keep = ReadPlaces(viewSeat);
+    auto clear = [&](int32_t x, int32_t y) {
+        const RectI r{x, y, x + w, y + h};
+        RectI common;
+        for (const RectI& k : keep)
+            if (IntersectRects(&common, r, k)) return false;
+        return true;
+    };
+    // The places on a grid through the rectangle's corner (moved onto the screen), nearest first.
+    constexpr int32_t kStep = 8;
+    const int32_t hx = std::clamp(home[0], 0, W - w), hy = std::clamp(home[1], 0, H - h);
+    struct Spot {
+        int64_t distance;
+        int32_t x, y;
+    };
+    std::vector<Spot> spots;
+    for (int32_t y = hy % kStep; y <= H - h; y += kStep)
+        for (int32_t x = hx % kStep; x <= W - w; x += kStep)
+            spots.push_back({int64_t{x - hx} * (x - hx) + int64_t{y - hy} * (y - hy), x, y});
+    std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.distance < b.distance; });
+    for (const Spot& spot : spots) {
+        if (!clear(spot.x, spot.y)) continue;
+        rect[0] = spot.x, rect[1] = spot.y, rect[2] = spot.x + w, rect[3] = spot.y + h;
+        return true;
+    }
+    return false;
+}
+
+void CCardGameScene::MoveChatBubble(int32_t viewSeat, const int32_t rect[4])
+{
+    const int32_t x = (rect[0] + rect[2]) / 2, y = (rect[1] + rect[3]) / 2;
+    for (CanvasItem* item : {m_ChatFrames[viewSeat], m_ChatTexts[viewSeat]}) {
+        if (!item) continue;
+        item->MoveTo(x, y);
+        item->Refresh();
+    }
+}
+
+void CCardGameScene::HideChatBubble(int32_t viewSeat)
+{
+    if (m_App) m_App->KillTableTimer(kFirstBubbleTimer + static_cast<uint32_t>(viewSeat));
+    if (m_ChatTexts[viewSeat]) ShowItem(m_ChatTexts[viewSeat], 0);
+    if (m_ChatFrames[viewSeat]) ShowItem(m_ChatFrames[viewSeat], 0);
+}
+
+void CCardGameScene::KeepChatBubblesClear()
+{
+    for (int32_t v = 0; v < 4; ++v) {
+        const CanvasItem* frame = m_ChatFrames[v];
+        if (!frame || !frame->visible) continue;
+        const RectI now = ScreenRectOf(frame);
+        RectI common;
+        bool covers = false;
+        for (const RectI& k : ReadPlaces(v)) covers = covers || IntersectRects(&common, now, k);
+        if (!covers) continue;
+        int32_t spot[4];
+        if (FindChatBubbleSpot(v, spot)) MoveChatBubble(v, spot);
+        else HideChatBubble(v);
     }
 }

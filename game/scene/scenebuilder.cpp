@@ -577,4 +577,6 @@ void CCardGameScene::LayoutTable()
     const int32_t corners[4][2] = {{w - 52, 63}, {w - 52, h - 63}, {49, h - 63}, {49, 63}};
     for (int32_t i = 0; i < 4; ++i) Place(m_Ornaments[i], corners[i][0], corners[i][1]);
     Place(m_RemainingPanel, w / 2, h / 3 - 23);
+    // A bubble shown stands where the new layout leaves it room.
+    KeepChatBubblesClear();
 }

@@ -3,7 +3,9 @@
 #include "game/scene/seatpanel.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/controls/digit_display.h"
 #include "engine/core/control_record.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/graphic_item.h"
@@ -23,6 +25,8 @@ constexpr int32_t kCardInput[] = {2, 3, 7, 8, 11};
 constexpr int32_t kMoveLevel = 7;
 // The top of the own hand above its anchor: the top edge of a column's fourth card.
 constexpr int32_t kHandTop = 30 * 3 + kCardHeight / 2;
+// The widest hand the table makes room for, in columns.
+constexpr int32_t kWidestHandColumns = 10;
 // A side seat's first row of discards stands this far above its anchor: its foot clears the
 // hand, also a hand raised above four melds.
 constexpr int32_t kSideDiscardLift = 123;
@@ -271,6 +275,56 @@ SeatPoint CSeatPanel::GetDealPosition(int32_t i) const
     case 1: return SeatPoint{a.x + 3 * i - 13, a.y};
     case 2: return SeatPoint{a.x, a.y + 3 * i - 13};
     default: return SeatPoint{a.x + 32 * i - 208, a.y};
+    }
+}
+
+// A w x h thing centred at p, turned a quarter when `turned`.
+static RectI CentredRect(SeatPoint p, int32_t w, int32_t h, bool turned)
+{
+    if (turned) std::swap(w, h);
+    return RectI{p.x - w / 2, p.y - h / 2, p.x + (w + 1) / 2, p.y + (h + 1) / 2};
+}
+
+RectI ScreenRectOf(const GraphicItem* item)
+{
+    if (!item) return RectI{0, 0, 0, 0};
+    const double a = std::fmod(std::fabs(item->placement.angle), 180.0);
+    return CentredRect(SeatPoint{item->GetX(), item->GetY()}, item->GetWidth(), item->GetHeight(),
+                       std::fabs(a - 90.0) < 1.0);
+}
+
+void CSeatPanel::AddReadPlaces(std::vector<RectI>* out) const
+{
+    const bool side = m_ViewSeat == 0 || m_ViewSeat == 2;
+    for (int32_t i = 0; i < m_ChildCount; ++i) {
+        const CCardSprite* card = ChildCard(i);
+        if (!card) continue;
+        const SeatPoint p = GetCardPosition(card);
+        switch (card->m_State) {
+        case kCardInHand:
+            if (m_ViewSeat == 3) out->push_back(CentredRect(p, kCardWidth, kCardHeight, false));
+            break;
+        case kCardInMeld:
+        case kCardShown: out->push_back(CentredRect(p, kCardWidth, kCardHeight, side)); break;
+        case kCardDiscarded: out->push_back(CentredRect(p, kCardWidth, kCardHeight, false)); break;
+        case kCardInPlay: out->push_back(CentredRect(p, kCardWidth, kCardHeight, !side)); break;
+        default: break;
+        }
+    }
+    if (m_ViewSeat == 3) {
+        const SeatPoint a = GetAnchor();
+        const int32_t half = kWidestHandColumns * kCardWidth / 2;
+        out->push_back(RectI{a.x - half, a.y - kHandTop, a.x + half, a.y + kCardHeight / 2});
+    }
+    if (GraphicItem* plate = BoundItem()) out->push_back(ScreenRectOf(plate));
+    for (const PictureItem* mark : {m_ReadyMark, m_PointsPicture, m_BankerMark, m_AutoPlayMark, m_OfflineMark}) {
+        if (mark && mark->visible) out->push_back(ScreenRectOf(mark));
+    }
+    if (m_ScoreDisplay) {
+        for (int32_t i = 0; const PictureItem* digit = m_ScoreDisplay->GetDigitItem(i); ++i) {
+            if (digit->visible) out->push_back(ScreenRectOf(digit));
+        }
+        if (const PictureItem* sign = m_ScoreDisplay->GetSignItem(); sign && sign->visible) out->push_back(ScreenRectOf(sign));
     }
 }
 
@@ -772,6 +826,8 @@ void CSeatPanel::Layout(int32_t stop)
         default: break;
         }
     }
+    // A chat bubble gives way to the cards coming where it stands.
+    if (m_Scene) m_Scene->KeepChatBubblesClear();
 }
 
 // Every card at its place at once. The two snapped layouts differ in what they place: during
@@ -805,6 +861,7 @@ void CSeatPanel::SnapCards(bool shown)
         }
         PlaceNow(card, p, angle, z);
     }
+    if (m_Scene) m_Scene->KeepChatBubblesClear();
 }
 
 void CSeatPanel::SnapLayout()

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine_object.h"
 #include "engine/input/input_event.h"
+#include "engine/render/render_geometry.h"
 #include "engine/resource/image_record.h"
 
 class CCardSprite;
@@ -85,6 +86,9 @@ struct SeatPictures {
     ImageFrame unit{};          // "两"
 };
 
+// The rectangle an item covers on the screen (its sides swapped when it stands turned a quarter).
+RectI ScreenRectOf(const GraphicItem* item);
+
 class CSeatPanel : public CControlGroup {
 public:
     explicit CSeatPanel(CCardGameScene* scene) : m_Scene(scene) {}
@@ -132,6 +136,10 @@ public:
     SeatPoint GetDealPosition(int32_t i) const;
     SeatPoint GetMeldPosition(int32_t row, int32_t k) const;
     SeatPoint GetDiscardPosition(int32_t row) const;
+    // Where this seat shows what a player reads: the places of its melds, discards, card in play
+    // and hand shown at the end, the user's columns (as wide as the widest hand), the plate and
+    // the marks and points beside it. What lies over the table keeps clear of them.
+    void AddReadPlaces(std::vector<RectI>* out) const;
     // Dragging (messages 31 and 7): the drag of a hand card and its drop; the drop's result says
     // whether it was accepted.
     void DragCard(const InputEvent* event);

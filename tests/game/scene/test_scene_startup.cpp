@@ -313,8 +313,10 @@ TEST_F(SceneTest, ChatBubbleRectanglesFollowTheScreen)
     EXPECT_EQ(r[1], 4 * 900 / 10 - 80);
     EXPECT_EQ(r[2] - r[0], 187);
     EXPECT_EQ(r[3] - r[1], 144);
+    // The right seat's the left seat's mirrored, on the screen.
     scene->GetChatBubbleRect(2, r);
-    EXPECT_EQ(r[0], 1024 - 126);
+    EXPECT_EQ(r[0], 1024 - 313);
+    EXPECT_EQ(r[2], 1024 - 126);
     // The user's own: left of the widest hand, over the own melds.
     scene->GetChatBubbleRect(3, r);
     EXPECT_EQ(r[1], 900 - 177);
