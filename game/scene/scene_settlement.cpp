@@ -330,6 +330,11 @@ void CCardGameScene::ShowSettlementBox()
     ShowItem(box, 1);
     box->Refresh();
     ApplyFade(box, 0.03, 1.0, 0, 0, 0, nullptr, 0, 0);
+    // The drawn round's picture came up over the table; the box lies over it, to be read whole.
+    if (m_DrawPicture && m_DrawPicture->visible) {
+        m_DrawPicture->SetZ(box->GetZ() - 1);
+        m_DrawPicture->Refresh();
+    }
     KeepChatBubblesClear();
     if (m_HoldAfterSettlement == 0) ApplyWait(30000, kEvStart, nullptr, 0, 0);
 }

@@ -32,13 +32,15 @@ constexpr int32_t kCycleInterval = 100;
 
 // The auto-play banner's colour cycle: every step the banner's text takes a new colour (any
 // but the transparent key and white); the record keeps the current colour and the generator.
+// Each colour keeps every channel in its upper half: a dark one would leave "托管中" unread on
+// the banner's dark ground.
 int32_t ColourCycleStep(GraphicItem* item, ApplyRecord* record, EngineCore*, uint32_t)
 {
     if (!item || item->kind != kItemCanvas) return 0;
     uint32_t state = static_cast<uint32_t>(record->p[1]);
     state = state * 1103515245u + 12345u;
     record->p[1] = static_cast<int32_t>(state);
-    const uint32_t colour = (state >> 8) & 0xFFFFFF;
+    const uint32_t colour = ((state >> 8) & 0xFFFFFF) | 0x808080;
     if (colour == 0xFF00FF || colour == 0xFFFFFF) return 0;
     static_cast<CanvasItem*>(item)->ReplaceColour(static_cast<uint32_t>(record->p[0]), colour);
     record->p[0] = static_cast<int32_t>(colour);

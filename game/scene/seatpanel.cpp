@@ -30,18 +30,15 @@ constexpr int32_t kWidestHandColumns = 10;
 // A side seat's first row of discards stands this far above its anchor: its foot clears the
 // hand, also a hand raised above four melds.
 constexpr int32_t kSideDiscardLift = 123;
-// A side seat's card in play stands toward the middle of the table just beyond the index at the
-// tip of a four-card meld (three cards 30 apart behind the first, and half a card), and low
-// enough that its top clears the top seat's fourth row of discards.
-constexpr int32_t kSideInPlayReach = 30 * 3 + kCardHeight / 2 + 2 + kCardWidth / 2;
+// The cards in play stand clear of the seat's columns of four (the hand's, or its melds'): their
+// centre this far from the first card's, two pixels beyond the last card's index. A side seat's
+// stands so toward the middle of the table, and low enough that its top clears the top seat's
+// fourth row of discards; the user's lies across the table above the hand; the top seat's lies
+// across the table below its hand, and beside a fifth meld column, which it would cover, below
+// the melds.
+constexpr int32_t kBeyondFourCards = kHandTop + 2 + kCardWidth / 2;
 constexpr int32_t kSideInPlayDrop = 16;
-// The user's card in play lies across the table just above the highest column of the hand, so
-// that the index of a column's fourth card shows below it.
-constexpr int32_t kOwnInPlayLift = kHandTop + 2 + kCardWidth / 2;
-// The top seat's lies across the table below its hand; beside a fifth meld column it would lie
-// over that column's cards, and goes below the deepest of them.
 constexpr int32_t kTopInPlayDrop = 83;
-constexpr int32_t kTopInPlayBelowMelds = 30 * 3 + kCardHeight / 2 + 2 + kCardWidth / 2;
 constexpr int32_t kTopMeldsBesideInPlay = 5;
 
 int32_t Max0(int32_t v)
@@ -232,11 +229,10 @@ SeatPoint CSeatPanel::GetInPlayPosition() const
 {
     const SeatPoint a = GetAnchor();
     switch (m_ViewSeat) {
-    case 0: return SeatPoint{a.x + kSideInPlayReach, a.y + kSideInPlayDrop};
-    case 1:
-        return SeatPoint{a.x, a.y + (m_NextMeldColumn >= kTopMeldsBesideInPlay ? kTopInPlayBelowMelds : kTopInPlayDrop)};
-    case 2: return SeatPoint{a.x - kSideInPlayReach, a.y + kSideInPlayDrop};
-    default: return SeatPoint{a.x, a.y - kOwnInPlayLift};
+    case 0: return SeatPoint{a.x + kBeyondFourCards, a.y + kSideInPlayDrop};
+    case 1: return SeatPoint{a.x, a.y + (m_NextMeldColumn >= kTopMeldsBesideInPlay ? kBeyondFourCards : kTopInPlayDrop)};
+    case 2: return SeatPoint{a.x - kBeyondFourCards, a.y + kSideInPlayDrop};
+    default: return SeatPoint{a.x, a.y - kBeyondFourCards};
     }
 }
 

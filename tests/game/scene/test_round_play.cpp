@@ -32,6 +32,9 @@ TEST_F(RoundTest, ADrawnRoundFromTheDealToTheNextStart)
     Advance(1500);
     EXPECT_TRUE(Visible(scene->m_SettlementBox));
     EXPECT_TRUE(ChatHas("【第1局】臭庄。"));
+    // The drawn round's picture came up over the table; the box lies over it, whole.
+    EXPECT_TRUE(Visible(scene->m_DrawPicture));
+    EXPECT_LT(scene->m_DrawPicture->GetZ(), scene->m_SettlementBox->GetZ());
     Post(kEvSettlementContinue);
     ASSERT_TRUE(RunToMark("next round")) << ScriptLog();
     EXPECT_TRUE(RunUntilDone()) << ScriptLog();

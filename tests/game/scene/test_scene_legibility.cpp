@@ -7,6 +7,7 @@
 #include "tests/game/scene/scene_fixture.h"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/controls/digit_display.h"
 #include "engine/resource/image_record.h"
@@ -185,6 +186,31 @@ TEST_F(TablePanelTest, TheBaseSilversDigitsStandApart)
                                  anchor->GetY() + 5);
     ASSERT_EQ(runs.size(), 4u) << "5120 drawn as " << runs.size() << " separate digits";
     for (const auto& run : runs) EXPECT_LE(run.second - run.first, 10);
+}
+
+// While the client plays for the user, "托管中" changes colour every tenth of a second; each colour
+// stays light enough to read on the banner's dark ground.
+TEST_F(TablePanelTest, TheAutoPlayBannersColoursStayReadable)
+{
+    Start();
+    const CanvasRecord* banner = scene->m_AutoPlayBanner->Record();
+    auto colours = [banner] {
+        std::set<uint32_t> found;
+        for (int32_t i = 0; i < banner->width * banner->height; ++i) found.insert(banner->pixels[i] & 0xFFFFFF);
+        return found;
+    };
+    const std::set<uint32_t> ground = colours();
+    ASSERT_EQ(ground.count(0xFF0000), 1u);  // the text's first colour
+    Tick();
+    scene->ToggleAutoPlay();
+    std::set<uint32_t> taken;
+    for (int32_t i = 0; i < 200; ++i) {
+        Tick();
+        for (uint32_t c : colours())
+            if (!ground.count(c)) taken.insert(c);
+    }
+    EXPECT_GE(taken.size(), 20u);
+    for (uint32_t c : taken) EXPECT_GE(Luminance(c), 128) << std::hex << c;
 }
 
 TEST_F(TablePanelTest, NoCornerOrnamentRunsThroughTheBasePanels)
