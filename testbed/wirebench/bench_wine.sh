@@ -3,10 +3,11 @@
 # run.
 # Idle table: dovi.exe in its installed layout (skin library, skins, sounds), started by the
 # stand-in hall, at the table it entered, with nothing happening: the CPU time of dovi.exe, the
-# wineserver and the Xvfb over 20 s, next to an empty window with the table view's 1 ms and
-# 100 ms timers started by the hall the same way. The hall's own process is not counted, and
-# its load on the wineserver and the Xvfb (measured with a client that makes no window and only
-# waits) is taken off both.
+# wineserver and the Xvfb over 15 s, next to an empty window with the table view's 1 ms and
+# 100 ms timers started by the hall the same way, in turn over three rounds (the medians count).
+# The hall's own process is not counted, and its load on the wineserver and the Xvfb (measured
+# with a client that makes no window and only waits) is taken off both. Beside them, the empty
+# window reading the cursor on its 100 ms tick as the table view's hover timer does.
 # Round trip: requests of 16, 4000 and 65536 bytes as the framework makes them and a discard as
 # the game's connection sends it, against the stand-in server, each beside a raw Winsock
 # exchange of the same byte counts with a native echo peer, rounds interleaved (dovi_roundtrip).
@@ -69,14 +70,16 @@ parts=" ${DOVI_WIRE_BENCH:-idle roundtrip startup} "
 # ---- idle table ------------------------------------------------------------------------------
 if [[ $parts == *" idle "* ]]; then
 settle=3
-window=20
-tick=$(getconf CLK_TCK)
-# user + system ticks of a process (0 when it is gone).
-ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
-  set -- ${stat##*) }
-  echo $(( ${12} + ${13} ))
+window=15
+idle_rounds=${DOVI_IDLE_ROUNDS:-3}
+# CPU nanoseconds of a process, all its threads (the scheduler's own count, finer than the clock
+# ticks of /proc/PID/stat; 0 when it is gone).
+cpu_ns() {
+  local t run sum=0
+  for t in /proc/$1/task/*/schedstat; do
+    read -r run _ <"$t" 2>/dev/null && sum=$((sum + run))
+  done
+  echo $sum
 }
 # The wineserver of this prefix (the system keeps 15 characters of a process's name).
 wineserver_process() {
@@ -98,16 +101,17 @@ record_process() {
     return
   done
 }
-# Runs the hall with the program $1 (a file in $2) and the record's port $3; once $4 (a line of
-# the record) is there and $settle seconds have passed, prints the CPU % of one core over
-# $window seconds: "program wineserver xvfb". The title of the record names the run, so that the
-# program's process can be told from all others.
+# Runs the hall with the program $1 (a file in $2; $5 its DOVI_IDLE_ANCHOR mode) and the record's
+# port $3; once $4 (a line of the record) is there and $settle seconds have passed, prints the CPU
+# % of one core over $window seconds: "program wineserver xvfb". The title of the record names
+# the run, so that the program's process can be told from all others.
 idle_share() {
-  local program=$1 folder=$2 port=$3 mark=$4
+  local program=$1 folder=$2 port=$3 mark=$4 mode=${5:-}
   local title="idlebench$$r$RANDOM"
   rm -f "$work/idle-record.txt"
-  "$here/cmake/wine-run.sh" "$hall" --dovi "$(winpath "$folder/$program")" --record "$(winpath "$work/idle-record.txt")" \
-    --hall-dir "$(winpath "$folder")" --cmd "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|$title|$port|0|0|0\"" \
+  DOVI_IDLE_ANCHOR=$mode "$here/cmake/wine-run.sh" "$hall" --dovi "$(winpath "$folder/$program")" \
+    --record "$(winpath "$work/idle-record.txt")" --hall-dir "$(winpath "$folder")" \
+    --cmd "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|$title|$port|0|0|0\"" \
     --timeout $((settle + window + 30)) --poll-ms 1000 --close-after-enter $(((settle + window + 2) * 1000)) >/dev/null 2>&1 &
   local hall_pid=$! client="" s0 x0 c0
   for _ in $(seq 1500); do
@@ -119,42 +123,64 @@ idle_share() {
   local wserver xvfb
   wserver=$(wineserver_process)
   xvfb=$(cat "$DOVI_WINE_STATE/xvfb.pid")
-  c0=$(ticks "${client:-0}"); s0=$(ticks "${wserver:-0}"); x0=$(ticks "$xvfb")
+  c0=$(cpu_ns "${client:-0}"); s0=$(cpu_ns "${wserver:-0}"); x0=$(cpu_ns "$xvfb")
   sleep "$window"
   local c1 s1 x1
-  c1=$(ticks "${client:-0}"); s1=$(ticks "${wserver:-0}"); x1=$(ticks "$xvfb")
+  c1=$(cpu_ns "${client:-0}"); s1=$(cpu_ns "${wserver:-0}"); x1=$(cpu_ns "$xvfb")
   # The anchor and the waiting client run until the hall's time-out: they are ended here.
   if [ "$program" != dovi.exe ]; then
     [ -n "$client" ] && kill "$client" 2>/dev/null
     kill "$hall_pid" 2>/dev/null
   fi
   wait "$hall_pid" 2>/dev/null
-  [ -n "$client" ] || echo "idle_share: the process of $program was not found" >&2
-  awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v t="$tick" -v w="$window" 'BEGIN {
-    d = t * w / 100; printf "%.2f %.2f %.2f\n", c / d, s / d, x / d }'
+  [ -n "$client" ] || { echo "idle_share: the process of $program was not found" >&2; return; }
+  awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v w="$window" 'BEGIN {
+    d = w * 1e7; printf "%.3f %.3f %.3f\n", c / d, s / d, x / d }'
 }
 install_layout "$work/idle"
 cp "$win/testbed/wirebench/dovi_idle_anchor.exe" "$work/idle/"
-"$server" --port-file "$work/idle.port" --log "$work/idle-server.log" --max-seconds 200 &
+"$server" --port-file "$work/idle.port" --log "$work/idle-server.log" --connections "$idle_rounds" \
+  --max-seconds $((idle_rounds * 4 * (window + 15) + 60)) &
 pids+=($!)
 iport=$(wait_port "$work/idle.port")
-read -r ac as ax <<<"$(idle_share dovi_idle_anchor.exe "$work/idle" 1 "started pid")"
-read -r dc ds dx <<<"$(idle_share dovi.exe "$work/idle" "$iport" "enter-data sent")"
-export DOVI_IDLE_ANCHOR=sleep
-read -r hc hs hx <<<"$(idle_share dovi_idle_anchor.exe "$work/idle" 1 "started pid")"
-unset DOVI_IDLE_ANCHOR
-echo "idle table under Wine, CPU % of one core over ${window} s (program + wineserver + Xvfb; the hall's process not counted):"
-printf '  %-52s %6.2f%%  (program %.2f, wineserver %.2f, Xvfb %.2f)\n' "hall with a client that only waits (left out)" \
-  "$(awk -v a="$hc" -v b="$hs" -v c="$hx" 'BEGIN { print a + b + c }')" "$hc" "$hs" "$hx"
-printf '  %-52s %6.2f%%  (program %.2f, wineserver %.2f, Xvfb %.2f)\n' "empty window, same timers (anchor)" \
-  "$(awk -v a="$ac" -v b="$as" -v c="$ax" 'BEGIN { print a + b + c }')" "$ac" "$as" "$ax"
-printf '  %-52s %6.2f%%  (program %.2f, wineserver %.2f, Xvfb %.2f)\n' "dovi.exe at an idle table" \
-  "$(awk -v a="$dc" -v b="$ds" -v c="$dx" 'BEGIN { print a + b + c }')" "$dc" "$ds" "$dx"
-awk -v dc="$dc" -v ds="$ds" -v dx="$dx" -v ac="$ac" -v as="$as" -v ax="$ax" -v hs="$hs" -v hx="$hx" 'BEGIN {
-  d = dc + ds + dx - hs - hx; a = ac + as + ax - hs - hx; g = ac + as + ax > 0 ? (dc + ds + dx) / (ac + as + ax) : 0
-  r = a > 0 ? d / a : 0
-  printf "  goal: idle table / empty window, the hall'"'"'s share left out = %.2f%% / %.2f%% = %.3f (limit 1.25) %s  (with it: %.3f)\n",
-         d, a, r, (r > 0 && r <= 1.25) ? "met" : "NOT MET", g }'
+# The runs in turn, round after round, so that all of them see the machine's load alike; each
+# figure is the median of its rounds (by the sum of its three parts).
+: >"$work/idle-runs.txt"
+for _ in $(seq "$idle_rounds"); do
+  echo "hall $(idle_share dovi_idle_anchor.exe "$work/idle" 1 "started pid" sleep)" >>"$work/idle-runs.txt"
+  echo "anchor $(idle_share dovi_idle_anchor.exe "$work/idle" 1 "started pid")" >>"$work/idle-runs.txt"
+  echo "hover $(idle_share dovi_idle_anchor.exe "$work/idle" 1 "started pid" hover)" >>"$work/idle-runs.txt"
+  echo "dovi $(idle_share dovi.exe "$work/idle" "$iport" "enter-data sent")" >>"$work/idle-runs.txt"
+done
+echo "idle table under Wine, CPU % of one core over ${window} s, median of $idle_rounds rounds in turn (program + wineserver + Xvfb; the hall's process not counted):"
+awk '
+  NF == 4 { n[$1]++; c[$1, n[$1]] = $2; s[$1, n[$1]] = $3; x[$1, n[$1]] = $4 }
+  # The round whose total is the median.
+  function med(k,   i, j, t, idx, m) {
+    m = n[k]; if (!m) return 0
+    for (i = 1; i <= m; ++i) { idx[i] = i; t[i] = c[k, i] + s[k, i] + x[k, i] }
+    for (i = 1; i <= m; ++i) for (j = i + 1; j <= m; ++j) if (t[idx[j]] < t[idx[i]]) { tmp = idx[i]; idx[i] = idx[j]; idx[j] = tmp }
+    return idx[int((m + 1) / 2)]
+  }
+  function row(k, what,   r) {
+    r = med(k)
+    if (!r) { printf "  %-66s not measured\n", what; return }
+    tot[k] = c[k, r] + s[k, r] + x[k, r]; srv[k] = s[k, r] + x[k, r]
+    printf "  %-66s %6.2f%%  (program %.2f, wineserver %.2f, Xvfb %.2f)\n", what, tot[k], c[k, r], s[k, r], x[k, r]
+  }
+  END {
+    row("hall", "hall with a client that only waits (left out)")
+    row("anchor", "empty window, same timers (anchor)")
+    row("hover", "the same, reading the cursor on the 100 ms tick as the view does")
+    row("dovi", "dovi.exe at an idle table")
+    h = srv["hall"]
+    d = tot["dovi"] - h; a = tot["anchor"] - h; v = tot["hover"] - h
+    r = a > 0 ? d / a : 0; g = tot["anchor"] > 0 ? tot["dovi"] / tot["anchor"] : 0
+    printf "  goal: idle table / empty window, the hall'"'"'s share left out = %.2f%% / %.2f%% = %.3f (limit 1.25) %s  (with it: %.3f)\n",
+           d, a, r, (r > 0 && r <= 1.25) ? "met" : "NOT MET", g
+    printf "  (the cursor read alone: %.3f of the empty window; the idle table / the window that reads it: %.3f)\n",
+           (a > 0 ? v / a : 0), (v > 0 ? d / v : 0)
+  }' "$work/idle-runs.txt"
 for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
 pids=()
 

@@ -1,8 +1,10 @@
 // dovi_idle_anchor: the anchor of the idle-table benchmark, started by the stand-in hall as it
 // starts the client: an empty window, maximised as the client's frame is, with the table view's
-// two timers (1 ms and 100 ms) whose ticks do nothing. With DOVI_IDLE_ANCHOR=sleep it makes no
-// window and only waits, so that the hall's own load on the Wine server and the display can be
-// measured and left out. It runs until the hall ends it (the hall's --timeout).
+// two timers (1 ms and 100 ms) whose ticks do nothing. With DOVI_IDLE_ANCHOR=hover the 100 ms tick
+// reads the cursor position and the window's rectangle, as the table view's hover timer does (what
+// that read costs an idle program by itself). With DOVI_IDLE_ANCHOR=sleep it makes no window and
+// only waits, so that the hall's own load on the Wine server and the display can be measured and
+// left out. It runs until the hall ends it (the hall's --timeout).
 #include <windows.h>
 
 #include <cstdlib>
@@ -10,10 +12,19 @@
 
 namespace {
 
+bool g_readCursor = false;
+
 LRESULT CALLBACK EmptyProc(HWND hwnd, UINT message, WPARAM w, LPARAM l)
 {
     switch (message) {
-    case WM_TIMER: return 0;
+    case WM_TIMER:
+        if (g_readCursor && w == 2) {
+            POINT cursor;
+            RECT window;
+            GetCursorPos(&cursor);
+            GetWindowRect(hwnd, &window);
+        }
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -35,6 +46,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         Sleep(INFINITE);
         return 0;
     }
+    g_readCursor = mode && std::strcmp(mode, "hover") == 0;
     WNDCLASSA wc = {};
     wc.lpfnWndProc = EmptyProc;
     wc.hInstance = instance;
