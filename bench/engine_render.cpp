@@ -1,11 +1,12 @@
 // The compositor and the blitters on an engine-only table: the shipped skin's card art (made at
 // build time) at 1024x768, the table picture as kept background, 80 cards of which 34 are turned
 // (two seats' hands and some discards) and 20 text canvases. Measured in the same run: a full
-// frame next to a memcpy of the frame's bytes, warm and cold (buffers not touched for 48 MB of
-// copies: a frame does not stay in the cache), a frame in which one card moves (dirty rectangles)
-// next to the full frame, frames in which 1 to 80 cards move, spread over the table, with dirty
-// rectangles next to the same moves redrawn in full, and each blitter variant in pixels per
-// second next to a memcpy of a card. The goals are printed as ratios at the end.
+// frame next to a memcpy of the frame's bytes, each warm and cold (buffers not touched for 42 MB
+// of copies, a frame drawn after 48 MB written elsewhere: a frame does not stay in the cache), a
+// frame in which one card moves (dirty rectangles) next to the full frame, frames in which 1 to
+// 80 cards move, spread over the table, with dirty rectangles next to the same moves redrawn in
+// full, and each blitter variant in pixels per second next to a memcpy of a card. The goals are
+// printed as ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -191,6 +192,22 @@ void BM_FullFrame(benchmark::State& state)
     state.counters["turned"] = double(table.Turned());
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
+
+// The same with the caches cold, as the cold memcpy is.
+void BM_FullFrameCold(benchmark::State& state)
+{
+    Table1024 table;
+    if (!table.ready) return state.SkipWithError("the skin's images are missing");
+    table.screen.SetFullRedraw(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        frameanchors::EvictCaches();
+        state.ResumeTiming();
+        table.screen.InvalidateAll();
+        benchmark::DoNotOptimize(table.screen.Render(2, &table.target));
+    }
+}
+BENCHMARK(BM_FullFrameCold)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state)
 {
@@ -414,8 +431,8 @@ BENCHMARK(BM_MemcpyCard);
 std::vector<benchratio::Goal> Goals()
 {
     std::vector<benchratio::Goal> goals = {
-        {"BM_FullFrame", "BM_MemcpyFrameCold", 5.0, "skin-art table frame, 80 cards, 34 turned / cold memcpy"},
-        {"BM_FullFrame", "BM_MemcpyFrame", 0.0, "skin-art table frame / warm memcpy of the frame"},
+        {"BM_FullFrameCold", "BM_MemcpyFrameCold", 5.0, "skin-art frame (80 cards, 34 turned), cold / cold memcpy"},
+        {"BM_FullFrame", "BM_MemcpyFrame", 0.0, "skin-art frame, warm / warm memcpy of the frame"},
         {"BM_OneCardMoves", "BM_FullFrame", 0.05, "one card moves (dirty) / full frame"},
     };
     frameanchors::AddCardsMoveGoals(&goals, kMoving);

@@ -3,8 +3,9 @@
 // clock and panels, and the last card of the pile; each frame painted onto the window as the
 // host paints it (the parts of the device rectangle that the frame changed). Measured in the same
 // run:
-// - a whole frame of the table next to a memcpy of the frame's 3 MB, warm and cold (buffers not
-//   touched for 48 MB of copies: a frame of the table does not stay in the cache);
+// - a whole frame of the table next to a memcpy of the frame's 3 MB, each warm and cold (the
+//   memcpy's buffers not touched for 42 MB of copies, the frame drawn after 48 MB written
+//   elsewhere: a frame of the table does not stay in the cache);
 // - a frame in which one card glides over the table next to the whole frame;
 // - frames in which 1 to 79 cards move, spread over the table, drawn with dirty rectangles next to
 //   the same moves redrawn in full (two tables in turn, each render timed on the thread's clock).
@@ -123,6 +124,22 @@ void BM_FullTableFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FullTableFrame)->Unit(benchmark::kMicrosecond);
 
+// The same frame with the caches cold, as the cold memcpy is: between two frames, 48 MB that the
+// frame does not touch are written (not timed).
+void BM_FullTableFrameCold(benchmark::State& state)
+{
+    Table& t = TheTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        frameanchors::EvictCaches();
+        state.ResumeTiming();
+        t.scene.InvalidateScreen();
+        t.Frame();
+        benchmark::DoNotOptimize(t.window.bits.data());
+    }
+}
+BENCHMARK(BM_FullTableFrameCold)->Unit(benchmark::kMicrosecond);
+
 void BM_OneCardGliding(benchmark::State& state)
 {
     Table& t = TheTable();
@@ -196,8 +213,9 @@ BENCHMARK(BM_CardsMove)
 std::vector<benchratio::Goal> Goals()
 {
     std::vector<benchratio::Goal> goals = {
-        {"BM_FullTableFrame", "BM_MemcpyFrameCold", 5.0, "whole table frame, 79 cards, 34 turned / cold memcpy"},
-        {"BM_FullTableFrame", "BM_MemcpyFrame", 0.0, "whole table frame / warm memcpy of the frame"},
+        {"BM_FullTableFrameCold", "BM_MemcpyFrameCold", 5.0, "whole table frame (79 cards, 34 turned), cold / cold memcpy"},
+        {"BM_FullTableFrame", "BM_MemcpyFrame", 0.0, "whole table frame, warm / warm memcpy of the frame"},
+        {"BM_FullTableFrame", "BM_MemcpyFrameCold", 0.0, "whole table frame, warm / cold memcpy"},
         {"BM_OneCardGliding", "BM_FullTableFrame", 0.05, "one card gliding, changed parts painted / whole frame"},
     };
     frameanchors::AddCardsMoveGoals(&goals, kMoving);
