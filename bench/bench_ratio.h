@@ -6,12 +6,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace benchratio {
+
+// The thread's CPU clock, for two things timed in turn within one benchmark.
+inline uint64_t ThreadCpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
 
 struct Goal {
     std::string figure;  // benchmark name (without aggregate suffix)

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -45,12 +44,7 @@ inline void EvictCaches()
     benchmark::ClobberMemory();
 }
 
-inline uint64_t ThreadCpuNs()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
-}
+using benchratio::ThreadCpuNs;
 
 // "N cards move: dirty / full redraw" for each count, from the counters of BM_CardsMove/N.
 inline void AddCardsMoveGoals(std::vector<benchratio::Goal>* goals, const std::vector<int>& counts)

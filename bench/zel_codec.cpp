@@ -2,8 +2,8 @@
 // OpenSSL's (which uses the processor's AES instructions), CRC-32 against zlib's, and a whole
 // 4000-byte message encoded (serialise, layers, chunks, frames with CRC) and decoded back
 // (validate, reassemble, layers) against OpenSSL's AES doing the same encryption and decryption
-// alone; with the zlib layer on, the anchor also does the same deflate and inflate with zlib
-// directly. The message is a realistic record stream (small numbers and GBK text), so that zlib
+// alone, the two timed in turn; with the zlib layer on, the anchor also does the same deflate and
+// inflate with zlib directly. The message is a realistic record stream (small numbers and GBK text), so that zlib
 // has work to do; the bench checks that the zlib layer really shrank it.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -140,13 +140,13 @@ BENCHMARK(BM_ZlibCrc32)->Arg(4060);
 
 // One message each way: what the sender and the receiver of one request do, with what a connection
 // keeps from one message to the next (its key, expanded when it was set, as OpenSSL's context
-// keeps its own; the peer's assembly buffer).
+// keeps its own; the blocks a request passes through on its way out; the peer's assembly buffer).
 struct Codec {
     std::vector<char> data = MessageBytes(kMessage);
     ZelRequest request = {};
     int32_t compress;
     ZelAes keys;
-    ZelBuffer assembled;
+    ZelBuffer message, spare, chunks, wire, assembled;
     Codec(int32_t compressFlags) : compress(compressFlags)
     {
         request.header[1] = 220001;
@@ -154,20 +154,25 @@ struct Codec {
         request.data = data.data();
         keys.SetKey(kKey, 128);
     }
-    // Encodes into frames; returns the size of the layered message (chunk bytes).
-    int32_t Encode(ZelBuffer& wire)
+    // Encodes into frames as the connection sends a request; returns the size of the layered
+    // message (chunk bytes).
+    int32_t Encode()
     {
-        ZelBuffer chunks;
-        if (ZelEncodeMessage(request, ZelSecurity{kKey, 128, ZEL_ENCRYPT_AES, compress, &keys}, 4000, chunks) <= 0)
-            std::abort();
+        if (!SerializeZelRequest(request, message)) std::abort();
+        ZelPacketCodec codec(ZelSecurity{kKey, 128, ZEL_ENCRYPT_AES, compress, &keys});
+        codec.SetSpare(&spare);
+        if (!codec.Process(message, ZEL_DIR_FORWARD) || ComposeMessage(message, chunks, 4000) <= 0) std::abort();
         ZelFrameHeader h = {};
         h.type = 1;
         h.sequence = 1;
         int32_t serial = 0;
+        wire.Truncate(0);
         ZelBuildMessageFrames(chunks, h, serial, true, wire);
         return chunks.GetSize();
     }
-    void Decode(ZelBuffer& wire)
+    // Checks, reassembles and decodes the frames as the socket thread does; with `check`, that
+    // the record came back whole (outside the timed rounds: the anchor checks nothing either).
+    void Decode(bool check)
     {
         int32_t offset = 0;
         while (offset < wire.GetSize()) {
@@ -182,45 +187,30 @@ struct Codec {
         if (!DecodeMessage(assembled.GetAt(0), assembled.GetSize(), &ch, &rec, ZelSecurity{kKey, 128, 0, 0, &keys},
                            4000))
             std::abort();
-        if (rec->length != request.length || std::memcmp(rec->data, request.data, size_t(rec->length)) != 0)
+        if (check && (rec->length != request.length || std::memcmp(rec->data, request.data, size_t(rec->length)) != 0))
             std::abort();
+        benchmark::DoNotOptimize(rec->data);
         FreeZelDelivery(ch, rec);
+    }
+    void RoundTrip()
+    {
+        Encode();
+        Decode(false);
     }
 };
 
-void BM_CodecRoundTrip(benchmark::State& state)
-{
-    Codec codec(static_cast<int32_t>(state.range(0)));
-    {
-        ZelBuffer wire;
-        const int32_t layered = codec.Encode(wire);
-        // With the zlib layer on, the layered message must be smaller than the record.
-        if (codec.compress && layered >= kMessage) {
-            state.SkipWithError("the zlib layer did not compress");
-            return;
-        }
-        state.counters["layered_bytes"] = layered;
-        codec.Decode(wire);
-    }
-    for (auto _ : state) {
-        ZelBuffer wire;
-        codec.Encode(wire);
-        codec.Decode(wire);
-    }
-    state.SetBytesProcessed(state.iterations() * kMessage);
-}
-BENCHMARK(BM_CodecRoundTrip)->Arg(0)->Arg(ZEL_COMPRESS_ZLIB);
-
 // The anchor: OpenSSL's AES encrypting and decrypting the same bytes; with zlib, the bytes are
 // first deflated (default level, sync flush, as the layer does) and inflated after decryption.
-void BM_OpenSslRoundTrip(benchmark::State& state)
-{
-    const bool zlib = state.range(0) != 0;
-    const std::vector<char> data = MessageBytes(kMessage);
-    OpenSslAes enc(true), dec(false);
-    std::vector<uint8_t> packed(kMessage * 2 + 64), sealed(kMessage * 2 + 64), opened(kMessage * 2 + 64),
-        plain(kMessage + 64);
-    for (auto _ : state) {
+struct OpenSslPass {
+    bool zlib;
+    std::vector<char> data = MessageBytes(kMessage);
+    OpenSslAes enc{true}, dec{false};
+    std::vector<uint8_t> packed = std::vector<uint8_t>(kMessage * 2 + 64),
+                         sealed = std::vector<uint8_t>(kMessage * 2 + 64),
+                         opened = std::vector<uint8_t>(kMessage * 2 + 64), plain = std::vector<uint8_t>(kMessage + 64);
+    explicit OpenSslPass(bool withZlib) : zlib(withZlib) {}
+    void RoundTrip()
+    {
         const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
         int length = kMessage;
         if (zlib) {
@@ -251,9 +241,57 @@ void BM_OpenSslRoundTrip(benchmark::State& state)
         benchmark::DoNotOptimize(plain.data());
         benchmark::DoNotOptimize(opened.data());
     }
+};
+
+void BM_CodecRoundTrip(benchmark::State& state)
+{
+    Codec codec(static_cast<int32_t>(state.range(0)));
+    const int32_t layered = codec.Encode();
+    // With the zlib layer on, the layered message must be smaller than the record.
+    if (codec.compress && layered >= kMessage) {
+        state.SkipWithError("the zlib layer did not compress");
+        return;
+    }
+    state.counters["layered_bytes"] = layered;
+    codec.Decode(true);
+    for (auto _ : state) codec.RoundTrip();
+    state.SetBytesProcessed(state.iterations() * kMessage);
+}
+BENCHMARK(BM_CodecRoundTrip)->Arg(0)->Arg(ZEL_COMPRESS_ZLIB);
+
+void BM_OpenSslRoundTrip(benchmark::State& state)
+{
+    OpenSslPass anchor(state.range(0) != 0);
+    for (auto _ : state) anchor.RoundTrip();
     state.SetBytesProcessed(state.iterations() * kMessage);
 }
 BENCHMARK(BM_OpenSslRoundTrip)->Arg(0)->Arg(ZEL_COMPRESS_ZLIB);
+
+// The goal's figures: the codec and its anchor in turn, batches of 32 messages each way timed on
+// the thread's CPU clock, the order swapping every round, so that both see the same load of a
+// shared machine (run one after the other, the two were apart by a fifth from run to run).
+void BM_CodecInTurn(benchmark::State& state)
+{
+    Codec codec(static_cast<int32_t>(state.range(0)));
+    codec.Encode();
+    codec.Decode(true);
+    OpenSslPass anchor(state.range(0) != 0);
+    constexpr int kBatch = 32;
+    uint64_t ns[2] = {0, 0};  // codec, anchor
+    uint32_t round = 0;
+    for (auto _ : state) {
+        const int first = int(round++ & 1);
+        for (int k = 0; k < 2; ++k) {
+            const int way = k ^ first;
+            const uint64_t t0 = benchratio::ThreadCpuNs();
+            for (int i = 0; i < kBatch; ++i) way == 0 ? codec.RoundTrip() : anchor.RoundTrip();
+            ns[way] += benchratio::ThreadCpuNs() - t0;
+        }
+    }
+    state.counters["codec_ns"] = benchmark::Counter(double(ns[0]) / kBatch, benchmark::Counter::kAvgIterations);
+    state.counters["openssl_ns"] = benchmark::Counter(double(ns[1]) / kBatch, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CodecInTurn)->Arg(0)->Arg(ZEL_COMPRESS_ZLIB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -263,8 +301,10 @@ int main(int argc, char** argv)
         argc, argv,
         {{"BM_AesEncrypt/4000", "BM_OpenSslEncrypt/4000", 2.0, "AES-128 encrypt 4000 B / OpenSSL"},
          {"BM_AesDecrypt/4000", "BM_OpenSslDecrypt/4000", 2.0, "AES-128 decrypt 4000 B / OpenSSL"},
-         {"BM_CodecRoundTrip/0", "BM_OpenSslRoundTrip/0", 3.0, "codec 4000 B message, AES / OpenSSL AES"},
-         {"BM_CodecRoundTrip/1024", "BM_OpenSslRoundTrip/1024", 3.0,
-          "codec 4000 B message, zlib+AES / zlib+OpenSSL AES"},
+         {"BM_CodecInTurn/0:codec_ns", "BM_CodecInTurn/0:openssl_ns", 3.0,
+          "codec 4000 B message, AES / OpenSSL AES (in turn)"},
+         {"BM_CodecInTurn/1024:codec_ns", "BM_CodecInTurn/1024:openssl_ns", 3.0,
+          "codec 4000 B message, zlib+AES / zlib+OpenSSL AES (in turn)"},
+         {"BM_CodecRoundTrip/0", "BM_OpenSslRoundTrip/0", 0.0, "the same, AES, run one after the other"},
          {"BM_Crc32/4060", "BM_ZlibCrc32/4060", 1.0, "CRC-32 4060 B frame / zlib crc32"}});
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <memory>
 
 #include "zel/zelaes.h"
@@ -344,12 +345,14 @@ int ZelPacketCodec::EncryptLayer(ZelBuffer& buffer, int32_t direction)
         PrependPlainRecord(buffer);
         return 1;
     }
-    // The key as its owner expanded it once, or expanded here for this pass.
-    ZelAes local;
+    // The key as its owner expanded it once, or expanded here for this pass (an AES object is
+    // cleared as it is made and again as it goes: made only when it is needed).
+    std::optional<ZelAes> local;
     const ZelAes* keys = m_security.roundKeys;
     if (keys == nullptr) {
-        if (!local.SetKey(m_security.key, m_security.keyBits)) return 0;
-        keys = &local;
+        local.emplace();
+        if (!local->SetKey(m_security.key, m_security.keyBits)) return 0;
+        keys = &*local;
     }
     // The cipher writes straight into the new record: no block of its own to copy from.
     ZelBuffer own;
