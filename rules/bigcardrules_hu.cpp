@@ -193,6 +193,12 @@ struct CBigCardRules::HuSearch {
     int32_t remaining;      // cards left in the table
     int32_t pao;            // the card can join a meld of the seat's (a one-card group): 1, 0,
                             // or -1 until asked
+    // The result that each complete split is scored in: the start's copy, made at the first split
+    // and kept. Scoring writes only what it clears first (the score words) and shape bits that do
+    // not depend on the split, so each split finds it as a fresh copy would be but for the groups
+    // beyond its own, which a kept best is given back from the start.
+    HuResult scored;
+    bool scoredMade;
 
     void Take(int32_t i)
     {
@@ -229,6 +235,7 @@ int32_t CBigCardRules::SearchHuUnits(int32_t* t, HuResult* out, int32_t* best, i
             s.remaining += t[i];
         }
     s.pao = s.cardIndex > 0 ? -1 : 0;
+    s.scoredMade = false;
     return SearchHuLevel(s, pairTaken);
 }
 
@@ -242,14 +249,19 @@ bool CBigCardRules::PaoPossible(HuSearch& s)
 // A complete split: its result made and scored, kept when it is the best so far.
 int32_t CBigCardRules::ScoreHuSplit(HuSearch& s)
 {
-    HuResult scored = *s.start;
+    if (!s.scoredMade) {
+        s.scored = *s.start;
+        s.scoredMade = true;
+    }
+    HuResult& scored = s.scored;
     scored.m_GroupCount = s.count;
-    for (int32_t g = std::max(0, s.start->m_GroupCount); g < s.count && g < kHuMaxGroups; ++g)
-        scored.m_Groups[g] = s.groups[g];
+    const int32_t own = std::max(0, s.start->m_GroupCount);
+    for (int32_t g = own; g < s.count && g < kHuMaxGroups; ++g) scored.m_Groups[g] = s.groups[g];
     const int32_t score = ScoreHu(s.seat, s.card, &scored, s.flags, 0);
     if (score > *s.best) {
         *s.best = score;
         *s.out = scored;
+        for (int32_t g = std::max(own, s.count); g < kHuMaxGroups; ++g) s.out->m_Groups[g] = s.start->m_Groups[g];
     }
     return score;
 }
