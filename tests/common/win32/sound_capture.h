@@ -95,17 +95,24 @@ struct Played {
         std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
         return double(rate) / double(periods[periods.size() / 2]);
     }
-    // The length of the part that is not silence.
+    // The length of the part that is not silence, in pieces of 2 ms that hold sound: a short
+    // silence that the output leaves in a sound on a busy machine (it came too late for the
+    // device) does not count, as it does not count in the frequency.
     double SoundSeconds() const
     {
-        size_t first = samples.size(), last = 0;
-        for (size_t i = 0; i < samples.size(); ++i) {
-            if (std::fabs(samples[i]) > 0.01) {
-                if (first == samples.size()) first = i;
-                last = i;
+        const size_t piece = static_cast<size_t>(rate / 500);
+        if (!piece) return 0;
+        size_t sounding = 0;
+        for (size_t at = 0; at < samples.size(); at += piece) {
+            const size_t end = std::min(samples.size(), at + piece);
+            for (size_t i = at; i < end; ++i) {
+                if (std::fabs(samples[i]) > 0.01) {
+                    sounding += end - at;
+                    break;
+                }
             }
         }
-        return first < samples.size() && rate ? double(last - first + 1) / rate : 0;
+        return double(sounding) / rate;
     }
 };
 
