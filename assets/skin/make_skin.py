@@ -250,6 +250,20 @@ def square_banner(s):
     return args
 
 
+def fire_burst(w, h):
+    """The mark of the chair that let the win: a burst of sixteen points, "放" over "炮"."""
+    cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
+    points = []
+    for i in range(32):
+        outer = i % 2 == 0
+        a = math.pi * i / 16
+        rx, ry = (cx - 1, cy - 1) if outer else (cx - 7, cy - 8)
+        points.append("%.1f,%.1f" % (cx + rx * math.sin(a), cy - ry * math.cos(a)))
+    args = canvas(w, h, "none") + draw("#ff7a1aE8", "#ffe05a", 2, "polygon " + " ".join(points))
+    args += text("放", 18, "white", 0, -10, "center", "#6a1a00", 3)
+    return args + text("炮", 18, "white", 0, 11, "center", "#6a1a00", 3)
+
+
 def drawn_mark():
     """The drawn round's mark, 88 x 59, its plate 63 wide on the right of the picture: the box
     draws it centred 5 pixels left of the pattern banners, and so it lies where they do, clear of
@@ -424,11 +438,9 @@ def define_pictures():
     for ch, colour in actions:
         picture(ch + ".pps", seal(96, ch, colour))
     picture("胡.pps", seal(128, "胡", "#d01020", text_size=76))
-    burst = canvas(120, 64, "none") + draw("#ff7a1aE0", "#ffe05a", 2,
-                                           "polygon 60,2 70,20 92,8 86,28 118,32 86,38 94,58 "
-                                           "70,46 60,62 50,46 26,58 34,38 2,32 34,28 28,8 50,20")
-    burst += text("放炮", 20, "white", 0, 0, "center", "#6a1a00", 3)
-    picture("放炮效果.pps", burst)
+    # As large as the settlement box draws it (49 x 61), its two characters one over the other:
+    # squeezed from a wide picture into that size they could not be read.
+    picture("放炮效果.pps", fire_burst(49, 61))
     picture("基础分.pps", label(57, 16, "基础分", 14, GOLD, "#2a1800"))
     picture("基础银.pps", label(57, 16, "基础银", 14, "#e0e6ee", "#202830"))
     picture("结算框.pps", settlement_box())

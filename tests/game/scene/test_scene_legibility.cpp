@@ -104,6 +104,34 @@ TEST_F(LegibilityTest, TheSettlementBoxShowsEachMeldsIndexAtItsOwnSize)
     }
 }
 
+// The mark of the chair that let the win on its discard stands in that chair's row as large as
+// its picture: squeezed into the row's 49 x 61 its "放炮" could not be read.
+TEST_F(LegibilityTest, TheMarkOfTheChairThatLetTheWinIsDrawnWhole)
+{
+    Start();
+    app.store.m_State.m_Settlement.m_Cards.m_Table.m_EndMode |= kHuOnPlayedCard;
+    app.store.m_State.m_Settlement.m_Loser = 3;
+    SettleRound(false);
+    ImageFrame fire{};
+    scene->GetImageFrameByName(&fire, "放炮效果", 0);
+    ASSERT_EQ(fire.width, 49);
+    ASSERT_EQ(fire.height, 61);
+    const ImageRecord* image = ResourceManager::GetInstance()->GetImage(fire.imageId);
+    ASSERT_NE(image, nullptr);
+    const int32_t left = 265 - (49 + 1) / 2, top = 73 + 115 * 3 - (61 + 1) / 2;
+    int32_t wrong = 0, compared = 0;
+    for (int32_t y = 0; y < 61; ++y) {
+        for (int32_t x = 0; x < 49; ++x) {
+            const uint8_t* p = image->pixels + (size_t(fire.y + y) * image->width + fire.x + x) * 4;
+            if (p[3] != 255) continue;
+            ++compared;
+            wrong += !NearColour(BoxPixel(left + x, top + y), uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+        }
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(LegibilityTest, TheFiguresStandClearOfTheirUnitsAndTheThirdHasALabel)
 {
     Start();
