@@ -309,3 +309,30 @@ std::string ChatLinkAddress(const std::string& storedTarget, const std::string& 
 {
     return Trimmed(storedTarget.empty() ? linkText : storedTarget);
 }
+
+void ChatScrollback::Check(int64_t length)
+{
+    if (length == m_characters) return;
+    m_lengths.clear();
+    m_characters = length > 0 ? length : 0;
+    if (m_characters > 0) m_lengths.push_back(m_characters);
+}
+
+void ChatScrollback::Appended(int64_t characters)
+{
+    if (characters <= 0) return;
+    m_lengths.push_back(characters);
+    m_characters += characters;
+}
+
+int64_t ChatScrollback::TakeTrim()
+{
+    if (m_lengths.size() < kChatTrimAt) return 0;
+    int64_t front = 0;
+    while (m_lengths.size() > kChatKeptTexts) {
+        front += m_lengths.front();
+        m_lengths.pop_front();
+    }
+    m_characters -= front;
+    return front;
+}

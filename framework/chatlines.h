@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -119,3 +120,34 @@ bool LayOutChatPane(int width, int height, int inputHeight, bool showFaceButton,
 // The address a clicked link opens: its stored target, or the link's own text when it has none;
 // blanks at both ends stripped.
 std::string ChatLinkAddress(const std::string& storedTarget, const std::string& linkText);
+
+// ---- what the chat text keeps ----------------------------------------------------------------------
+
+// The chat text keeps the newest texts it was given, a text being what one append brought (a
+// line, or a notice of several). Once it holds kChatTrimAt of them the oldest go, whole and from
+// the start, down to kChatKeptTexts: the table alone gives the chat about eight lines a round
+// (some 25 rounds are kept), and every line held costs the rich edit several kilobytes under
+// Wine, so an evening at one table would otherwise grow the client without end.
+constexpr size_t kChatKeptTexts = 200;
+constexpr size_t kChatTrimAt = 220;
+
+// The lengths of the texts the chat holds, oldest first, in the characters that the control
+// counts (a line end is one, a face picture one).
+class ChatScrollback {
+public:
+    // Before an append: `length` is what the control holds now. When that is not what the texts
+    // add up to (the pane emptied the chat, or the control refused text), they are counted again
+    // from it as one text (none when it is empty).
+    void Check(int64_t length);
+    // A text of `characters` was appended (nothing is counted for an empty one).
+    void Appended(int64_t characters);
+    // The characters to take from the start of the control now: 0 within the bound; else the
+    // oldest texts down to kChatKeptTexts, which are forgotten.
+    int64_t TakeTrim();
+    size_t Texts() const { return m_lengths.size(); }
+    int64_t Characters() const { return m_characters; }
+
+private:
+    std::deque<int64_t> m_lengths;
+    int64_t m_characters = 0;
+};

@@ -218,3 +218,39 @@ TEST(ChatLinks, StoredTargetOrOwnText)
     EXPECT_EQ(ChatLinkAddress("", " http://a.example/x "), "http://a.example/x");
     EXPECT_EQ(ChatLinkAddress("  http://b.example/  ", "text"), "http://b.example/");
 }
+
+// The chat keeps its newest texts: nothing goes before kChatTrimAt are held, then the oldest go,
+// whole, down to kChatKeptTexts; a chat emptied or changed behind its back is counted afresh.
+TEST(ChatScrollback, TheOldestTextsGoWholeOnceTooManyAreHeld)
+{
+    ChatScrollback kept;
+    kept.Check(0);
+    for (size_t i = 0; i + 1 < kChatTrimAt; ++i) {
+        kept.Appended(static_cast<int64_t>(i % 7) + 10);
+        EXPECT_EQ(kept.TakeTrim(), 0);
+    }
+    kept.Appended(0);  // an empty append holds nothing
+    EXPECT_EQ(kept.TakeTrim(), 0);
+    kept.Appended(3);
+    EXPECT_EQ(kept.Texts(), kChatTrimAt);
+    int64_t oldest = 0;
+    for (size_t i = 0; i < kChatTrimAt - kChatKeptTexts; ++i) oldest += static_cast<int64_t>(i % 7) + 10;
+    const int64_t before = kept.Characters();
+    EXPECT_EQ(kept.TakeTrim(), oldest);
+    EXPECT_EQ(kept.Texts(), kChatKeptTexts);
+    EXPECT_EQ(kept.Characters(), before - oldest);
+    EXPECT_EQ(kept.TakeTrim(), 0);
+
+    // Held as counted: nothing changes.
+    kept.Check(kept.Characters());
+    EXPECT_EQ(kept.Texts(), kChatKeptTexts);
+    // The pane emptied the chat: nothing is held; text of unknown origin counts as one text.
+    kept.Check(0);
+    EXPECT_EQ(kept.Texts(), 0u);
+    EXPECT_EQ(kept.Characters(), 0);
+    kept.Check(42);
+    EXPECT_EQ(kept.Texts(), 1u);
+    EXPECT_EQ(kept.Characters(), 42);
+    kept.Check(-5);
+    EXPECT_EQ(kept.Characters(), 0);
+}

@@ -76,20 +76,40 @@ void CChatRichEdit::SetDefaultFont()
 
 void CChatRichEdit::AppendTaggedText(const std::string& text)
 {
+    m_Scrollback.Check(TextLength());
+    if (const int64_t front = m_Scrollback.TakeTrim()) RemoveFront(static_cast<LONG>(front));
+    const LONG start = TextLength();
     LRESULT before = SendMessage(EM_GETLINECOUNT);
     for (const std::string& piece : SplitChatPieces(text)) AppendTagged(piece);
+    m_Scrollback.Appended(TextLength() - start);
     LRESULT after = SendMessage(EM_GETLINECOUNT);
     uint32_t flags = 0;
     if (GetWindowsVersionFlags(&flags) && flags < 16) SendMessage(EM_LINESCROLL, 0, after - before);
     else SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
 }
 
-void CChatRichEdit::MoveCaretToEnd()
+LONG CChatRichEdit::TextLength()
 {
     GETTEXTLENGTHEX query = {GTL_NUMCHARS | GTL_PRECISE, 1200};
-    LONG end = static_cast<LONG>(SendMessage(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0));
+    return static_cast<LONG>(SendMessage(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0));
+}
+
+void CChatRichEdit::MoveCaretToEnd()
+{
+    LONG end = TextLength();
     CHARRANGE range = {end, end};
     SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+}
+
+void CChatRichEdit::RemoveFront(LONG characters)
+{
+    // The chat is read-only to the user; the control takes the change only with that lifted.
+    const bool readOnly = (::GetWindowLongA(m_hWnd, GWL_STYLE) & ES_READONLY) != 0;
+    if (readOnly) SendMessage(EM_SETREADONLY, FALSE);
+    CHARRANGE front = {0, characters};
+    SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&front));
+    SendMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+    if (readOnly) SendMessage(EM_SETREADONLY, TRUE);
 }
 
 void CChatRichEdit::InsertPlainText(const std::string& text)

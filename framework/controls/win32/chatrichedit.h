@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "framework/chatlines.h"
 #include "winlib/richeditctrl.h"
 
 // Loads the rich edit libraries once per process (RICHED20.DLL stays loaded until the program
@@ -49,7 +50,8 @@ public:
     // "宋体", 12 pixels, GB2312.
     void SetDefaultFont();
 
-    // Appends a whole tagged text and scrolls to the new end.
+    // Appends a whole tagged text and scrolls to the new end. The oldest texts go once the chat
+    // holds too many (ChatScrollback).
     void AppendTaggedText(const std::string& text);
     // Appends one piece: plain text, or a tag followed by its text.
     void AppendTagged(const std::string& piece);
@@ -66,9 +68,14 @@ public:
     std::string m_strFaceFolder;
     int m_bLinkEnabled;
     std::map<std::string, ChatLinkRecord> m_mapLinks;
+    ChatScrollback m_Scrollback;
 
 private:
+    // The characters the control holds (a line end counts one).
+    LONG TextLength();
     void MoveCaretToEnd();
+    // Takes the first `characters` characters out, as no step the user could undo.
+    void RemoveFront(LONG characters);
     // Inserts the text at the selection as plain text (never as rich text format).
     void InsertPlainText(const std::string& text);
 };

@@ -8,6 +8,7 @@
 #include <richedit.h>
 
 #include <string>
+#include <vector>
 
 #include "controls_gui_util.h"
 #include "framework/controls/win32/chatrichedit.h"
@@ -138,6 +139,49 @@ TEST_F(ChatTest, FacePicturesAreOleObjectsThatLeaveNoGdiObjects)
     EXPECT_LT(CountGdiObjects() - before, 10);
     ole->Release();
     DeleteFileA((faces + "7.bmp").c_str());
+}
+
+// A long evening at the table: the chat keeps its newest lines, takes the oldest out whole and
+// from the start, stays read-only to the user, and the pictures of the lines it gave up go with
+// them.
+TEST_F(ChatTest, KeepsItsNewestLinesAndGivesUpTheOldest)
+{
+    std::string faces = TempFolder("dovi_chat_kept");
+    ASSERT_TRUE(WriteSolidBmp(faces + "3.bmp", 16, 16, RGB(0, 0, 200)));
+    m_chat.SetFaceFolder(faces.c_str());
+    auto line = [](size_t i) { return "第" + std::to_string(i) + "行 大家好\r\n"; };
+    m_chat.AppendTaggedText("<z=3>" + line(0));
+    for (size_t i = 1; i < kChatTrimAt + 10; ++i) m_chat.AppendTaggedText("<c=255>" + line(i));
+    IRichEditOle* ole = m_chat.GetIRichEditOle();
+    ASSERT_NE(ole, nullptr);
+    EXPECT_EQ(ole->GetObjectCount(), 0) << "the first line's picture went with it";
+    ole->Release();
+    EXPECT_LE(m_chat.m_Scrollback.Texts(), kChatTrimAt);
+    EXPECT_GE(m_chat.m_Scrollback.Texts(), kChatKeptTexts);
+
+    GETTEXTLENGTHEX query = {GTL_NUMCHARS | GTL_PRECISE, 1200};
+    EXPECT_EQ(m_chat.SendMessage(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0),
+              m_chat.m_Scrollback.Characters());
+    std::vector<char> all(256 * 1024);
+    GETTEXTEX get = {static_cast<DWORD>(all.size()), GT_USECRLF, CP_ACP, nullptr, nullptr};
+    m_chat.SendMessage(EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(all.data()));
+    const std::string text = all.data();
+    const size_t first = kChatTrimAt + 10 - m_chat.m_Scrollback.Texts();
+    EXPECT_EQ(text.compare(0, line(first).size(), line(first)), 0) << "a whole line first: " << text.substr(0, 40);
+    EXPECT_EQ(text.substr(text.size() - line(kChatTrimAt + 10 - 1).size()), line(kChatTrimAt + 10 - 1));
+    EXPECT_EQ(FormatAt(0, 3).crTextColor, RGB(255, 0, 0)) << "the kept lines keep their colours";
+    EXPECT_TRUE(::GetWindowLongA(m_chat.m_hWnd, GWL_STYLE) & ES_READONLY);
+
+    // Emptied as the pane empties it: counted afresh from there.
+    m_chat.SendMessage(EM_SETREADONLY, FALSE);
+    m_chat.SendMessage(EM_SETSEL, 0, -1);
+    m_chat.SendMessage(WM_CLEAR);
+    m_chat.SendMessage(EM_SETREADONLY, TRUE);
+    m_chat.AppendTaggedText(line(7));
+    EXPECT_EQ(m_chat.m_Scrollback.Texts(), 1u);
+    EXPECT_EQ(m_chat.SendMessage(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0),
+              m_chat.m_Scrollback.Characters());
+    DeleteFileA((faces + "3.bmp").c_str());
 }
 
 TEST_F(ChatTest, ScrollsToTheEndAndShowsTheColours)
