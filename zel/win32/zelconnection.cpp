@@ -229,8 +229,8 @@ int CZelConnection::Open(SOCKET socket, HWND notifyWindow, DWORD notifyThreadId,
         return 0;
     }
     InterlockedExchange(&m_connected, IsSocketConnected(m_socket));
-    // Requests are sent frame by frame and waited for: without this, the frames after the first
-    // of a message would wait for the peer's delayed acknowledgement.
+    // Each request is sent and its reply waited for: without this, a small message sent while the
+    // last one is still unacknowledged would wait for the peer's delayed acknowledgement.
     BOOL noDelay = TRUE;
     setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
     if (waitGreeting == 0 && !SendRaw(greeting, greetingLength, host, port)) {
