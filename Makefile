@@ -47,9 +47,9 @@ demo: native windows
 
 # make bench: every benchmark, natively and optimised, then the Wine ones (idle table, a card
 # gliding over the real table with its paint, request round trip, start-up to the version reply,
-# start-up from the hall's enter data to the first table frame, text with GDI glyphs, chat
-# appends), which need both builds. Each prints its figures beside anchors measured in the same
-# run.
+# memory over many rounds, start-up from the hall's enter data to the first table frame, text
+# with GDI glyphs, chat appends), which need both builds. Each prints its figures beside anchors
+# measured in the same run.
 bench: bench-build native windows
 	@for s in bench/*.cpp; do b=build/bench/bench/bench_$$(basename $$s .cpp); echo "== $$b"; "$$b" || echo "$$b failed"; done; true
 	@echo "== testbed/enginehost/bench_wine.sh"

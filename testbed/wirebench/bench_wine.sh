@@ -14,10 +14,16 @@
 # Start-up: from the stand-in hall's CreateProcess of dovi.exe in its installed layout to the
 # stand-in server's answer to the version check, next to a trivial program's start-to-exit
 # started the same way, runs alternating.
+# Rounds: the resident memory of dovi.exe in its installed layout over whole rounds at the
+# referee's table (the synthetic user starts and continues, the client plays on its short clock),
+# read at each settlement box, against the figure after the second round; beside it the growth
+# over the last third of the rounds, once the chat holds as many texts as it keeps.
 # Usage: bench_wine.sh <windows build folder> <native build folder>; DOVI_WIRE_BENCH names the
-# parts to run (default "idle roundtrip startup"). The peers (stand-in server, echo) come from the
-# native folder: the benchmark build's optimised ones when it is that (make bench passes
+# parts to run (default "idle roundtrip startup rounds"); DOVI_BENCH_ROUNDS the rounds played
+# (default 36, at least 6; a round takes about 40 s). The peers (stand-in server, echo) come from
+# the native folder: the benchmark build's optimised ones when it is that (make bench passes
 # build/bench), else the test build's.
+# DOVI_BENCH_KEEP=1 leaves the run's files in place.
 # Starts the windows build's wine fixture and stops it at the end.
 set -u
 win=$(cd "${1:?windows build folder}" && pwd)
@@ -44,7 +50,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   "$here/cmake/wine-fixture.sh" stop "$win" >/dev/null
-  rm -rf "$work"
+  [ -n "${DOVI_BENCH_KEEP:-}" ] && echo "bench_wine: its files are left in $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -66,21 +72,6 @@ install_layout() {
   for part in skins sound; do [ -e "$win/$part" ] && ln -sfn "$(readlink -f "$win/$part")" "$1/$part"; done
 }
 
-parts=" ${DOVI_WIRE_BENCH:-idle roundtrip startup} "
-# ---- idle table ------------------------------------------------------------------------------
-if [[ $parts == *" idle "* ]]; then
-settle=3
-window=15
-idle_rounds=${DOVI_IDLE_ROUNDS:-3}
-# CPU nanoseconds of a process, all its threads (the scheduler's own count, finer than the clock
-# ticks of /proc/PID/stat; 0 when it is gone).
-cpu_ns() {
-  local t run sum=0
-  for t in /proc/$1/task/*/schedstat; do
-    read -r run _ <"$t" 2>/dev/null && sum=$((sum + run))
-  done
-  echo $sum
-}
 # The wineserver of this prefix (the system keeps 15 characters of a process's name).
 wineserver_process() {
   local p c
@@ -100,6 +91,21 @@ record_process() {
     echo "${f%/cmdline}"
     return
   done
+}
+parts=" ${DOVI_WIRE_BENCH:-idle roundtrip startup rounds} "
+# ---- idle table ------------------------------------------------------------------------------
+if [[ $parts == *" idle "* ]]; then
+settle=3
+window=15
+idle_rounds=${DOVI_IDLE_ROUNDS:-3}
+# CPU nanoseconds of a process, all its threads (the scheduler's own count, finer than the clock
+# ticks of /proc/PID/stat; 0 when it is gone).
+cpu_ns() {
+  local t run sum=0
+  for t in /proc/$1/task/*/schedstat; do
+    read -r run _ <"$t" 2>/dev/null && sum=$((sum + run))
+  done
+  echo $sum
 }
 # Runs the hall with the program $1 (a file in $2; $5 its DOVI_IDLE_ANCHOR mode) and the record's
 # port $3; once $4 (a line of the record) is there and $settle seconds have passed, prints the CPU
@@ -274,4 +280,95 @@ awk -v c="$cm" -v t="$tm" 'BEGIN { r = t > 0 ? c / t : 0;
 awk -v c="$cm" -v g="$gm" -v t="$tm" 'BEGIN { r = g > 0 ? c / g : 0; w = t > 0 ? g / t : 0;
   printf "  (start to version reply / trivial program with one window = %.2f; the client sets its display up and makes\n", r
   printf "   its wait dialog before it connects, and one window alone takes %.2f times the trivial program)\n", w }'
+fi
+
+# ---- rounds --------------------------------------------------------------------------------------
+if [[ $parts == *" rounds "* ]]; then
+rounds=${DOVI_BENCH_ROUNDS:-36}
+[ "$rounds" -ge 6 ] 2>/dev/null || { echo "bench_wine: DOVI_BENCH_ROUNDS must be a number of 6 or more" >&2; rounds=6; }
+user_exe=$win/testbed/dovi_standin_user.exe
+rw=$work/rounds
+install_layout "$rw/hall"
+# The table's clock is short (2 seconds to play or claim): when it runs out the client plays.
+printf '[throwwait]\n3=2\n[pgchwait]\n3=2\n' >"$rw/rules.ini"
+"$server" --referee --robots 3 --seat 2 --room 12 --table 3 --games "$rounds" --seed 11 --pace 300 --think 150 \
+  --settings "$rw/rules.ini" --version 3.4 --port-file "$rw/port" --log "$rw/server.log" \
+  --max-seconds $((120 + 150 * rounds)) &
+pids+=($!)
+rport=$(wait_port "$rw/port")
+title="roundsbench$$"
+{
+  echo "wait $(winpath "$rw/hall/Game$(date +%Y%m%d).log") entered the table within=30000"
+  echo "sleep 1500"
+  echo "key 32"
+  for ((k = 1; k <= rounds; ++k)); do
+    echo "wait $(winpath "$rw/server.log") referee game $k ends within=240000"
+    # The settlement box and its 继续 button are up a few seconds after the game's end.
+    echo "sleep 7000"
+    if [ "$k" -lt "$rounds" ]; then
+      echo "move 572 594"
+      echo "sleep 300"
+      echo "click 572 594"
+    fi
+  done
+  echo "sleep 1000"
+  echo "close"
+} >"$rw/user.txt"
+# The hall, the client and the user share a Wine desktop of 1024 x 768, which the user's clicks
+# are laid out for.
+desktop=(explorer "/desktop=dovirounds$$,1024x768")
+(sleep 2; exec "$here/cmake/wine-run.sh" "${desktop[@]}" "$user_exe" --actions "$(winpath "$rw/user.txt")" \
+  --record "$(winpath "$rw/record.txt")" --log "$(winpath "$rw/user.log")") >"$rw/user.out" 2>&1 &
+pids+=($!)
+"$here/cmake/wine-run.sh" "${desktop[@]}" "$hall" --dovi "$(winpath "$rw/hall/dovi.exe")" \
+  --record "$(winpath "$rw/record.txt")" --hall-dir "$(winpath "$rw/hall")" --poll-ms 1000 \
+  --cmd "\"7|127.0.0.1|12|{hall}|5|1001|3|2|0|0|$title|$rport|0|0|0\"" --timeout $((90 + 150 * rounds)) \
+  >/dev/null 2>&1 &
+hall_pid=$!
+# At each settlement box, 5 s after the referee ended the game (the user goes on at 7 s): the
+# client's resident set, and its anonymous part (heaps and stacks; the pages of the program's
+# files come and go with the machine's memory).
+rss=() anon=()
+for ((k = 1; k <= rounds; ++k)); do
+  for _ in $(seq 2400); do grep -q "referee game $k ends" "$rw/server.log" 2>/dev/null && break; sleep 0.1; done
+  sleep 5
+  client=$(record_process "|$title|")
+  status=$(cat "/proc/${client:-0}/status" 2>/dev/null)
+  kb=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' <<<"$status")
+  ab=$(sed -n 's/^RssAnon:[[:space:]]*\([0-9]*\) kB/\1/p' <<<"$status")
+  [ -n "$kb" ] && [ -n "$ab" ] || break
+  rss+=("$kb")
+  anon+=("$ab")
+done
+wait "$hall_pid" 2>/dev/null
+echo "memory over $rounds rounds under Wine: dovi.exe at each settlement box, resident set / its anonymous part (KB):"
+if [ "${#rss[@]}" -lt 6 ]; then
+  echo "  only ${#rss[@]} of $rounds rounds were measured"
+else
+  n=${#rss[@]}
+  for ((k = 0; k < n; k += 6)); do
+    line=""
+    for ((j = k; j < k + 6 && j < n; ++j)); do line+=$(printf ' %2d: %6d /%6d ' $((j + 1)) "${rss[j]}" "${anon[j]}"); done
+    echo " $line"
+  done
+  # From the anchor, and over the last third (a least-squares slope), where what fills up in the
+  # first rounds (the chat up to the texts it keeps, the heaps' free lists) has settled.
+  printf '%s\n' "${rss[@]}" | paste -d' ' - <(printf '%s\n' "${anon[@]}") | awk -v n="$n" '
+    { r[NR] = $1; a[NR] = $2 }
+    function slope(v, from, to,   i, k, sx, sy, sxx, sxy) {
+      k = to - from + 1
+      for (i = from; i <= to; ++i) { sx += i; sy += v[i]; sxx += i * i; sxy += i * v[i] }
+      return (k * sxy - sx * sy) / (k * sxx - sx * sx)
+    }
+    END {
+      g = (r[n] - r[2]) / (n - 2)
+      printf "  goal: after round %d / after round 2 (anchor) = %d KB / %d KB = %.4f, %+.1f KB a round (limit 4) %s\n",
+             n, r[n], r[2], r[n] / r[2], g, g <= 4 ? "met" : "NOT MET"
+      from = n - int(n / 3) + 1
+      printf "  rounds %d to %d: %+.1f KB a round resident, %+.1f KB anonymous (anonymous from the anchor: %+.1f)\n",
+             from, n, slope(r, from, n), slope(a, from, n), (a[n] - a[2]) / (n - 2)
+    }'
+fi
+for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+pids=()
 fi
