@@ -7,7 +7,11 @@
 // is not enough under Wine, whose own output path holds about that much (with less the stream
 // falls silent for a moment every few buffers). When the thread finds all buffers but one handed
 // back, it came late for the device (a busy machine): it queues two more from then on, up to
-// 120 ms.
+// 120 ms. Once nothing has played for a second the output rests: the thread closes the device
+// and waits for the next channel to be played, then opens it again (well under a millisecond
+// once the system's output is set up), so that an idle program does not feed the device silence
+// 200 times a second: under Wine each buffer is several calls into the Wine server, and the
+// system's own output thread runs as long as a device is open.
 //
 // The program calls BASS_Init, BASS_Start, BASS_SampleLoad (from a file or from memory),
 // BASS_SampleGetChannel, BASS_ChannelPlay, BASS_Stop and BASS_Free; BASS_SampleFree and the
@@ -41,19 +45,67 @@ constexpr int kBuffersPerSecond = 200;  // 5 ms each
 constexpr int kFirstBuffers = 10;        // 50 ms queued
 constexpr int kBuffers = 24;             // at most 120 ms
 constexpr QWORD kMaxFileBytes = 256u << 20;  // larger files are no effects (the reader's limit)
+constexpr int kQuietBeforeRest = kBuffersPerSecond;  // a second of silence, then the output rests
 
 // The open output: the device, its buffers and the thread that fills them.
 struct Output {
   SampleMixer* mixer = nullptr;
-  HWAVEOUT device = nullptr;
+  UINT deviceId = WAVE_MAPPER;
+  std::mutex deviceLock;  // over device and paused: the thread closes and opens the device
+  HWAVEOUT device = nullptr;  // null while the output rests
+  bool paused = false;        // by BASS_Stop, until BASS_Start
   HANDLE returned = nullptr;  // set by the device when it hands a buffer back
   HANDLE stop = nullptr;
+  HANDLE played = nullptr;  // set when a channel is played: wakes a resting output
   HANDLE thread = nullptr;
   HMODULE self = nullptr;  // the thread's reference to this library
   size_t frames = 0;       // per buffer
   std::vector<int16_t> memory;
   WAVEHDR headers[kBuffers] = {};
 };
+
+// Opens the device with every buffer prepared and with this thread (marked done); paused when the
+// program paused the output. False, with no device, when the system refuses.
+bool OpenDevice(Output* output) {
+  const DWORD rate = output->mixer->Rate();
+  WAVEFORMATEX format = {};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 2;
+  format.nSamplesPerSec = rate;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = 4;
+  format.nAvgBytesPerSec = rate * 4;
+  std::lock_guard<std::mutex> hold(output->deviceLock);
+  HWAVEOUT device = nullptr;
+  if (waveOutOpen(&device, output->deviceId, &format, reinterpret_cast<DWORD_PTR>(output->returned), 0,
+                  CALLBACK_EVENT) != MMSYSERR_NOERROR)
+    return false;
+  for (WAVEHDR& header : output->headers) {
+    header.dwFlags = 0;
+    if (waveOutPrepareHeader(device, &header, sizeof header) != MMSYSERR_NOERROR) {
+      for (WAVEHDR& prepared : output->headers)
+        if (prepared.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(device, &prepared, sizeof prepared);
+      waveOutClose(device);
+      return false;
+    }
+    header.dwFlags |= WHDR_DONE;  // the thread fills and writes every buffer first
+  }
+  if (output->paused) waveOutPause(device);
+  output->device = device;
+  return true;
+}
+
+// Closes the device, in the order that leaves no buffer with it.
+void CloseDevice(Output* output) {
+  std::lock_guard<std::mutex> hold(output->deviceLock);
+  if (!output->device) return;
+  waveOutReset(output->device);
+  for (WAVEHDR& header : output->headers) {
+    if (header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(output->device, &header, sizeof header);
+  }
+  waveOutClose(output->device);
+  output->device = nullptr;
+}
 
 std::mutex g_lock;  // over g_mixer and g_output, for calls from several threads
 std::unique_ptr<SampleMixer> g_mixer;
@@ -63,20 +115,43 @@ DWORD WINAPI OutputThread(void* argument) {
   Output* output = static_cast<Output*>(argument);
   SampleMixer* mixer = output->mixer;  // lives until this thread has ended
   const HANDLE wake[2] = {output->stop, output->returned};
+  const HANDLE resting[2] = {output->stop, output->played};
   int queued = kFirstBuffers;
-  for (bool first = true;; first = false) {
+  int quiet = 0;      // buffers of silence written since a channel last played
+  bool whole = true;  // every buffer is with this thread (the device has just been opened)
+  for (;;) {
     // All buffers but one handed back at once: this thread came late (a busy machine), and the
     // device was about to run dry, or did, and the output fell silent for a moment. Two more
     // buffers keep it fed from then on.
     int done = 0;
     for (int i = 0; i < queued; ++i) done += (output->headers[i].dwFlags & WHDR_DONE) != 0;
-    if (!first && done >= queued - 1 && queued < kBuffers) queued = std::min(kBuffers, queued + 2);
+    if (!whole && done >= queued - 1 && queued < kBuffers) queued = std::min(kBuffers, queued + 2);
+    whole = false;
     for (int i = 0; i < queued; ++i) {
       WAVEHDR& header = output->headers[i];
       if (!(header.dwFlags & WHDR_DONE)) continue;
       header.dwFlags &= ~WHDR_DONE;
+      quiet = mixer->PlayingCount() ? 0 : quiet + 1;
       mixer->Mix(reinterpret_cast<int16_t*>(header.lpData), output->frames);
       waveOutWrite(output->device, &header, sizeof header);
+    }
+    if (quiet >= kQuietBeforeRest) {
+      quiet = 0;
+      // A channel played from here on sets the event, so that none is missed between the
+      // question and the wait.
+      ResetEvent(output->played);
+      if (mixer->PlayingCount() == 0) {
+        CloseDevice(output);
+        // A device that the system refuses is asked for again at the next channel played.
+        bool opened = false;
+        while (!opened && WaitForMultipleObjects(2, resting, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+          ResetEvent(output->returned);
+          opened = OpenDevice(output);
+        }
+        if (!opened) break;
+        whole = true;
+        continue;
+      }
     }
     if (WaitForMultipleObjects(2, wake, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
   }
@@ -90,37 +165,21 @@ void Close(Output* output) {
     WaitForSingleObject(output->thread, INFINITE);
     CloseHandle(output->thread);
   }
-  if (output->device) {
-    waveOutReset(output->device);
-    for (WAVEHDR& header : output->headers) {
-      if (header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(output->device, &header, sizeof header);
-    }
-    waveOutClose(output->device);
-  }
+  CloseDevice(output);
   if (output->returned) CloseHandle(output->returned);
   if (output->stop) CloseHandle(output->stop);
+  if (output->played) CloseHandle(output->played);
 }
 
 std::unique_ptr<Output> Open(SampleMixer* mixer, UINT device) {
   const DWORD rate = mixer->Rate();
   auto output = std::make_unique<Output>();
   output->mixer = mixer;
+  output->deviceId = device;
   output->returned = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   output->stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (!output->returned || !output->stop) {
-    Close(output.get());
-    return nullptr;
-  }
-  WAVEFORMATEX format = {};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = 2;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = 16;
-  format.nBlockAlign = 4;
-  format.nAvgBytesPerSec = rate * 4;
-  if (waveOutOpen(&output->device, device, &format, reinterpret_cast<DWORD_PTR>(output->returned), 0,
-                  CALLBACK_EVENT) != MMSYSERR_NOERROR) {
-    output->device = nullptr;
+  output->played = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!output->returned || !output->stop || !output->played) {
     Close(output.get());
     return nullptr;
   }
@@ -130,11 +189,10 @@ std::unique_ptr<Output> Open(SampleMixer* mixer, UINT device) {
     WAVEHDR& header = output->headers[i];
     header.lpData = reinterpret_cast<LPSTR>(output->memory.data() + i * output->frames * 2);
     header.dwBufferLength = DWORD(output->frames * 4);
-    if (waveOutPrepareHeader(output->device, &header, sizeof header) != MMSYSERR_NOERROR) {
-      Close(output.get());
-      return nullptr;
-    }
-    header.dwFlags |= WHDR_DONE;  // the thread fills and writes every buffer first
+  }
+  if (!OpenDevice(output.get())) {
+    Close(output.get());
+    return nullptr;
   }
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<LPCSTR>(&OutputThread), &output->self)) {
@@ -199,13 +257,20 @@ BASS_EXPORT BOOL WINAPI BASS_Init(int device, DWORD freq, DWORD flags, HWND wind
 
 BASS_EXPORT BOOL WINAPI BASS_Start() {
   std::lock_guard<std::mutex> hold(g_lock);
-  return g_output && waveOutRestart(g_output->device) == MMSYSERR_NOERROR;
+  if (!g_output) return FALSE;
+  std::lock_guard<std::mutex> device(g_output->deviceLock);
+  g_output->paused = false;
+  return !g_output->device || waveOutRestart(g_output->device) == MMSYSERR_NOERROR;
 }
 
-// Pauses the output: every channel holds its place until BASS_Start.
+// Pauses the output: every channel holds its place until BASS_Start (a resting output opens its
+// device paused).
 BASS_EXPORT BOOL WINAPI BASS_Stop() {
   std::lock_guard<std::mutex> hold(g_lock);
-  return g_output && waveOutPause(g_output->device) == MMSYSERR_NOERROR;
+  if (!g_output) return FALSE;
+  std::lock_guard<std::mutex> device(g_output->deviceLock);
+  g_output->paused = true;
+  return !g_output->device || waveOutPause(g_output->device) == MMSYSERR_NOERROR;
 }
 
 BASS_EXPORT BOOL WINAPI BASS_Free() {
@@ -259,7 +324,9 @@ BASS_EXPORT DWORD WINAPI BASS_SampleGetChannel(DWORD sample, BOOL onlyNew) {
 
 BASS_EXPORT BOOL WINAPI BASS_ChannelPlay(DWORD channel, BOOL restart) {
   std::lock_guard<std::mutex> hold(g_lock);
-  return g_mixer && g_mixer->Play(channel, restart != FALSE);
+  if (!g_mixer || !g_mixer->Play(channel, restart != FALSE)) return FALSE;
+  if (g_output) SetEvent(g_output->played);
+  return TRUE;
 }
 
 BASS_EXPORT BOOL WINAPI BASS_ChannelPause(DWORD channel) {

@@ -291,4 +291,35 @@ TEST_F(BassCaptureTest, EightBitStereoAndOtherRatesKeepTheirPitchAndLength) {
   }
 }
 
+// A second after its last sound the output closes its device (its capture ends), and the next
+// channel played opens it again and is heard whole; one played while the resting output is
+// paused is heard after BASS_Start.
+TEST_F(BassCaptureTest, AQuietOutputRestsAndTheNextSoundWakesIt) {
+  ASSERT_TRUE(m_bass.init(-1, 44100, 0, nullptr, nullptr));
+  const DWORD low = m_bass.LoadFile(WaveFolder() + "tone440.wav");
+  const DWORD high = m_bass.LoadFile(WaveFolder() + "tone1000.wav");
+  const DWORD middle = m_bass.LoadFile(WaveFolder() + "tone660.wav");
+  ASSERT_TRUE(low && high && middle);
+  ASSERT_NE(m_bass.Play(low), 0u);
+  // The capture stops growing: the device is closed, where it was fed silence before.
+  ASSERT_TRUE(WaitForCaptures(1));
+  EXPECT_EQ(CaptureFiles().size(), 1u);
+  EXPECT_EQ(ThreadsOf(m_bass.module), 1);  // the output's, waiting
+  ASSERT_NE(m_bass.Play(high), 0u);
+  ASSERT_TRUE(WaitForCaptures(2));
+  ASSERT_TRUE(m_bass.stop());
+  ASSERT_NE(m_bass.Play(middle), 0u);
+  ASSERT_TRUE(m_bass.start());
+  ASSERT_TRUE(WaitForSounds(3));
+  const std::vector<Heard> heard = Sounds();
+  ASSERT_EQ(heard.size(), 3u);
+  const struct {
+    double hz, seconds;
+  } expected[] = {{440, 0.3}, {1000, 0.2}, {660, 0.4}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(heard[i].Frequency(), expected[i].hz, expected[i].hz * 0.02) << i;
+    EXPECT_NEAR(heard[i].SoundSeconds(), expected[i].seconds, 0.02) << i;
+  }
+}
+
 }  // namespace
