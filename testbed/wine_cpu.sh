@@ -10,6 +10,16 @@ ticks() {
   echo $(( ${12} + ${13} ))
 }
 
+# CPU nanoseconds of a process, all its threads (the scheduler's own count, finer than the clock
+# ticks above; 0 when it is gone).
+cpu_ns() {
+  local t run sum=0
+  for t in /proc/$1/task/*/schedstat; do
+    read -r run _ <"$t" 2>/dev/null && sum=$((sum + run))
+  done
+  echo $sum
+}
+
 # The pid of the wineserver of this prefix (nothing when there is none).
 wineserver_pid() {
   local p

@@ -1,9 +1,9 @@
 #!/bin/bash
 # The client under Wine as a player runs it, each figure next to its anchor measured in the same
 # run.
-# Idle table: dovi.exe in its installed layout (skin library, skins, sounds), started by the
-# stand-in hall, at the table it entered, with nothing happening: the CPU time of dovi.exe, the
-# wineserver and the Xvfb over 15 s, next to an empty window with the table view's 1 ms and
+# Idle table: dovi.exe in its installed layout (skin and audio libraries, skins, sounds), started
+# by the stand-in hall, at the table it entered, with nothing happening: the CPU time of dovi.exe,
+# the wineserver and the Xvfb over 15 s, next to an empty window with the table view's 1 ms and
 # 100 ms timers started by the hall the same way, in turn over three rounds (the medians count).
 # The hall's own process is not counted, and its load on the wineserver and the Xvfb (measured
 # with a client that makes no window and only waits) is taken off both. Beside them, the empty
@@ -64,11 +64,12 @@ wait_port() {
   echo "$port"
 }
 
-# The client as it is installed: the program, its skin library, skins and sounds in one folder.
+# The client as it is installed: the program, its skin library and audio library, skins and
+# sounds in one folder.
 install_layout() {
   mkdir -p "$1"
   cp "$win/dovi.exe" "$1/"
-  cp "$win/lqSkin.dll" "$1/" 2>/dev/null
+  cp "$win/lqSkin.dll" "$win/bass.dll" "$1/" 2>/dev/null
   for part in skins sound; do [ -e "$win/$part" ] && ln -sfn "$(readlink -f "$win/$part")" "$1/$part"; done
 }
 
