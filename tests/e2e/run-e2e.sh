@@ -783,8 +783,8 @@ mark second settled
 SCRIPT
   } > "$work/game.round"
   play_round 60 <<'ACT'
-wait {server} mark dealt within=20000
-sleep 1500
+wait {client} 发牌完毕 within=20000
+sleep 500
 shot {work}\deal.bmp
 move 520 454
 sleep 300
@@ -972,8 +972,8 @@ wait 2500
 mark dealt
 SCRIPT
   play_round 40 <<'ACT'
-wait {server} mark dealt within=20000
-sleep 800
+wait {client} 发牌完毕 within=20000
+sleep 500
 shot {work}\deal.bmp
 close
 ACT
