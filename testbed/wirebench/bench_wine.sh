@@ -99,15 +99,8 @@ if [[ $parts == *" idle "* ]]; then
 settle=3
 window=15
 idle_rounds=${DOVI_IDLE_ROUNDS:-3}
-# CPU nanoseconds of a process, all its threads (the scheduler's own count, finer than the clock
-# ticks of /proc/PID/stat; 0 when it is gone).
-cpu_ns() {
-  local t run sum=0
-  for t in /proc/$1/task/*/schedstat; do
-    read -r run _ <"$t" 2>/dev/null && sum=$((sum + run))
-  done
-  echo $sum
-}
+# cpu_ns: a process's CPU nanoseconds, all its threads.
+source "$here/testbed/wine_cpu.sh"
 # Runs the hall with the program $1 (a file in $2; $5 its DOVI_IDLE_ANCHOR mode) and the record's
 # port $3; once $4 (a line of the record) is there and $settle seconds have passed, prints the CPU
 # % of one core over $window seconds: "program wineserver xvfb". The title of the record names
