@@ -1507,7 +1507,7 @@ hall_blocks)
   end_sub
   sub_case after-table-closed
   start_server --version 3.4 --notify-case quit
-  run_hall "$(player_cmd)" --timeout 20 --hall-blocks exit --blocks-after 600 --close-after-enter 2500
+  run_hall "$(player_cmd)" --timeout 20 --hall-blocks exit --blocks-after 1500 --close-after-enter 2500
   expect "$(client_log)" "the hall's player exit ignored"
   expect_not "$(client_log)" "left through the hall"
   expect "$work/record.txt" "closing the client's frame"
