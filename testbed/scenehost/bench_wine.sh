@@ -7,7 +7,7 @@
 # paint), read from the scheduler's count over a window once the table has settled; the same
 # table at rest with the same timers is measured too and taken off each, so that a frame's figure
 # is what drawing and painting it cost. The four runs go in turn, round after round (three by
-# default, DOVI_BENCH_ROUNDS), each round's figures from its own runs; the goal takes the median
+# default, DOVI_GLIDE_ROUNDS), each round's figures from its own runs; the goal takes the median
 # round: one window of each was apart by a fifth of the whole on a shared machine, more than a
 # gliding card's frames cost.
 # Usage: bench_wine.sh <windows build folder>
@@ -26,7 +26,7 @@ trap '"$here/cmake/wine-fixture.sh" stop "$build" >/dev/null' EXIT
 out=$(mktemp -d)
 settle=6
 window=${DOVI_BENCH_WINDOW:-15}
-rounds=${DOVI_BENCH_ROUNDS:-3}
+rounds=${DOVI_GLIDE_ROUNDS:-3}
 
 # Runs the table with the options for settle + window + 2 seconds and prints the milliseconds of
 # CPU (client + wineserver + Xvfb) over the window and the frames drawn in it.
