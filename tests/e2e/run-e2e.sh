@@ -129,7 +129,10 @@ expect_heard() {
     name=$1
     shift
     if [ "$name" = "--" ]; then together=("$@"); break; fi
-    if printf '%s\n' "$report" | grep -qE "asked +([0-9]+), heard +\1: .*$name\$"; then echo "ok: heard $name as often as asked"
+    # A sound that the output broke with a moment of silence is heard all the same (the line
+    # then ends with how many of its copies had a dropout).
+    if printf '%s\n' "$report" | grep -qE "asked +([0-9]+), heard +\1: .*$name( +\([0-9]+ with a dropout\))?\$"; then
+      echo "ok: heard $name as often as asked"
     else echo "FAILED: $name not heard as often as asked"; failures=$((failures + 1)); fi
   done
   [ ${#together[@]} -eq 2 ] || return 0
