@@ -241,17 +241,23 @@ class BassCaptureTest : public BassLibraryTest {
     BassLibraryTest::TearDown();
     ClearCaptures();
   }
+  // The library opened and the three tones loaded: 440 Hz for 0.3 s, 1000 Hz for 0.2 s, 660 Hz
+  // for 0.4 s.
+  void OpenWithTones() {
+    ASSERT_TRUE(m_bass.init(-1, 44100, 0, nullptr, nullptr));
+    m_low = m_bass.LoadFile(WaveFolder() + "tone440.wav");
+    m_high = m_bass.LoadFile(WaveFolder() + "tone1000.wav");
+    m_middle = m_bass.LoadFile(WaveFolder() + "tone660.wav");
+    ASSERT_TRUE(m_low && m_high && m_middle);
+  }
+  DWORD m_low = 0, m_high = 0, m_middle = 0;
 };
 
 TEST_F(BassCaptureTest, ChannelsPlayedTogetherAllReachTheOutput) {
-  ASSERT_TRUE(m_bass.init(-1, 44100, 0, nullptr, nullptr));
-  const DWORD low = m_bass.LoadFile(WaveFolder() + "tone440.wav");
-  const DWORD high = m_bass.LoadFile(WaveFolder() + "tone1000.wav");
-  const DWORD middle = m_bass.LoadFile(WaveFolder() + "tone660.wav");
-  ASSERT_TRUE(low && high && middle);
-  ASSERT_NE(m_bass.Play(low), 0u);
-  ASSERT_NE(m_bass.Play(high), 0u);
-  ASSERT_NE(m_bass.Play(middle), 0u);
+  ASSERT_NO_FATAL_FAILURE(OpenWithTones());
+  ASSERT_NE(m_bass.Play(m_low), 0u);
+  ASSERT_NE(m_bass.Play(m_high), 0u);
+  ASSERT_NE(m_bass.Play(m_middle), 0u);
   ASSERT_TRUE(WaitForSounds(1));
   const std::vector<Heard> heard = Sounds();
   ASSERT_EQ(heard.size(), 1u);
@@ -295,20 +301,16 @@ TEST_F(BassCaptureTest, EightBitStereoAndOtherRatesKeepTheirPitchAndLength) {
 // channel played opens it again and is heard whole; one played while the resting output is
 // paused is heard after BASS_Start.
 TEST_F(BassCaptureTest, AQuietOutputRestsAndTheNextSoundWakesIt) {
-  ASSERT_TRUE(m_bass.init(-1, 44100, 0, nullptr, nullptr));
-  const DWORD low = m_bass.LoadFile(WaveFolder() + "tone440.wav");
-  const DWORD high = m_bass.LoadFile(WaveFolder() + "tone1000.wav");
-  const DWORD middle = m_bass.LoadFile(WaveFolder() + "tone660.wav");
-  ASSERT_TRUE(low && high && middle);
-  ASSERT_NE(m_bass.Play(low), 0u);
+  ASSERT_NO_FATAL_FAILURE(OpenWithTones());
+  ASSERT_NE(m_bass.Play(m_low), 0u);
   // The capture stops growing: the device is closed, where it was fed silence before.
   ASSERT_TRUE(WaitForCaptures(1));
   EXPECT_EQ(CaptureFiles().size(), 1u);
   EXPECT_EQ(ThreadsOf(m_bass.module), 1);  // the output's, waiting
-  ASSERT_NE(m_bass.Play(high), 0u);
+  ASSERT_NE(m_bass.Play(m_high), 0u);
   ASSERT_TRUE(WaitForCaptures(2));
   ASSERT_TRUE(m_bass.stop());
-  ASSERT_NE(m_bass.Play(middle), 0u);
+  ASSERT_NE(m_bass.Play(m_middle), 0u);
   ASSERT_TRUE(m_bass.start());
   ASSERT_TRUE(WaitForSounds(3));
   const std::vector<Heard> heard = Sounds();
